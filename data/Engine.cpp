@@ -1,0 +1,154 @@
+#include "Engine.h"
+
+#include "Cursor.h"
+#include "MemoryTable.h"
+#include "Readers.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tabledoc::data {
+
+std::string statusText(Status status)
+{
+    switch (status) {
+    case Status::Ok:
+        return "No error";
+    case Status::FileNotFound:
+        return "The table file does not exist";
+    case Status::NotARegularFile:
+        return "The name is not that of a regular file";
+    case Status::ReadFailed:
+        return "The table file could not be read";
+    case Status::FileTooShort:
+        return "The file is too short to be a table";
+    case Status::UnknownFormat:
+        return "The file is neither a dBase nor a Paradox table";
+    case Status::UnknownVersion:
+        return "The table's format version is not known";
+    case Status::NotATable:
+        return "The file belongs to a table but is not one";
+    case Status::MemoFile:
+        return "The file is a memo file, not a table";
+    case Status::DamagedHeader:
+        return "The table's header is damaged";
+    case Status::PasswordCancelled:
+        return "No password was given for the table";
+    case Status::TableIsOpen:
+        return "Cannot perform this operation on an open dataset";
+    case Status::TableNotOpen:
+        return "The table is not open";
+    case Status::InvalidHandle:
+        return "The cursor handle is not valid";
+    case Status::BufferTooSmall:
+        return "The buffer is too small for the field descriptors";
+    }
+    return "Engine error " + std::to_string(static_cast<unsigned>(status));
+}
+
+void Check(DBIResult status)
+{
+    if (status != 0) {
+        const auto s = static_cast<Status>(status);
+        throw EngineError(s, statusText(s));
+    }
+}
+
+DBIResult DbiGetCursorProps(hDBICur cursor, CURProps& props)
+{
+    if (cursor == nullptr)
+        return static_cast<DBIResult>(Status::InvalidHandle);
+    return cursor->cursorProps(props);
+}
+
+DBIResult DbiGetFieldDescs(hDBICur cursor, std::span<FLDDesc> descs)
+{
+    if (cursor == nullptr)
+        return static_cast<DBIResult>(Status::InvalidHandle);
+    return cursor->fieldDescs(descs);
+}
+
+DBIResult DescribedCursor::cursorProps(CURProps& props) const
+{
+    props = m_description.props;
+    return 0;
+}
+
+DBIResult DescribedCursor::fieldDescs(std::span<FLDDesc> descs) const
+{
+    if (descs.size() < m_description.fields.size())
+        return static_cast<DBIResult>(Status::BufferTooSmall);
+    std::copy(m_description.fields.begin(), m_description.fields.end(), descs.begin());
+    return 0;
+}
+
+void failAt(Status status, const std::string& path, std::size_t offset, const std::string& what)
+{
+    throw EngineError(status, path + ": " + what + " (at offset " + std::to_string(offset) + ")");
+}
+
+void fail(Status status, const std::string& path, const std::string& what)
+{
+    throw EngineError(status, path + ": " + what);
+}
+
+FLDDesc makeField(std::uint16_t number, const std::string& name, std::uint16_t type,
+                  std::int16_t units1, std::int16_t units2)
+{
+    FLDDesc field;
+    field.iFldNum = number;
+    const std::size_t n = std::min(name.size(), FieldNameCapacity - 1);
+    std::memcpy(field.szName, name.data(), n);
+    field.szName[n] = '\0';
+    field.iFldType = type;
+    field.iUnits1 = units1;
+    field.iUnits2 = units2;
+    return field;
+}
+
+namespace {
+
+class MemoryCursor : public Cursor
+{
+public:
+    explicit MemoryCursor(const MemoryTable& table) : m_table(table) {}
+
+    DBIResult cursorProps(CURProps& props) const override
+    {
+        if (m_table.cursorPropsStatus != 0)
+            return m_table.cursorPropsStatus;
+        props = CURProps{};
+        props.iFields = static_cast<std::uint16_t>(m_table.fields.size());
+        std::strcpy(props.szTableType, "MEMORY");
+        return 0;
+    }
+
+    DBIResult fieldDescs(std::span<FLDDesc> descs) const override
+    {
+        if (m_table.fieldDescsStatus != 0)
+            return m_table.fieldDescsStatus;
+        if (descs.size() < m_table.fields.size())
+            return static_cast<DBIResult>(Status::BufferTooSmall);
+        std::copy(m_table.fields.begin(), m_table.fields.end(), descs.begin());
+        return 0;
+    }
+
+private:
+    MemoryTable m_table;
+};
+
+} // namespace
+
+CursorFactory memoryTableFactory(MemoryTable table, int* opens)
+{
+    return [table = std::move(table), opens](const std::string& path,
+                                             const PasswordProvider&) -> std::unique_ptr<Cursor> {
+        if (opens != nullptr)
+            ++*opens;
+        if (table.openFailure)
+            fail(*table.openFailure, path, statusText(*table.openFailure));
+        return std::make_unique<MemoryCursor>(table);
+    };
+}
+
+} // namespace tabledoc::data

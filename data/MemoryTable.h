@@ -1,0 +1,27 @@
+// A table held in memory: exact descriptors and chosen failures, for tests and benchmarks.
+#pragma once
+
+#include "Cursor.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tabledoc::data {
+
+struct MemoryTable
+{
+    std::vector<FLDDesc> fields;
+    std::optional<Status> openFailure; ///< open throws with this status
+    DBIResult cursorPropsStatus = 0;   ///< what DbiGetCursorProps returns
+    DBIResult fieldDescsStatus = 0;    ///< what DbiGetFieldDescs returns
+};
+
+/// A descriptor with the given members; the name is cut to fit.
+FLDDesc makeField(std::uint16_t number, const std::string& name, std::uint16_t type,
+                  std::int16_t units1, std::int16_t units2 = 0);
+
+/// A factory for TTable that opens table whatever the name; it counts the opens in opens.
+CursorFactory memoryTableFactory(MemoryTable table, int* opens = nullptr);
+
+} // namespace tabledoc::data

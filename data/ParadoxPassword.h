@@ -1,0 +1,13 @@
+// The checksum a Paradox table stores for its master password.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tabledoc::data {
+
+/// Checksum of a password given as the bytes of the table's code page; 0 for the empty
+/// password. Passwords longer than 255 bytes have no checksum and give 0.
+std::uint32_t paradoxPasswordChecksum(std::string_view password);
+
+} // namespace tabledoc::data

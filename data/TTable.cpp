@@ -1,0 +1,49 @@
+#include "TTable.h"
+
+#include "TableFile.h"
+
+namespace tabledoc::data {
+
+TTable::TTable()
+{
+    auto unlocked = std::make_shared<UnlockedTables>();
+    m_factory = [unlocked](const std::string& path, const PasswordProvider& ask) {
+        return openTableFile(path, ask, *unlocked);
+    };
+}
+
+TTable::TTable(CursorFactory factory) : m_factory(std::move(factory)) {}
+
+TTable::~TTable() = default;
+
+void TTable::setTableName(const std::string& path)
+{
+    if (path == m_tableName)
+        return;
+    if (active())
+        throw EngineError(Status::TableIsOpen, statusText(Status::TableIsOpen));
+    m_tableName = path;
+}
+
+void TTable::open()
+{
+    if (active())
+        return;
+    if (m_tableName.empty())
+        throw EngineError(Status::FileNotFound, "No table name is set");
+    m_cursor = m_factory(m_tableName, m_passwordProvider);
+}
+
+void TTable::close()
+{
+    m_cursor.reset();
+}
+
+hDBICur TTable::handle() const
+{
+    if (!active())
+        throw EngineError(Status::TableNotOpen, statusText(Status::TableNotOpen));
+    return m_cursor.get();
+}
+
+} // namespace tabledoc::data
