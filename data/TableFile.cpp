@@ -33,9 +33,10 @@ std::string upperExtension(const std::string& path)
     return ext;
 }
 
-bool isDigit(char c)
+// Secondary indexes are numbered in hexadecimal: .X0A, .Y1F.
+bool isHexDigit(char c)
 {
-    return c >= '0' && c <= '9';
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
 // Companion files of a table, known by their names: what the user is told they are.
@@ -51,7 +52,7 @@ std::optional<std::pair<Status, std::string>> companionKind(const std::string& e
         return std::pair{Status::NotATable, "is a Paradox BLOB file (.MB), not a table"};
     if (ext == "PX")
         return std::pair{Status::NotATable, "is a Paradox primary index (.PX), not a table"};
-    if (ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'Y') && isDigit(ext[1]) && isDigit(ext[2]))
+    if (ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'Y') && isHexDigit(ext[1]) && isHexDigit(ext[2]))
         return std::pair{Status::NotATable,
                          "is a Paradox secondary index (." + ext + "), not a table"};
     if (ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'Y') && ext[1] == 'G')
