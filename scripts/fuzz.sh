@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the engine's fuzzer with clang, ASan and UBSan, and runs it for the given number of
+# seconds (default 60) on a corpus seeded from the real tables under tests/fixtures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTABLEDOC_FUZZ=ON -DTABLEDOC_SANITIZE=ON -DTABLEDOC_GUI=OFF -DTABLEDOC_BENCH=OFF \
+    -DTABLEDOC_WERROR="${WERROR:-OFF}" >/dev/null
+cmake --build build-fuzz --target tabledoc_fuzz_engine tabledoc_fuzz_replay -j "$(nproc)"
+
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+find tests/fixtures tests/tables -type f \( -iname '*.dbf' -o -iname '*.db' \) \
+    -exec cp --backup=numbered -t "$corpus" {} + 2>/dev/null || true
+mkdir -p build-fuzz/artifacts
+build-fuzz/fuzz/tabledoc_fuzz_engine "$corpus" -max_total_time="$seconds" -max_len=70000 \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/artifacts/ 2>&1 | tail -n 25
