@@ -42,6 +42,6 @@ void BM_WritePage(benchmark::State& state)
     }
     state.counters["doc_MB"] = static_cast<double>(prefilled) / 1e6;
 }
-BENCHMARK(BM_WritePage)->ArgsProduct({{1, 64, 255}, {0, 1000}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WritePage)->ArgsProduct({{1, 64, 255}, {0, 100, 1000}})->Unit(benchmark::kMicrosecond);
 
 } // namespace
