@@ -1,0 +1,41 @@
+// The document held by the edit area: the page writers append to it, the save commands
+// take its whole text.
+#pragma once
+
+#include "Document.h"
+
+#include <QByteArray>
+#include <QTextCursor>
+
+class QPlainTextEdit;
+
+namespace tabledoc::ui {
+
+/// The text of an edit area as a document. Each line of the document is a paragraph of the
+/// widget; the CR LF between lines exists only in the text that is saved.
+class EditDocument : public doc::Document
+{
+public:
+    explicit EditDocument(QPlainTextEdit& edit);
+
+    /// Inserts at the end through a cursor, so the cost does not grow with the text held.
+    void appendLine(std::string_view text) override;
+    /// A bracketed run of appends is one undo step.
+    void beginAppending() override;
+    void endAppending() override;
+
+    /// Empties the text as one step that can be undone.
+    void clear();
+
+    /// The whole text, UTF-8 without a byte-order mark, each line end written as CR LF.
+    QByteArray text() const;
+
+private:
+    bool endsInLineEnd() const;
+
+    QPlainTextEdit& m_edit;
+    QTextCursor m_block;
+    int m_depth = 0;
+};
+
+} // namespace tabledoc::ui
