@@ -1,4 +1,19 @@
 #!/usr/bin/env bash
-# Starts tabledoc in its demo work area.
+# Starts tabledoc in its demo work area: a folder of the user's own (nothing in the checkout
+# changes) holding copies of the sample tables and an InitDir.INI that points at them.
+#   scripts/run-demo.sh PROGRAM
 set -euo pipefail
-exec "$1"
+program=$(realpath "$1")
+examples="$(cd "$(dirname "$0")/../examples" && pwd)"
+demo="${TABLEDOC_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tabledoc/demo}"
+
+mkdir -p "$demo/tables"
+find "$examples" -maxdepth 1 -type f \( -iname '*.db*' -o -iname '*.fpt' -o -iname '*.mb' \) \
+    -exec cp -n -t "$demo/tables" {} +
+if [ ! -e "$demo/InitDir.INI" ]; then
+    printf '%s\r\n' "$demo/tables" > "$demo/InitDir.INI"
+fi
+
+echo "tabledoc demo work area: $demo"
+cd "$demo"
+exec "$program"
