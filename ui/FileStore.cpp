@@ -20,8 +20,10 @@ FileError cannotCreate(const QString& path)
     return FileError(("Cannot create file " + QDir::toNativeSeparators(path)).toStdString());
 }
 
-constexpr QFileDevice::Permissions AnyWrite = QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                                              QFileDevice::WriteGroup | QFileDevice::WriteOther;
+// The permission bits themselves: WriteUser tells what this process may do, and the
+// superuser may write anything.
+constexpr QFileDevice::Permissions AnyWrite =
+    QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
 
 // A temporary file beside the target, removed again unless it was published.
 class TemporaryFile

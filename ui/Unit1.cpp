@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace tabledoc::ui {
 
@@ -30,27 +33,50 @@ const char* const Caption =
 const char* const CannotContinue = "It is not possible to continue. verify!";
 const char* const NameInUse = "A file already exists with that name.";
 
-QFont fontOrFallback(const char* family, QFontDatabase::SystemFont fallback)
+// Collects the lines of a page, so that the page joins the document only when it is whole,
+// each line appended as the page writers gave it.
+class PageBuffer : public doc::Document
 {
-    QFont font;
-    if (QFontDatabase::families().contains(QLatin1String(family), Qt::CaseInsensitive))
-        font = QFont(QLatin1String(family));
-    else
-        font = QFontDatabase::systemFont(fallback);
-    font.setPointSize(8);
-    return font;
+public:
+    void appendLine(std::string_view text) override { m_lines.emplace_back(text); }
+
+    void appendTo(doc::Document& document) const
+    {
+        const doc::AppendScope oneStep(document);
+        for (const std::string& line : m_lines)
+            document.appendLine(line);
+    }
+
+private:
+    std::vector<std::string> m_lines;
+};
+
+bool installed(const QString& family)
+{
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
 }
 
 QFont formFont()
 {
-    return fontOrFallback("MS Sans Serif", QFontDatabase::GeneralFont);
+    const QString designed = QStringLiteral("MS Sans Serif");
+    QFont font = installed(designed) ? QFont(designed)
+                                     : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(8);
+    return font;
 }
 
 QFont editFont()
 {
-    QFont font = fontOrFallback("Courier New", QFontDatabase::FixedFont);
+    const QString designed = QStringLiteral("Courier New");
+    QFont font =
+        installed(designed) ? QFont(designed) : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Without a desktop theme the system's fixed font is just the general one. Measured, since
+    // some monospaced faces do not declare themselves fixed-pitch.
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(QLatin1Char('i')) != metrics.horizontalAdvance(QLatin1Char('W')))
+        font = QFont(QStringLiteral("monospace"));
     font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
+    font.setPointSize(8);
     return font;
 }
 
@@ -274,20 +300,15 @@ void TForm1::BitBtn1Click()
 
 void TForm1::documentTable(const QString& path)
 {
-    // The page is composed apart and joins the document only whole, so a failure leaves the
-    // document as it was.
-    doc::MemoryDocument page;
+    // The page is composed apart, so that a failure leaves the document as it was.
+    PageBuffer page;
     try {
         Table1.setTableName(QFile::encodeName(path).toStdString());
         Table1.open();
         doc::WritePageOpening(page, path.toStdString());
         doc::DocumentTable(Table1, page);
         Table1.close();
-        std::string_view text = page.text();
-        if (text.ends_with("\r\n"))
-            text.remove_suffix(2);
-        const doc::AppendScope oneStep(*m_document);
-        m_document->appendLine(text);
+        page.appendTo(*m_document);
     } catch (...) {
         // Closed, so that the next Open of any table can name it.
         Table1.close();

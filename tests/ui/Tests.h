@@ -1,0 +1,8 @@
+// The test classes of the window library, run one after the other by main.cpp.
+#pragma once
+
+#include <QObject>
+
+QObject* makeEditDocumentTest();
+QObject* makeFilesTest();
+QObject* makeWindowTest();
