@@ -58,7 +58,7 @@ constexpr Layout Level7Layout{68, 48, 32, 32, 33, 34, std::nullopt};
 // The field count no real file of the dialect exceeds. Clipper and Harbour write far more
 // fields than dBase III's own 128 under the bytes they share with it, so those are bounded
 // only by what a 16-bit header length can hold.
-constexpr std::size_t FoxProMaxFields = 255; // FoxPro 2.x and Visual FoxPro, dBase IV and V
+constexpr std::size_t DbaseIVAndFoxProMaxFields = 255; // also dBase V and Visual FoxPro
 constexpr std::size_t Level7MaxFields = 1024;
 constexpr std::size_t HeaderBoundMaxFields =
     (std::numeric_limits<std::uint16_t>::max() - 32 - 1) / 32;
@@ -73,13 +73,14 @@ struct Dialect
 };
 
 constexpr Dialect DbaseIII{"dBase III", 3, &ThirtyTwoByteLayout, HeaderBoundMaxFields, false};
-constexpr Dialect DbaseIV{"dBase IV", 4, &ThirtyTwoByteLayout, FoxProMaxFields, false};
-constexpr Dialect FoxBase{"FoxBase", 3, &ThirtyTwoByteLayout, FoxProMaxFields, false};
-constexpr Dialect FoxPro{"FoxPro 2", 4, &ThirtyTwoByteLayout, FoxProMaxFields, false};
+constexpr Dialect DbaseIV{"dBase IV", 4, &ThirtyTwoByteLayout, DbaseIVAndFoxProMaxFields, false};
+constexpr Dialect FoxBase{"FoxBase", 3, &ThirtyTwoByteLayout, DbaseIVAndFoxProMaxFields, false};
+constexpr Dialect FoxPro{"FoxPro 2", 4, &ThirtyTwoByteLayout, DbaseIVAndFoxProMaxFields, false};
 constexpr Dialect VisualObjects{"CA-Visual Objects", 3, &ThirtyTwoByteLayout, HeaderBoundMaxFields,
                                 false};
 constexpr Dialect HiPerSix{"HiPer-SIx", 3, &ThirtyTwoByteLayout, HeaderBoundMaxFields, false};
-constexpr Dialect VisualFoxPro{"Visual FoxPro", 5, &ThirtyTwoByteLayout, FoxProMaxFields, true};
+constexpr Dialect VisualFoxPro{"Visual FoxPro", 5, &ThirtyTwoByteLayout, DbaseIVAndFoxProMaxFields,
+                               true};
 constexpr Dialect Level7{"dBase 7", 7, &Level7Layout, Level7MaxFields, false};
 
 // Whole version bytes, as the writers use them; the bit fields of the dBase 7 document do
@@ -126,6 +127,8 @@ const Dialect* dialectFor(std::uint8_t version)
 constexpr std::size_t Dbase2RecordLengthOffset = 6;
 constexpr std::size_t Dbase2FirstDescriptor = 8;
 constexpr std::size_t Dbase2DescriptorSize = 16;
+constexpr std::size_t Dbase2TypeOffset = 11;
+constexpr std::size_t Dbase2LengthOffset = 12;
 constexpr std::size_t Dbase2MaxFields = 32;
 constexpr std::size_t Dbase2HeaderSize = 521;
 
@@ -145,8 +148,8 @@ bool isDbase2Header(ByteView header)
             return false;
         if (*first == Terminator)
             break;
-        const auto type = header.u8(off + 11);
-        const auto length = header.u8(off + 12);
+        const auto type = header.u8(off + Dbase2TypeOffset);
+        const auto length = header.u8(off + Dbase2LengthOffset);
         if (!type || !length || *first == Nul || (*type != 'C' && *type != 'N' && *type != 'L'))
             return false;
         sum += *length;
