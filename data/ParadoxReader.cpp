@@ -236,7 +236,7 @@ void copyName(const std::string& utf8, char (&into)[FieldNameCapacity])
     into[n] = '\0';
 }
 
-// Checks that tell a Paradox table from anything else, cheap enough for a first look.
+// The bytes that tell a Paradox table from anything else, cheap enough for a first look.
 struct Identity
 {
     std::uint8_t fileType;
