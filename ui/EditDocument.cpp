@@ -17,30 +17,48 @@ bool EditDocument::endsInLineEnd() const
 
 void EditDocument::appendLine(std::string_view text)
 {
+    const bool inRun = m_depth > 0;
+    const bool lineEnded = inRun ? m_pendingEndsInLineEnd : endsInLineEnd();
     QString lines = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    if (endsInLineEnd())
+    if (lineEnded) {
         lines += QChar::ParagraphSeparator;
-    else
+    } else {
         lines.prepend(QChar::ParagraphSeparator);
+        m_pendingEndsInLineEnd = text.empty() || text.back() == '\n' || text.back() == '\r';
+    }
+    if (inRun) {
+        // A run goes in as one insertion: one change for the layout to follow, not one a line.
+        m_pending += lines;
+        return;
+    }
+    insertAtEnd(lines);
+}
+
+void EditDocument::insertAtEnd(const QString& lines)
+{
     QTextCursor cursor(m_edit.document());
     cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
     // CR LF, CR and LF inside the text each start a new paragraph.
     cursor.insertText(lines);
+    cursor.endEditBlock();
 }
 
 void EditDocument::beginAppending()
 {
     if (m_depth++ == 0) {
-        m_block = QTextCursor(m_edit.document());
-        m_block.beginEditBlock();
+        m_pending.clear();
+        m_pendingEndsInLineEnd = endsInLineEnd();
     }
 }
 
 void EditDocument::endAppending()
 {
     if (m_depth > 0 && --m_depth == 0) {
-        m_block.endEditBlock();
-        m_block = QTextCursor();
+        QString lines;
+        lines.swap(m_pending);
+        if (!lines.isEmpty())
+            insertAtEnd(lines);
     }
 }
 
@@ -53,19 +71,22 @@ void EditDocument::clear()
 
 QByteArray EditDocument::text() const
 {
-    const QTextDocument& document = *m_edit.document();
-    QString whole;
-    whole.reserve(document.characterCount() + document.blockCount());
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin())
-            whole += QLatin1String("\r\n");
-        // Block text, not toPlainText(): that would turn no-break spaces into spaces.
-        QString line = block.text();
-        if (line.contains(QChar::LineSeparator))
-            line.replace(QChar::LineSeparator, QLatin1String("\r\n"));
-        whole += line;
+    // The raw text keeps no-break spaces, which toPlainText() would turn into spaces, and comes
+    // in one piece, unlike a walk over the paragraphs. Inside it every line end is a separator
+    // character; neither CR nor LF can stand in a paragraph.
+    QString raw = m_edit.document()->toRawText();
+    for (QChar& c : raw)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    const QByteArray lines = raw.toUtf8();
+    QByteArray text(lines.size() + lines.count('\n'), Qt::Uninitialized);
+    char* out = text.data();
+    for (const char c : lines) {
+        if (c == '\n')
+            *out++ = '\r';
+        *out++ = c;
     }
-    return whole.toUtf8();
+    return text;
 }
 
 } // namespace tabledoc::ui

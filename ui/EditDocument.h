@@ -5,7 +5,7 @@
 #include "Document.h"
 
 #include <QByteArray>
-#include <QTextCursor>
+#include <QString>
 
 class QPlainTextEdit;
 
@@ -20,7 +20,7 @@ public:
 
     /// Inserts at the end through a cursor, so the cost does not grow with the text held.
     void appendLine(std::string_view text) override;
-    /// A bracketed run of appends is one undo step.
+    /// A bracketed run of appends joins the text at its end, as one undo step.
     void beginAppending() override;
     void endAppending() override;
 
@@ -32,10 +32,12 @@ public:
 
 private:
     bool endsInLineEnd() const;
+    void insertAtEnd(const QString& lines);
 
     QPlainTextEdit& m_edit;
-    QTextCursor m_block;
     int m_depth = 0;
+    QString m_pending;
+    bool m_pendingEndsInLineEnd = true;
 };
 
 } // namespace tabledoc::ui

@@ -31,6 +31,7 @@ private slots:
         QTest::newRow("CR LF inside, after typing") << QByteArray("x") << Lines{"A\r\nB", "C"};
         QTest::newRow("empty lines") << QByteArray() << Lines{"", "", "A"};
         QTest::newRow("empty line after typing") << QByteArray("x") << Lines{"", "y"};
+        QTest::newRow("line end ending a text") << QByteArray("x") << Lines{"a\r\n", "b"};
         QTest::newRow("non-ASCII") << QByteArray("Observa\xC3\xA7\xC3\xB5"
                                                  "es\r\n")
                                    << Lines{"Descri\xC3\xA7\xC3\xA3o", "\xC3\x91"};
@@ -42,16 +43,23 @@ private slots:
     {
         QFETCH(QByteArray, before);
         QFETCH(QList<QByteArray>, lines);
-        QPlainTextEdit edit;
-        edit.setPlainText(QString::fromUtf8(before));
-        EditDocument document(edit);
         MemoryDocument expected;
         expected.setText(before.toStdString());
-        for (const QByteArray& line : lines) {
-            document.appendLine(line.toStdString());
+        for (const QByteArray& line : lines)
             expected.appendLine(line.toStdString());
+        // Line by line, and as one run that goes in at its end.
+        for (const bool inOneRun : {false, true}) {
+            QPlainTextEdit edit;
+            edit.setPlainText(QString::fromUtf8(before));
+            EditDocument document(edit);
+            if (inOneRun)
+                document.beginAppending();
+            for (const QByteArray& line : lines)
+                document.appendLine(line.toStdString());
+            if (inOneRun)
+                document.endAppending();
+            QCOMPARE(document.text(), QByteArray::fromStdString(expected.text()));
         }
-        QCOMPARE(document.text(), QByteArray::fromStdString(expected.text()));
     }
 
     void typedLineEndsAreSavedAsCrLf()

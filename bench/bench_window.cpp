@@ -1,0 +1,136 @@
+// The window's own costs: appending a page to an edit area that already holds many, and
+// saving a large document.
+#include "Dialogs.h"
+#include "Document.h"
+#include "MemoryTable.h"
+#include "PageWriter.h"
+#include "TTable.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+using namespace tabledoc;
+
+const QString TablePath = QStringLiteral("/home/user/tables/CUSTOMER.DBF");
+
+void startApplication()
+{
+    static int argc = 1;
+    static char name[] = "tabledoc_bench";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: at exit, after the benchmarks, Qt's own globals may already be gone.
+    [[maybe_unused]] static const auto* application = new QApplication(argc, argv);
+}
+
+// Answers the open dialog with the table and the save dialog with saveTo (empty: cancel).
+class BenchDialogs : public ui::Dialogs
+{
+public:
+    QString saveTo;
+
+    std::optional<QString> chooseFile(QFileDialog& dialog) override
+    {
+        if (dialog.acceptMode() == QFileDialog::AcceptOpen)
+            return TablePath;
+        if (saveTo.isEmpty())
+            return std::nullopt;
+        return saveTo;
+    }
+    void showError(QWidget*, const QString&) override { failed = true; }
+    void showReport(QWidget*, const QString&) override { failed = true; }
+    std::optional<std::string> askPassword(QWidget*, const QString&, int) override
+    {
+        return std::nullopt;
+    }
+    ui::SaveChoice askSaveChanges(QWidget*) override { return ui::SaveChoice::Discard; }
+
+    bool failed = false;
+};
+
+data::MemoryTable tableOf(int fields)
+{
+    data::MemoryTable table;
+    for (int i = 1; i <= fields; ++i)
+        table.fields.push_back(data::makeField(static_cast<std::uint16_t>(i),
+                                               "FIELD" + std::to_string(i), data::fldZSTRING, 20));
+    return table;
+}
+
+struct Window
+{
+    BenchDialogs* dialogs;
+    std::unique_ptr<ui::TForm1> form;
+};
+
+Window makeWindow()
+{
+    startApplication();
+    auto dialogs = std::make_unique<BenchDialogs>();
+    Window window{dialogs.get(), nullptr};
+    window.form =
+        std::make_unique<ui::TForm1>(std::move(dialogs), data::memoryTableFactory(tableOf(255)));
+    window.form->show();
+    QApplication::processEvents();
+    return window;
+}
+
+void BM_AppendPage(benchmark::State& state)
+{
+    Window window = makeWindow();
+    QTextDocument& text = *window.form->RichEdit1->document();
+    for (int i = 0; i < state.range(0); ++i)
+        window.form->BitBtn1Click();
+    const int blocks = text.blockCount();
+    for (auto _ : state) {
+        window.form->BitBtn1Click();
+        state.PauseTiming();
+        QApplication::processEvents();
+        text.undo();
+        state.ResumeTiming();
+    }
+    if (window.dialogs->failed || text.blockCount() != blocks)
+        state.SkipWithError("the page was not appended and taken back");
+    state.counters["doc_MB"] = static_cast<double>(text.characterCount()) / 1e6;
+}
+BENCHMARK(BM_AppendPage)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_Save10MB(benchmark::State& state)
+{
+    Window window = makeWindow();
+    QTemporaryDir dir;
+    window.dialogs->saveTo = dir.filePath("page.HTM");
+    doc::MemoryDocument one;
+    doc::WritePageOpening(one, TablePath.toStdString());
+    data::TTable table(data::memoryTableFactory(tableOf(255)));
+    table.setTableName(TablePath.toStdString());
+    doc::DocumentTable(table, one);
+    const std::size_t pageBytes = one.text().size();
+    const std::size_t pages = (10'000'000 + pageBytes - 1) / pageBytes;
+    {
+        // Filled without saving each page; the Open command's own save is not measured here.
+        const QString saveTo = window.dialogs->saveTo;
+        window.dialogs->saveTo.clear();
+        for (std::size_t i = 0; i < pages; ++i)
+            window.form->BitBtn1Click();
+        window.dialogs->saveTo = saveTo;
+    }
+    const auto bytes = static_cast<std::int64_t>(pages * pageBytes);
+    for (auto _ : state)
+        window.form->BitBtn4Click();
+    if (window.dialogs->failed || QFileInfo(window.dialogs->saveTo).size() != bytes)
+        state.SkipWithError("the document was not saved whole");
+    state.SetBytesProcessed(bytes * state.iterations());
+}
+BENCHMARK(BM_Save10MB)->Unit(benchmark::kMillisecond);
+
+} // namespace
