@@ -52,7 +52,8 @@ std::optional<std::pair<Status, std::string>> companionKind(const std::string& e
         return std::pair{Status::NotATable, "is a Paradox BLOB file (.MB), not a table"};
     if (ext == "PX")
         return std::pair{Status::NotATable, "is a Paradox primary index (.PX), not a table"};
-    if (ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'Y') && isHexDigit(ext[1]) && isHexDigit(ext[2]))
+    if (ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'Y') && isHexDigit(ext[1]) &&
+        isHexDigit(ext[2]))
         return std::pair{Status::NotATable,
                          "is a Paradox secondary index (." + ext + "), not a table"};
     if (ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'Y') && ext[1] == 'G')
