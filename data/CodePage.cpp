@@ -2,77 +2,38 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
+#include <vector>
 
 namespace tabledoc::data {
 
 namespace {
 
 // Names the C library knows these code pages by.
+struct CodePageName
+{
+    unsigned codePage;
+    const char* name;
+};
+
+constexpr CodePageName CodePageNames[] = {
+    {437, "CP437"},   {737, "CP737"},       {850, "CP850"},          {852, "CP852"},
+    {857, "CP857"},   {860, "CP860"},       {861, "CP861"},          {862, "CP862"},
+    {863, "CP863"},   {865, "CP865"},       {866, "CP866"},          {874, "CP874"},
+    {932, "CP932"},   {936, "CP936"},       {949, "CP949"},          {950, "CP950"},
+    {1250, "CP1250"}, {1251, "CP1251"},     {1252, "CP1252"},        {1253, "CP1253"},
+    {1254, "CP1254"}, {1255, "CP1255"},     {1256, "CP1256"},        {1257, "CP1257"},
+    {1258, "CP1258"}, {10000, "MACINTOSH"}, {10007, "MAC-CYRILLIC"}, {10029, "MAC-CENTRALEUROPE"},
+    {65001, "UTF-8"},
+};
+
 const char* iconvName(unsigned codePage)
 {
-    switch (codePage) {
-    case 437:
-        return "CP437";
-    case 737:
-        return "CP737";
-    case 850:
-        return "CP850";
-    case 852:
-        return "CP852";
-    case 857:
-        return "CP857";
-    case 860:
-        return "CP860";
-    case 861:
-        return "CP861";
-    case 862:
-        return "CP862";
-    case 863:
-        return "CP863";
-    case 865:
-        return "CP865";
-    case 866:
-        return "CP866";
-    case 874:
-        return "CP874";
-    case 932:
-        return "CP932";
-    case 936:
-        return "CP936";
-    case 949:
-        return "CP949";
-    case 950:
-        return "CP950";
-    case 1250:
-        return "CP1250";
-    case 1251:
-        return "CP1251";
-    case 1252:
-        return "CP1252";
-    case 1253:
-        return "CP1253";
-    case 1254:
-        return "CP1254";
-    case 1255:
-        return "CP1255";
-    case 1256:
-        return "CP1256";
-    case 1257:
-        return "CP1257";
-    case 1258:
-        return "CP1258";
-    case 10000:
-        return "MACINTOSH";
-    case 10007:
-        return "MAC-CYRILLIC";
-    case 10029:
-        return "MAC-CENTRALEUROPE";
-    case 65001:
-        return "UTF-8";
-    default:
-        return nullptr;
-    }
+    for (const auto& entry : CodePageNames)
+        if (entry.codePage == codePage)
+            return entry.name;
+    return nullptr;
 }
 
 class Converter
@@ -121,8 +82,15 @@ bool isAscii(std::span<const std::uint8_t> bytes)
 
 bool codePageKnown(unsigned codePage)
 {
-    const char* name = iconvName(codePage);
-    return name != nullptr && Converter("UTF-8", name).valid();
+    // Asked for every table opened; the C library's answer does not change during a run.
+    static const std::vector<unsigned> known = [] {
+        std::vector<unsigned> pages;
+        for (const auto& entry : CodePageNames)
+            if (Converter("UTF-8", entry.name).valid())
+                pages.push_back(entry.codePage);
+        return pages;
+    }();
+    return std::find(known.begin(), known.end(), codePage) != known.end();
 }
 
 std::string decodeCodePage(std::span<const std::uint8_t> bytes, unsigned codePage)
@@ -143,6 +111,26 @@ std::string decodeCodePage(std::span<const std::uint8_t> bytes, unsigned codePag
         --inLeft;
     }
     return out;
+}
+
+void decodeNameInto(std::span<const std::uint8_t> bytes, unsigned codePage, char* into,
+                    std::size_t capacity)
+{
+    if (capacity == 0)
+        return;
+    if (isAscii(bytes)) {
+        const std::size_t n = std::min(bytes.size(), capacity - 1);
+        std::memcpy(into, bytes.data(), n);
+        into[n] = '\0';
+        return;
+    }
+    const std::string utf8 = decodeCodePage(bytes, codePage);
+    std::size_t n = std::min(utf8.size(), capacity - 1);
+    // Never leave half a UTF-8 sequence behind.
+    while (n > 0 && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0U) == 0x80U)
+        --n;
+    std::memcpy(into, utf8.data(), n);
+    into[n] = '\0';
 }
 
 std::optional<std::string> encodeCodePage(std::string_view utf8, unsigned codePage)

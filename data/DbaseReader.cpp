@@ -311,16 +311,6 @@ std::span<const std::uint8_t> nameBytes(std::span<const std::uint8_t> slot)
     return slot.first(static_cast<std::size_t>(end - slot.begin()));
 }
 
-void copyName(const std::string& utf8, char (&into)[FieldNameCapacity])
-{
-    std::size_t n = std::min(utf8.size(), FieldNameCapacity - 1);
-    // Never leave half a UTF-8 sequence behind.
-    while (n > 0 && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0U) == 0x80U)
-        --n;
-    std::memcpy(into, utf8.data(), n);
-    into[n] = '\0';
-}
-
 TableDescription readTable(ByteView header, std::uint64_t fileSize, const std::string& path,
                            const Dialect& dialect)
 {
@@ -348,6 +338,7 @@ TableDescription readTable(ByteView header, std::uint64_t fileSize, const std::s
     // whole, so their number is bounded by what was read.
     const std::size_t end = std::min(headerLength, available);
     std::vector<RawField> raw;
+    raw.reserve((end - std::min(end, layout.fixedHeaderSize)) / layout.descriptorSize);
     std::optional<std::size_t> terminatorAt;
     std::size_t off = layout.fixedHeaderSize;
     for (; off < end; off += layout.descriptorSize) {
@@ -436,9 +427,9 @@ TableDescription readTable(ByteView header, std::uint64_t fileSize, const std::s
         if (isSystemColumn(field, dialect))
             continue;
 
-        FLDDesc desc;
-        desc.iFldNum = static_cast<std::uint16_t>(description.fields.size() + 1);
-        copyName(decodeCodePage(name, codePage), desc.szName);
+        FLDDesc& desc = description.fields.emplace_back();
+        desc.iFldNum = static_cast<std::uint16_t>(description.fields.size());
+        decodeNameInto(name, codePage, desc.szName, sizeof desc.szName);
         desc.iFldType = logicalType(field.type, field.length, dialect);
         // A field of more than 32767 bytes keeps its bits: the size is read unsigned.
         desc.iUnits1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes));
@@ -447,7 +438,6 @@ TableDescription readTable(ByteView header, std::uint64_t fileSize, const std::s
                            : std::int16_t{0};
         desc.iOffset = static_cast<std::uint16_t>(fieldOffset);
         desc.iNativeType = field.type;
-        description.fields.push_back(desc);
     }
     description.props.iFields = static_cast<std::uint16_t>(description.fields.size());
     return description;

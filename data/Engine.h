@@ -52,8 +52,9 @@ enum LogicalType : std::uint16_t
     fldVARBYTES = 15,
 };
 
-/// Room for a field name of up to 31 characters once decoded to UTF-8, plus the NUL.
-inline constexpr std::size_t FieldNameCapacity = 128;
+/// Room for a field name of up to 31 characters once decoded to UTF-8 (at most three bytes
+/// each for the code pages tables use), plus the NUL.
+inline constexpr std::size_t FieldNameCapacity = 96;
 inline constexpr std::size_t TableTypeCapacity = 32;
 
 /// Properties of an open table.

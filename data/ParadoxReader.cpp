@@ -226,16 +226,6 @@ std::string hexByte(unsigned b)
     return std::string("0x") + digits[(b >> 4U) & 0xFU] + digits[b & 0xFU];
 }
 
-void copyName(const std::string& utf8, char (&into)[FieldNameCapacity])
-{
-    std::size_t n = std::min(utf8.size(), FieldNameCapacity - 1);
-    // Never leave half a UTF-8 sequence behind.
-    while (n > 0 && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0U) == 0x80U)
-        --n;
-    std::memcpy(into, utf8.data(), n);
-    into[n] = '\0';
-}
-
 // The bytes that tell a Paradox table from anything else, cheap enough for a first look.
 struct Identity
 {
@@ -357,15 +347,14 @@ TableDescription readParadoxHeader(ByteView header, std::uint64_t fileSize, cons
             failAt(Status::DamagedHeader, path, nameAt, which + " has no name");
 
         const std::size_t bytes = code == BcdCode ? BcdBytes : size;
-        FLDDesc field;
+        FLDDesc& field = description.fields.emplace_back();
         field.iFldNum = static_cast<std::uint16_t>(i + 1);
-        copyName(decodeCodePage(name, codePage), field.szName);
+        decodeNameInto(name, codePage, field.szName, sizeof field.szName);
         field.iFldType = logicalType(code);
         field.iUnits1 = static_cast<std::int16_t>(bytes);
         field.iUnits2 = static_cast<std::int16_t>(code == BcdCode ? size : 0);
         field.iOffset = static_cast<std::uint16_t>(recordOffset);
         field.iNativeType = code;
-        description.fields.push_back(field);
 
         recordOffset += bytes;
         nameAt += name.size() + 1;

@@ -115,8 +115,12 @@ constexpr std::size_t PrefixBytes = 128;
 
 struct HeaderRead
 {
-    std::vector<std::uint8_t> bytes;
+    // Left uninitialised: every byte used is one read from the file.
+    std::unique_ptr<std::uint8_t[]> storage;
+    std::size_t size = 0;
     std::uint64_t fileSize = 0;
+
+    std::span<const std::uint8_t> bytes() const { return {storage.get(), size}; }
 };
 
 HeaderRead readHeader(const std::string& path, FormatHint hint)
@@ -147,10 +151,11 @@ HeaderRead readHeader(const std::string& path, FormatHint hint)
     result.fileSize = static_cast<std::uint64_t>(st.st_size);
     const std::size_t limit =
         static_cast<std::size_t>(std::min<std::uint64_t>(result.fileSize, MaxHeaderBytes));
-    result.bytes.resize(std::min(limit, PrefixBytes));
-    result.bytes.resize(readAt(fd.get(), result.bytes.data(), result.bytes.size(), 0, path));
 
-    const ByteView prefix(result.bytes);
+    std::array<std::uint8_t, PrefixBytes> prefixBytes{};
+    const std::size_t had =
+        readAt(fd.get(), prefixBytes.data(), std::min(limit, PrefixBytes), 0, path);
+    const ByteView prefix(std::span<const std::uint8_t>(prefixBytes.data(), had));
     std::size_t wanted = 0;
     switch (hint) {
     case FormatHint::Dbase:
@@ -163,14 +168,14 @@ HeaderRead readHeader(const std::string& path, FormatHint hint)
         wanted = std::max(dbaseHeaderLength(prefix), paradoxHeaderLength(prefix));
         break;
     }
-    wanted = std::min(wanted, limit);
-    if (wanted > result.bytes.size()) {
-        const std::size_t had = result.bytes.size();
-        result.bytes.resize(wanted);
-        const std::size_t got = readAt(fd.get(), result.bytes.data() + had, wanted - had,
-                                       static_cast<off_t>(had), path);
-        result.bytes.resize(had + got);
-    }
+    wanted = std::max(std::min(wanted, limit), had);
+
+    result.storage.reset(new std::uint8_t[wanted]);
+    std::memcpy(result.storage.get(), prefixBytes.data(), had);
+    result.size = had;
+    if (wanted > had)
+        result.size += readAt(fd.get(), result.storage.get() + had, wanted - had,
+                              static_cast<off_t>(had), path);
     return result;
 }
 
@@ -253,7 +258,7 @@ TableDescription describeTableFile(const std::string& path)
     const HeaderRead header = readHeader(path, hint);
     if (auto companion = companionKind(upperExtension(path)))
         fail(companion->first, path, companion->second);
-    return describeTableBytes(header.bytes, header.fileSize, path, hint);
+    return describeTableBytes(header.bytes(), header.fileSize, path, hint);
 }
 
 std::unique_ptr<Cursor> openTableFile(const std::string& path, const PasswordProvider& ask,
