@@ -1,0 +1,250 @@
+#!/usr/bin/env bash
+# The real program in a real X server, driven by keys and clicks as a user would: a table
+# documented and saved, a file that is not a table, the refusal of an existing name, a new
+# work area, the Save command over a file with the user's own text, and Exit with unsaved text.
+#   run-e2e.sh PROGRAM SOURCE_DIR
+# Exits 77 (skipped) when Xvfb is not installed.
+set -euo pipefail
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "SKIP: Xvfb is not installed"
+    exit 77
+fi
+for tool in xauth openbox xdotool xwininfo xprop perl; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)" >&2
+        exit 1
+    fi
+done
+
+program=$(realpath "$1")
+source_dir=$(realpath "$2")
+expected_page="$source_dir/tests/e2e/expected/people.html"
+fixture="$source_dir/tests/fixtures/olemb__dbfread/people.dbf"
+# Generous: CI runs this beside the other tests, and also with a sanitizer build.
+XS_TIMEOUT=${TABLEDOC_E2E_TIMEOUT:-45}
+# shellcheck source=tests/e2e/xsession.sh
+. "$source_dir/tests/e2e/xsession.sh"
+
+main_title='^Wizard for documentation of tables - Version: 1\.0'
+
+xs_on_failure() {
+    echo "-- windows of the program:" >&2
+    xs_visible_titles | sed 's/^/   /' >&2
+    echo "-- what the program printed:" >&2
+    tail -n 60 "$XS_DIR/logs/app.log" 2>/dev/null | sed 's/^/   /' >&2
+    if command -v import >/dev/null 2>&1 &&
+        import -window root "$PWD/e2e-failure.png" 2>/dev/null; then
+        echo "-- the screen at the failure: $PWD/e2e-failure.png" >&2
+    fi
+}
+trap xs_stop EXIT
+# Killed by a test timeout or Ctrl+C: the EXIT trap still ends the X session.
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+# The expected page for the table at path $1: the committed page with the path put in.
+page() {
+    TABLE=$1 perl -pe 's/\@TABLE\@/$ENV{TABLE}/g' "$expected_page"
+}
+
+# expect_file EXPECTED FILE WHAT: FILE comes to hold exactly the bytes of EXPECTED.
+expect_file() {
+    local end=$((SECONDS + XS_TIMEOUT))
+    until cmp -s "$1" "$2"; do
+        if [ $SECONDS -ge $end ]; then
+            if [ -e "$2" ]; then
+                echo "-- expected (<) and written (>), with line ends shown:" >&2
+                diff <(cat -A "$1") <(cat -A "$2") | head -n 20 >&2 || true
+            fi
+            xs_fail "$3"
+        fi
+        sleep 0.2
+    done
+}
+
+# The files of the work folder, to see that nothing was written.
+files_now() {
+    (cd "$work" && find . -print | LC_ALL=C sort)
+}
+
+# expect_modal_box ID WHAT: ID is a modal box that belongs to the main window.
+expect_modal_box() {
+    xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL ||
+        xs_fail "$2 is not modal"
+    [ "$(xprop -id "$1" WM_TRANSIENT_FOR | grep -o '0x[0-9a-f]*')" = "$(printf '0x%x' "$main")" ] ||
+        xs_fail "$2 does not belong to the main window"
+}
+
+# A file dialog closed with Return while its completion list showed leaves that list on the
+# screen, where it swallows the next key or click: a known fault of the window. It is reported
+# and closed here so that the later scenarios still get their input.
+dismiss_stray_list() {
+    local id
+    for id in $(xdotool search --all --onlyvisible --pid "$XS_APP_PID" --name '' 2>/dev/null); do
+        [ "$id" != "$main" ] || continue
+        if xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
+            echo "KNOWN FAULT ($1): a completion list stayed on the screen after its dialog closed" >&2
+            xdotool key Escape
+            xs_wait_gone "$id" "the stray completion list"
+        fi
+    done
+}
+
+# only_main_window WHAT: no dialog or box of the program is left open.
+only_main_window() {
+    local titles
+    dismiss_stray_list "$1"
+    titles=$(xs_visible_titles)
+    [ "$(printf '%s\n' "$titles" | grep -cv "$main_title")" -eq 0 ] ||
+        xs_fail "$1: a window is still open: $(printf '%s\n' "$titles" | grep -v "$main_title")"
+}
+
+# click_at X Y: a left click at X, Y inside the main window.
+click_at() {
+    xs_activate "$main"
+    xdotool mousemove --window "$main" "$1" "$2" click 1
+}
+
+xs_start 1280x800
+work="$XS_DIR/work"
+tables="$work/tables"
+area2="$work/second area"
+pages="$work/pages"
+mkdir -p "$tables" "$area2" "$pages"
+cp "$fixture" "$tables/people.dbf"
+cp "$fixture" "$area2/other.dbf"
+printf 'Plain text, not a table.\r\n' >"$tables/notes.txt"
+# Only the first line counts.
+printf '%s\r\n%s\r\n' "$tables" "$XS_DIR/not-this-one" >"$work/InitDir.INI"
+page "$tables/people.dbf" >"$XS_DIR/page-people"
+page "$area2/other.dbf" >"$XS_DIR/page-other"
+
+xs_log "starting $program"
+xs_start_app "$program" "$work"
+xs_wait_window "$main_title" "the main window" $((2 * XS_TIMEOUT))
+main=$XS_FOUND
+
+xs_log "1: document people.dbf and save the page under a new name"
+xs_key "$main" alt+o
+xs_wait_window '^Open$' "the open dialog after Alt+O"
+open=$XS_FOUND
+xs_type_into "$open" "$tables/people.dbf"
+xs_wait_gone "$open" "the open dialog"
+xs_wait_window '^Save As$' "the save dialog after documenting people.dbf"
+save=$XS_FOUND
+xs_type_into "$save" "$pages/people.html"
+xs_wait_gone "$save" "the save dialog"
+expect_file "$XS_DIR/page-people" "$pages/people.html" \
+    "the saved page is not the expected page of people.dbf"
+only_main_window "after saving the first page"
+
+xs_log "2: a file that is not a table"
+before=$(files_now)
+xs_key "$main" alt+o
+xs_wait_window '^Open$' "the open dialog"
+xs_type_into "$XS_FOUND" "$tables/notes.txt"
+xs_wait_window '^Error$' "the error box for a file that is not a table"
+error=$XS_FOUND
+expect_modal_box "$error" "the error box"
+xs_key "$error" Return
+xs_wait_gone "$error" "the error box"
+xs_wait_window '^Save As$' "the save dialog that follows the error"
+xs_key "$XS_FOUND" Escape
+xs_wait_gone "$XS_FOUND" "the save dialog"
+# The Save command shows the document as it is now: still the one page.
+xs_key "$main" alt+s
+xs_wait_window '^Save As$' "the save dialog of the Save command (Alt+S)"
+[ "$(files_now)" = "$before" ] || xs_fail "cancelling the save dialog wrote a file"
+xs_type_into "$XS_FOUND" "$pages/after-error.html"
+expect_file "$XS_DIR/page-people" "$pages/after-error.html" \
+    "the document changed when a file that is not a table was opened"
+only_main_window "after the Save command"
+
+xs_log "3: the same table again, saved under the existing name"
+cp -p "$pages/people.html" "$XS_DIR/people.before"
+stamp=$(stat -c '%i %s %.9Y' "$pages/people.html")
+xs_key "$main" alt+o
+xs_wait_window '^Open$' "the open dialog"
+xs_type_into "$XS_FOUND" "$tables/people.dbf"
+xs_wait_window '^Save As$' "the save dialog after documenting people.dbf again"
+xs_type_into "$XS_FOUND" "$pages/people.html"
+xs_wait_window '^Error$' "the refusal of an existing name"
+error=$XS_FOUND
+expect_modal_box "$error" "the refusal"
+xs_key "$error" Return
+xs_wait_gone "$error" "the refusal"
+only_main_window "after the refusal"
+if ! cmp -s "$XS_DIR/people.before" "$pages/people.html" ||
+    [ "$(stat -c '%i %s %.9Y' "$pages/people.html")" != "$stamp" ]; then
+    xs_fail "the refused save touched the existing file"
+fi
+
+xs_log "4: store a new work area; the open dialog starts there"
+# The designed places of eDir and sbSalvar in the button bar.
+click_at 500 26
+xdotool key ctrl+a
+xdotool type --delay 20 -- "$area2"
+click_at 679 27
+# Away from the button, so that its tool tip does not show.
+xdotool mousemove --window "$main" 640 400
+printf '%s\r\n' "$area2" >"$XS_DIR/ini-expected"
+expect_file "$XS_DIR/ini-expected" "$work/InitDir.INI" \
+    "the store button did not write the typed folder as the only line of InitDir.INI"
+xs_key "$main" alt+o
+xs_wait_window '^Open$' "the open dialog"
+# A bare name: found only when the dialog starts in the new work area.
+xs_type_into "$XS_FOUND" "other.dbf"
+xs_wait_window '^Save As$' "the save dialog after documenting other.dbf"
+xs_type_into "$XS_FOUND" "$pages/three.html"
+cat "$XS_DIR/page-people" "$XS_DIR/page-people" "$XS_DIR/page-other" >"$XS_DIR/three"
+expect_file "$XS_DIR/three" "$pages/three.html" \
+    "the saved document is not the three pages documented so far"
+only_main_window "after saving three pages"
+
+xs_log "5: the user's own text, saved by the Save command over the same file"
+note='<!-- Descriptions to follow & more -->'
+click_at 640 400
+xdotool key ctrl+End
+xdotool type --delay 20 -- "$note"
+xs_key "$main" alt+s
+xs_wait_window '^Save As$' "the save dialog of the Save command (Alt+S)"
+xs_type_into "$XS_FOUND" "$pages/three.html"
+xs_wait_gone "$XS_FOUND" "the save dialog"
+{
+    cat "$XS_DIR/three"
+    printf '%s' "$note"
+} >"$XS_DIR/three-noted"
+expect_file "$XS_DIR/three-noted" "$pages/three.html" \
+    "the Save command did not replace the file with the document and the typed text"
+only_main_window "after the Save command replaced a file"
+
+xs_log "6: Exit with unsaved text, answered Discard"
+click_at 640 400
+xdotool key ctrl+End
+xdotool type --delay 20 -- " unsaved"
+xs_key "$main" alt+x
+xs_wait_window '^tabledoc$' "the question about unsaved text after Alt+X"
+# Save has the focus; Tab moves to Discard.
+xs_key "$XS_FOUND" Tab space
+end=$((SECONDS + XS_TIMEOUT))
+while xs_alive "$XS_APP_PID"; do
+    if xdotool search --all --onlyvisible --pid "$XS_APP_PID" --name '^Save As$' >/dev/null 2>&1; then
+        xs_fail "Tab and Space in the question chose Save, not Discard"
+    fi
+    [ $SECONDS -lt $end ] || xs_fail "timed out after ${XS_TIMEOUT} s waiting for the program to end"
+    sleep 0.2
+done
+status=0
+wait "$XS_APP_PID" || status=$?
+XS_APP_PID=""
+if [ "$status" -ne 0 ]; then
+    sed 's/^/   /' "$XS_DIR/logs/app.log" >&2
+    xs_fail "the program ended with status $status"
+fi
+
+printf '%s\n' . ./after-error.html ./people.html ./three.html >"$XS_DIR/pages-expected"
+(cd "$pages" && find . -print | LC_ALL=C sort) | cmp -s - "$XS_DIR/pages-expected" ||
+    xs_fail "the pages folder holds other files than the three saved: $(ls -A "$pages")"
+expect_file "$XS_DIR/three-noted" "$pages/three.html" "Discard wrote the document"
+xs_log "all scenarios passed"
