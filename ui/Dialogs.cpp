@@ -2,6 +2,8 @@
 
 #include "ErrorReport.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -62,7 +64,12 @@ std::unique_ptr<QInputDialog> makePasswordDialog(QWidget* parent, const QString&
 
 std::optional<QString> ModalDialogs::chooseFile(QFileDialog& dialog)
 {
-    if (dialog.exec() != QDialog::Accepted)
+    const int result = dialog.exec();
+    // A completion list still open when Return accepted the name would stay on the screen
+    // and swallow the next key.
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>())
+        completer->popup()->hide();
+    if (result != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())

@@ -76,17 +76,14 @@ expect_modal_box() {
         xs_fail "$2 does not belong to the main window"
 }
 
-# A file dialog closed with Return while its completion list showed leaves that list on the
-# screen, where it swallows the next key or click: a known fault of the window. It is reported
-# and closed here so that the later scenarios still get their input.
-dismiss_stray_list() {
+# A file dialog closed with Return while its completion list showed must not leave that list on
+# the screen, where it would swallow the next key or click.
+no_stray_list() {
     local id
     for id in $(xdotool search --all --onlyvisible --pid "$XS_APP_PID" --name '' 2>/dev/null); do
         [ "$id" != "$main" ] || continue
         if xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'; then
-            echo "KNOWN FAULT ($1): a completion list stayed on the screen after its dialog closed" >&2
-            xdotool key Escape
-            xs_wait_gone "$id" "the stray completion list"
+            xs_fail "$1: a completion list stayed on the screen after its dialog closed"
         fi
     done
 }
@@ -94,7 +91,7 @@ dismiss_stray_list() {
 # only_main_window WHAT: no dialog or box of the program is left open.
 only_main_window() {
     local titles
-    dismiss_stray_list "$1"
+    no_stray_list "$1"
     titles=$(xs_visible_titles)
     [ "$(printf '%s\n' "$titles" | grep -cv "$main_title")" -eq 0 ] ||
         xs_fail "$1: a window is still open: $(printf '%s\n' "$titles" | grep -v "$main_title")"
