@@ -1,4 +1,5 @@
 // Composing pages into a document already holding many pages.
+#include "BenchTables.h"
 #include "Document.h"
 #include "MemoryTable.h"
 #include "PageWriter.h"
@@ -9,15 +10,7 @@
 namespace {
 
 using namespace tabledoc;
-
-data::MemoryTable tableOf(int fields)
-{
-    data::MemoryTable table;
-    for (int i = 1; i <= fields; ++i)
-        table.fields.push_back(data::makeField(static_cast<std::uint16_t>(i),
-                                               "FIELD" + std::to_string(i), data::fldZSTRING, 20));
-    return table;
-}
+using bench::tableOf;
 
 void writePage(data::TTable& table, doc::Document& document)
 {

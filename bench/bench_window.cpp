@@ -1,5 +1,6 @@
 // The window's own costs: appending a page to an edit area that already holds many, and
 // saving a large document.
+#include "BenchTables.h"
 #include "Dialogs.h"
 #include "Document.h"
 #include "MemoryTable.h"
@@ -18,6 +19,7 @@
 namespace {
 
 using namespace tabledoc;
+using bench::tableOf;
 
 const QString TablePath = QStringLiteral("/home/user/tables/CUSTOMER.DBF");
 
@@ -56,15 +58,6 @@ public:
 
     bool failed = false;
 };
-
-data::MemoryTable tableOf(int fields)
-{
-    data::MemoryTable table;
-    for (int i = 1; i <= fields; ++i)
-        table.fields.push_back(data::makeField(static_cast<std::uint16_t>(i),
-                                               "FIELD" + std::to_string(i), data::fldZSTRING, 20));
-    return table;
-}
 
 struct Window
 {

@@ -1,4 +1,5 @@
 // Reading the work-area file and writing whole files without ever leaving half a file.
+#include "FileHelpers.h"
 #include "FileStore.h"
 #include "Tests.h"
 
@@ -13,21 +14,6 @@
 namespace {
 
 using namespace tabledoc::ui;
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
-void put(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // Whether this process can write into a folder despite its permission bits (the superuser).
 bool writesIgnoringPermissions(const QString& folder)

@@ -7,6 +7,7 @@
 #include "Engine.h"
 #include "ErrorReport.h"
 #include "FakeDialogs.h"
+#include "FileHelpers.h"
 #include "MemoryTable.h"
 #include "PageWriter.h"
 #include "TTable.h"
@@ -83,21 +84,6 @@ data::CursorFactory tablesByPath(std::map<std::string, data::MemoryTable> tables
                 throw data::EngineError(data::Status::UnknownFormat, path + " is not a table");
             return data::memoryTableFactory(found->second)(path, ask);
         };
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
-void put(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QStringList comboTexts(const QFileDialog& dialog)
