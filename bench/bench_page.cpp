@@ -1,5 +1,5 @@
 // Composing pages into a document already holding many pages.
-#include "BenchTables.h"
+#include "SampleFields.h"
 #include "Document.h"
 #include "MemoryTable.h"
 #include "PageWriter.h"
@@ -10,7 +10,7 @@
 namespace {
 
 using namespace tabledoc;
-using bench::tableOf;
+using test::tableOf;
 
 void writePage(data::TTable& table, doc::Document& document)
 {

@@ -1,6 +1,6 @@
 // The window's own costs: appending a page to an edit area that already holds many, and
 // saving a large document.
-#include "BenchTables.h"
+#include "SampleFields.h"
 #include "Dialogs.h"
 #include "Document.h"
 #include "MemoryTable.h"
@@ -19,7 +19,7 @@
 namespace {
 
 using namespace tabledoc;
-using bench::tableOf;
+using test::tableOf;
 
 const QString TablePath = QStringLiteral("/home/user/tables/CUSTOMER.DBF");
 

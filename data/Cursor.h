@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Engine.h"
+#include "Passwords.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@ public:
     virtual ~Cursor() = default;
     virtual DBIResult cursorProps(CURProps& props) const = 0;
     virtual DBIResult fieldDescs(std::span<FLDDesc> descs) const = 0;
+    virtual DBIResult tableFacts(TableFacts& facts) const = 0;
 };
 
 /// Everything the engine learns from a table's header.
@@ -27,6 +29,8 @@ struct TableDescription
     CURProps props;
     std::vector<FLDDesc> fields;
     std::uint32_t passwordChecksum = 0; ///< Paradox: non-zero when the table has a password
+    FileIdentity file;                  ///< the file it was read from
+    TableFacts facts;                   ///< what the header says beside the fields
 };
 
 /// A cursor over a description that has already been read.
@@ -38,18 +42,16 @@ public:
     }
     DBIResult cursorProps(CURProps& props) const override;
     DBIResult fieldDescs(std::span<FLDDesc> descs) const override;
+    DBIResult tableFacts(TableFacts& facts) const override;
     const TableDescription& description() const { return m_description; }
 
 private:
     TableDescription m_description;
 };
 
-/// Asked for a table's password; returns nothing when the user cancels. attempt counts from 1.
-using PasswordProvider =
-    std::function<std::optional<std::string>(const std::string& tablePath, int attempt)>;
-
-/// Opens the table at path and returns its cursor, or throws EngineError.
+/// Opens the table at path and returns its cursor, or throws EngineError. passwords, when
+/// given, is asked for the password of a protected table.
 using CursorFactory =
-    std::function<std::unique_ptr<Cursor>(const std::string& path, const PasswordProvider&)>;
+    std::function<std::unique_ptr<Cursor>(const std::string& path, PasswordKeeper* passwords)>;
 
 } // namespace tabledoc::data

@@ -1,7 +1,6 @@
 #include "Engine.h"
 
 #include "Cursor.h"
-#include "MemoryTable.h"
 #include "Readers.h"
 
 #include <algorithm>
@@ -68,6 +67,19 @@ DBIResult DbiGetFieldDescs(hDBICur cursor, std::span<FLDDesc> descs)
     return cursor->fieldDescs(descs);
 }
 
+DBIResult DbiGetTableFacts(hDBICur cursor, TableFacts& facts)
+{
+    if (cursor == nullptr)
+        return static_cast<DBIResult>(Status::InvalidHandle);
+    return cursor->tableFacts(facts);
+}
+
+DBIResult DescribedCursor::tableFacts(TableFacts& facts) const
+{
+    facts = m_description.facts;
+    return 0;
+}
+
 DBIResult DescribedCursor::cursorProps(CURProps& props) const
 {
     props = m_description.props;
@@ -90,65 +102,6 @@ void failAt(Status status, const std::string& path, std::size_t offset, const st
 void fail(Status status, const std::string& path, const std::string& what)
 {
     throw EngineError(status, path + ": " + what);
-}
-
-FLDDesc makeField(std::uint16_t number, const std::string& name, std::uint16_t type,
-                  std::int16_t units1, std::int16_t units2)
-{
-    FLDDesc field;
-    field.iFldNum = number;
-    const std::size_t n = std::min(name.size(), FieldNameCapacity - 1);
-    std::memcpy(field.szName, name.data(), n);
-    field.szName[n] = '\0';
-    field.iFldType = type;
-    field.iUnits1 = units1;
-    field.iUnits2 = units2;
-    return field;
-}
-
-namespace {
-
-class MemoryCursor : public Cursor
-{
-public:
-    explicit MemoryCursor(const MemoryTable& table) : m_table(table) {}
-
-    DBIResult cursorProps(CURProps& props) const override
-    {
-        if (m_table.cursorPropsStatus != 0)
-            return m_table.cursorPropsStatus;
-        props = CURProps{};
-        props.iFields = static_cast<std::uint16_t>(m_table.fields.size());
-        std::strcpy(props.szTableType, "MEMORY");
-        return 0;
-    }
-
-    DBIResult fieldDescs(std::span<FLDDesc> descs) const override
-    {
-        if (m_table.fieldDescsStatus != 0)
-            return m_table.fieldDescsStatus;
-        if (descs.size() < m_table.fields.size())
-            return static_cast<DBIResult>(Status::BufferTooSmall);
-        std::copy(m_table.fields.begin(), m_table.fields.end(), descs.begin());
-        return 0;
-    }
-
-private:
-    MemoryTable m_table;
-};
-
-} // namespace
-
-CursorFactory memoryTableFactory(MemoryTable table, int* opens)
-{
-    return [table = std::move(table), opens](const std::string& path,
-                                             const PasswordProvider&) -> std::unique_ptr<Cursor> {
-        if (opens != nullptr)
-            ++*opens;
-        if (table.openFailure)
-            fail(*table.openFailure, path, statusText(*table.openFailure));
-        return std::make_unique<MemoryCursor>(table);
-    };
 }
 
 } // namespace tabledoc::data

@@ -2,6 +2,8 @@
 // learn a table's fields, and the exception that carries the engine's failures.
 #pragma once
 
+#include "Facts.h"
+
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -111,5 +113,9 @@ DBIResult DbiGetCursorProps(hDBICur cursor, CURProps& props);
 /// Fills descs with one descriptor per field, in field order. descs must have room for
 /// CURProps::iFields descriptors.
 DBIResult DbiGetFieldDescs(hDBICur cursor, std::span<FLDDesc> descs);
+
+/// Fills facts with everything the engine knows of the open table's file, the presence of
+/// its memo and index files included.
+DBIResult DbiGetTableFacts(hDBICur cursor, TableFacts& facts);
 
 } // namespace tabledoc::data

@@ -4,13 +4,7 @@
 
 namespace tabledoc::data {
 
-TTable::TTable()
-{
-    auto unlocked = std::make_shared<UnlockedTables>();
-    m_factory = [unlocked](const std::string& path, const PasswordProvider& ask) {
-        return openTableFile(path, ask, *unlocked);
-    };
-}
+TTable::TTable() : m_factory(openTableFile) {}
 
 TTable::TTable(CursorFactory factory) : m_factory(std::move(factory)) {}
 
@@ -31,7 +25,7 @@ void TTable::open()
         return;
     if (m_tableName.empty())
         throw EngineError(Status::FileNotFound, "No table name is set");
-    m_cursor = m_factory(m_tableName, m_passwordProvider);
+    m_cursor = m_factory(m_tableName, m_passwords);
 }
 
 void TTable::close()

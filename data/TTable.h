@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -34,14 +33,13 @@ public:
     /// The cursor handle of the open table. Throws EngineError when the table is closed.
     hDBICur handle() const;
 
-    void setPasswordProvider(PasswordProvider provider)
-    {
-        m_passwordProvider = std::move(provider);
-    }
+    /// Who is asked for the password of a protected table; the caller owns it and keeps it
+    /// alive while the table is used. Without one a protected table does not open.
+    void setPasswords(PasswordKeeper* passwords) { m_passwords = passwords; }
 
 private:
     CursorFactory m_factory;
-    PasswordProvider m_passwordProvider;
+    PasswordKeeper* m_passwords = nullptr;
     std::string m_tableName;
     std::unique_ptr<Cursor> m_cursor;
 };

@@ -1,15 +1,12 @@
 #include "TableFile.h"
 
 #include "CodePage.h"
-#include "ParadoxPassword.h"
 #include "Readers.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -119,6 +116,7 @@ struct HeaderRead
     std::unique_ptr<std::uint8_t[]> storage;
     std::size_t size = 0;
     std::uint64_t fileSize = 0;
+    FileIdentity file;
 
     std::span<const std::uint8_t> bytes() const { return {storage.get(), size}; }
 };
@@ -149,6 +147,8 @@ HeaderRead readHeader(const std::string& path, FormatHint hint)
 
     HeaderRead result;
     result.fileSize = static_cast<std::uint64_t>(st.st_size);
+    result.file =
+        FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     const std::size_t limit =
         static_cast<std::size_t>(std::min<std::uint64_t>(result.fileSize, MaxHeaderBytes));
 
@@ -177,35 +177,6 @@ HeaderRead readHeader(const std::string& path, FormatHint hint)
         result.size += readAt(fd.get(), result.storage.get() + had, wanted - had,
                               static_cast<off_t>(had), path);
     return result;
-}
-
-void askPassword(const std::string& path, const TableDescription& description,
-                 const PasswordProvider& ask, UnlockedTables& unlocked)
-{
-    char resolved[PATH_MAX];
-    const std::string key = ::realpath(path.c_str(), resolved) != nullptr ? resolved : path;
-    if (unlocked.count({key, description.passwordChecksum}) != 0)
-        return;
-    for (int attempt = 1; ask; ++attempt) {
-        std::optional<std::string> given = ask(path, attempt);
-        if (!given)
-            break;
-        bool matches = false;
-        for (unsigned codePage : {unsigned{description.props.iCodePage}, 1252U}) {
-            std::optional<std::string> encoded = encodeCodePage(*given, codePage);
-            if (encoded && !encoded->empty() &&
-                paradoxPasswordChecksum(*encoded) == description.passwordChecksum)
-                matches = true;
-            if (encoded)
-                std::fill(encoded->begin(), encoded->end(), '\0');
-        }
-        std::fill(given->begin(), given->end(), '\0');
-        if (matches) {
-            unlocked.insert({key, description.passwordChecksum});
-            return;
-        }
-    }
-    fail(Status::PasswordCancelled, path, "the table is protected and no valid password was given");
 }
 
 } // namespace
@@ -258,15 +229,22 @@ TableDescription describeTableFile(const std::string& path)
     const HeaderRead header = readHeader(path, hint);
     if (auto companion = companionKind(upperExtension(path)))
         fail(companion->first, path, companion->second);
-    return describeTableBytes(header.bytes(), header.fileSize, path, hint);
+    TableDescription description = describeTableBytes(header.bytes(), header.fileSize, path, hint);
+    description.file = header.file;
+    return description;
 }
 
-std::unique_ptr<Cursor> openTableFile(const std::string& path, const PasswordProvider& ask,
-                                      UnlockedTables& unlocked)
+std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords)
 {
     TableDescription description = describeTableFile(path);
-    if (description.passwordChecksum != 0)
-        askPassword(path, description, ask, unlocked);
+    if (description.passwordChecksum != 0) {
+        // The table's own code page first; passwords typed on Windows were ANSI.
+        const unsigned codePages[] = {description.props.iCodePage, 1252U};
+        if (passwords == nullptr ||
+            !passwords->unlock(path, description.file, description.passwordChecksum, codePages))
+            fail(Status::PasswordCancelled, path,
+                 "the table is protected and no valid password was given");
+    }
     return std::make_unique<DescribedCursor>(std::move(description));
 }
 

@@ -3,13 +3,12 @@
 #pragma once
 
 #include "Cursor.h"
+#include "Passwords.h"
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <span>
 #include <string>
-#include <utility>
 
 namespace tabledoc::data {
 
@@ -29,13 +28,9 @@ TableDescription describeTableBytes(std::span<const std::uint8_t> header, std::u
 /// Reads the header of the table file at path, without asking for any password.
 TableDescription describeTableFile(const std::string& path);
 
-/// Tables whose password was given during this run, known by path and checksum; the
-/// password itself is not kept.
-using UnlockedTables = std::set<std::pair<std::string, std::uint32_t>>;
-
-/// Opens the table file at path: describes it and, for a protected table, asks ask until
-/// the right password or a cancel. Throws EngineError.
-std::unique_ptr<Cursor> openTableFile(const std::string& path, const PasswordProvider& ask,
-                                      UnlockedTables& unlocked);
+/// Opens the table file at path: describes it and, for a protected table, has passwords ask
+/// until the right password or a cancel; without a keeper a protected table stays shut.
+/// Throws EngineError.
+std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords);
 
 } // namespace tabledoc::data

@@ -211,10 +211,11 @@ void TForm1::build()
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
 
     m_document = std::make_unique<EditDocument>(*RichEdit1);
-    Table1.setPasswordProvider([this](const std::string& path, int attempt) {
+    m_passwords.setAsk([this](const std::string& path, int attempt) {
         return m_dialogs->askPassword(this, QFile::decodeName(QByteArray::fromStdString(path)),
                                       attempt);
     });
+    Table1.setPasswords(&m_passwords);
 
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, BitBtn4);

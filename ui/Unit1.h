@@ -4,6 +4,7 @@
 
 #include "Cursor.h"
 #include "Dialogs.h"
+#include "Passwords.h"
 #include "TTable.h"
 
 #include <QMainWindow>
@@ -86,6 +87,8 @@ private:
     void markSaved();
 
     std::unique_ptr<Dialogs> m_dialogs;
+    /// Remembers, for this run, which protected tables were unlocked; never their passwords.
+    data::PasswordKeeper m_passwords;
     std::unique_ptr<EditDocument> m_document;
     /// The work-area line list: the buffer through which the settings file is read and written.
     QStringList m_workArea;

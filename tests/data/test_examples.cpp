@@ -27,10 +27,11 @@ TEST(Examples, EveryTableDocumentsAndAllLabelsShow)
         ++tables;
         int asked = 0;
         data::TTable table;
-        table.setPasswordProvider([&asked](const std::string&, int) {
+        data::PasswordKeeper passwords([&asked](const std::string&, int) {
             ++asked;
             return std::string("tabledoc");
         });
+        table.setPasswords(&passwords);
         table.setTableName(path.string());
         doc::MemoryDocument page;
         ASSERT_NO_THROW(doc::WritePageOpening(page, path.string()));

@@ -143,7 +143,7 @@ struct Answers
     std::vector<std::optional<std::string>> given;
     int asked = 0;
 
-    PasswordProvider provider()
+    PasswordKeeper::Ask provider()
     {
         return [this](const std::string&, int attempt) -> std::optional<std::string> {
             ++asked;
@@ -155,10 +155,12 @@ struct Answers
     }
 };
 
-Status openStatus(const fs::path& path, Answers& answers, UnlockedTables& unlocked)
+// Opens through a keeper that now answers from answers.
+Status openStatus(const fs::path& path, Answers& answers, PasswordKeeper& unlocked)
 {
+    unlocked.setAsk(answers.provider());
     try {
-        openTableFile(path.string(), answers.provider(), unlocked);
+        openTableFile(path.string(), &unlocked);
     } catch (const EngineError& e) {
         return e.status();
     }
@@ -176,7 +178,7 @@ TEST(ParadoxPassword, ProtectedTableOpensOnlyWithItsPassword)
     for (const char* file : ProtectedFixtures) {
         SCOPED_TRACE(file);
         const fs::path path = Fixtures / file;
-        UnlockedTables unlocked;
+        PasswordKeeper unlocked;
 
         Answers cancel{{std::nullopt}};
         EXPECT_EQ(openStatus(path, cancel, unlocked), Status::PasswordCancelled);
@@ -195,11 +197,12 @@ TEST(ParadoxPassword, ProtectedTableOpensOnlyWithItsPassword)
 TEST(ParadoxPassword, PasswordIsCaseSensitiveAndWrongOnesEndInACancel)
 {
     const fs::path path = TestTables / "paradox/pxlib_secret.db";
-    UnlockedTables unlocked;
+    PasswordKeeper unlocked;
     Answers wrong{{"SECRET", "Secret", "secret "}};
     EXPECT_EQ(openStatus(path, wrong, unlocked), Status::PasswordCancelled);
     EXPECT_EQ(wrong.asked, 4) << "asked again after each wrong password, until the cancel";
-    EXPECT_TRUE(unlocked.empty());
+    EXPECT_FALSE(unlocked.isUnlocked(describeTableFile(path.string()).file,
+                                     describeTableFile(path.string()).passwordChecksum));
 
     Answers right{{"secret"}};
     EXPECT_EQ(openStatus(path, right, unlocked), Status::Ok);
@@ -216,7 +219,7 @@ TEST(ParadoxPassword, UnprotectedTablesNeverAsk)
         TestTables / "paradox/pxlib_types.db",
     };
     for (const fs::path& path : tables) {
-        UnlockedTables unlocked;
+        PasswordKeeper unlocked;
         Answers none;
         EXPECT_EQ(openStatus(path, none, unlocked), Status::Ok) << path;
         EXPECT_EQ(none.asked, 0) << path;

@@ -155,7 +155,8 @@ TEST(TableFile, OpeningChangesNothingOnDisk)
         const std::string before = readFile(path);
 
         TTable table;
-        table.setPasswordProvider([](const std::string&, int) { return std::string("123"); });
+        PasswordKeeper passwords([](const std::string&, int) { return std::string("123"); });
+        table.setPasswords(&passwords);
         table.setTableName(path.string());
         table.open();
         ASSERT_TRUE(table.active()) << name;

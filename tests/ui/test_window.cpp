@@ -77,13 +77,12 @@ QByteArray expectedPage(const QByteArray& before, const QString& path,
 // Opens the table kept for a path; any other path is not a table.
 data::CursorFactory tablesByPath(std::map<std::string, data::MemoryTable> tables)
 {
-    return
-        [tables = std::move(tables)](const std::string& path, const data::PasswordProvider& ask) {
-            const auto found = tables.find(path);
-            if (found == tables.end())
-                throw data::EngineError(data::Status::UnknownFormat, path + " is not a table");
-            return data::memoryTableFactory(found->second)(path, ask);
-        };
+    return [tables = std::move(tables)](const std::string& path, data::PasswordKeeper* ask) {
+        const auto found = tables.find(path);
+        if (found == tables.end())
+            throw data::EngineError(data::Status::UnknownFormat, path + " is not a table");
+        return data::memoryTableFactory(found->second)(path, ask);
+    };
 }
 
 QStringList comboTexts(const QFileDialog& dialog)
@@ -370,8 +369,7 @@ private slots:
             tables.emplace(m_customer.toStdString(), broken);
         data::CursorFactory factory = tablesByPath(tables);
         if (failure == "odd throw")
-            factory = [inner = factory](const std::string& path,
-                                        const data::PasswordProvider& ask) {
+            factory = [inner = factory](const std::string& path, data::PasswordKeeper* ask) {
                 if (path.ends_with("CUSTOMER.DBF"))
                     throw 42;
                 return inner(path, ask);
@@ -831,9 +829,10 @@ private slots:
     {
         QFETCH(QStringList, answers);
         QFETCH(bool, opens);
-        const auto protectedTable = [](const std::string& path, const data::PasswordProvider& ask) {
+        const auto protectedTable = [](const std::string& path, data::PasswordKeeper* ask) {
             for (int attempt = 1;; ++attempt) {
-                const std::optional<std::string> password = ask(path, attempt);
+                const std::optional<std::string> password =
+                    ask != nullptr ? ask->ask(path, attempt) : std::nullopt;
                 if (!password)
                     throw data::EngineError(data::Status::PasswordCancelled, "cancelled");
                 if (*password == "secret")

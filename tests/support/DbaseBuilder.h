@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tabledoc::data::test {
+namespace tabledoc::test {
 
 class DbaseBuilder
 {
@@ -163,4 +163,4 @@ private:
     std::vector<std::pair<std::size_t, std::uint8_t>> m_pokes;
 };
 
-} // namespace tabledoc::data::test
+} // namespace tabledoc::test

@@ -1,4 +1,4 @@
-// The in-memory table the page benchmarks document.
+// Tables of plain fields, for the page tests and benchmarks.
 #pragma once
 
 #include "Engine.h"
@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace tabledoc::bench {
+namespace tabledoc::test {
 
 /// A table of character fields FIELD1, FIELD2, ... of 20 characters each.
 inline data::MemoryTable tableOf(int fields)
@@ -18,4 +18,4 @@ inline data::MemoryTable tableOf(int fields)
     return table;
 }
 
-} // namespace tabledoc::bench
+} // namespace tabledoc::test

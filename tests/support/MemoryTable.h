@@ -12,6 +12,7 @@ namespace tabledoc::data {
 struct MemoryTable
 {
     std::vector<FLDDesc> fields;
+    TableFacts facts;                  ///< what DbiGetTableFacts gives
     std::optional<Status> openFailure; ///< open throws with this status
     DBIResult cursorPropsStatus = 0;   ///< what DbiGetCursorProps returns
     DBIResult fieldDescsStatus = 0;    ///< what DbiGetFieldDescs returns

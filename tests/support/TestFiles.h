@@ -1,0 +1,40 @@
+// Temporary folders and whole-file reads and writes for the tests, the benchmarks and the
+// fuzzer's replay, in plain C++.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tabledoc::test {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it when
+/// the object goes.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    /// The path of name inside the folder.
+    std::string file(std::string_view name) const;
+
+private:
+    std::filesystem::path m_path;
+};
+
+/// The bytes of the file at path; throws std::runtime_error when it cannot be read.
+std::string readBytes(const std::filesystem::path& path);
+/// Writes bytes as the whole file at path, creating its folder; throws std::runtime_error.
+void writeBytes(const std::filesystem::path& path, std::string_view bytes);
+
+/// Where the sample tables are: the public fixtures, the tables made by independent
+/// writers, and the program's own examples.
+std::filesystem::path fixturesDir();
+std::filesystem::path testTablesDir();
+std::filesystem::path examplesDir();
+
+} // namespace tabledoc::test
