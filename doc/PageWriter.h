@@ -1,10 +1,10 @@
-// The documentation page of one table: its opening, one row per field, and its closing.
+// The page writers the window's Open command calls: the page's opening, then its rows and
+// closing, appended to the document as they are written.
 #pragma once
 
 #include "Document.h"
+#include "Page.h"
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace tabledoc::data {
@@ -19,8 +19,5 @@ void WritePageOpening(Document& document, std::string_view tablePath);
 /// Appends one row per field of table and the closing lines with the record size. Opens the
 /// table when it is closed and leaves it open; engine failures are thrown as EngineError.
 void DocumentTable(data::TTable& table, Document& document);
-
-/// What the Data type cell shows for a logical type code.
-std::string_view TypeLabel(std::uint16_t fieldType);
 
 } // namespace tabledoc::doc

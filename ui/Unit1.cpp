@@ -1,10 +1,11 @@
 #include "Unit1.h"
 
 #include "DataSource.h"
+#include "Documenting.h"
 #include "EditDocument.h"
 #include "ErrorReport.h"
 #include "FileStore.h"
-#include "PageWriter.h"
+#include "Page.h"
 #include "Pictures.h"
 
 #include <QCloseEvent>
@@ -32,24 +33,6 @@ const char* const Caption =
     "Wizard for documentation of tables - Version: 1.0 - tabledoc, by its developers";
 const char* const CannotContinue = "It is not possible to continue. verify!";
 const char* const NameInUse = "A file already exists with that name.";
-
-// Collects the lines of a page, so that the page joins the document only when it is whole,
-// each line appended as the page writers gave it.
-class PageBuffer : public doc::Document
-{
-public:
-    void appendLine(std::string_view text) override { m_lines.emplace_back(text); }
-
-    void appendTo(doc::Document& document) const
-    {
-        const doc::AppendScope oneStep(document);
-        for (const std::string& line : m_lines)
-            document.appendLine(line);
-    }
-
-private:
-    std::vector<std::string> m_lines;
-};
 
 bool installed(const QString& family)
 {
@@ -301,20 +284,13 @@ void TForm1::BitBtn1Click()
 
 void TForm1::documentTable(const QString& path)
 {
-    // The page is composed apart, so that a failure leaves the document as it was.
-    PageBuffer page;
-    try {
-        Table1.setTableName(QFile::encodeName(path).toStdString());
-        Table1.open();
-        doc::WritePageOpening(page, path.toStdString());
-        doc::DocumentTable(Table1, page);
-        Table1.close();
-        page.appendTo(*m_document);
-    } catch (...) {
-        // Closed, so that the next Open of any table can name it.
-        Table1.close();
+    const core::Documented documented =
+        core::documentTableFile(Table1, QFile::encodeName(path).toStdString());
+    if (!documented.ok()) {
         m_dialogs->showError(this, QLatin1String(CannotContinue));
+        return;
     }
+    doc::appendPage(*m_document, *documented.page);
 }
 
 void TForm1::offerSave()

@@ -28,6 +28,7 @@ std::vector<std::string> openingLines(const std::string& path)
     return {
         "<html>",
         "  <head>",
+        R"(    <meta charset="utf-8">)",
         "    <title>Table: " + path + "</title>",
         "  </head>",
         R"(<body bgcolor="#C0C0C0">)",
@@ -137,7 +138,7 @@ TEST(PageOpening, IsThirtyExactLines)
     doc::MemoryDocument document;
     doc::WritePageOpening(document, "C:\\DATA\\CUSTOMER.DBF");
     EXPECT_EQ(document.text(), joinLines(openingLines("C:\\DATA\\CUSTOMER.DBF")));
-    EXPECT_EQ(openingLines("x").size(), 30U);
+    EXPECT_EQ(openingLines("x").size(), 31U);
 }
 
 TEST(PageOpening, EscapesMarkupInThePath)
@@ -239,9 +240,9 @@ TEST(DocumentTable, CellsOfOneField)
         {makeField(7, "A&B<C>\"D\"", data::fldZSTRING, 10),
          rowLines("0007", "A&amp;B&lt;C&gt;&quot;D&quot;", "Character", "0010", "000"),
          "0000000010"},
-        // Sizes above 32767 show unsigned but add to the total as signed 16-bit numbers.
+        // A size above 32767 is the unsigned byte count it is, in its cell and in the total.
         {makeField(1, "LONGTEXT", data::fldZSTRING, -25536),
-         rowLines("0001", "LONGTEXT", "Character", "40000", "000"), "0000-25536"},
+         rowLines("0001", "LONGTEXT", "Character", "40000", "000"), "0000040000"},
         {makeField(3, "BCDVAL", data::fldBCD, 17, 32),
          rowLines("0003", "BCDVAL", "BCD", "0017", "032"), "0000000017"},
         {makeField(4, "NEG", data::fldFLOAT, 4, -1),

@@ -1,0 +1,179 @@
+#include "Page.h"
+
+#include "Document.h"
+#include "TextHelpers.h"
+
+#include <array>
+#include <cstring>
+
+namespace tabledoc::doc {
+
+namespace {
+
+constexpr std::array<std::string_view, 16> TypeLabels = {
+    "Unknow",  "Character", "Date",           "Blob",
+    "Boolean", "Numeric",   "Numeric",        "Numeric",
+    "BCD",     "Numeric",   "Time",           "Time",
+    "Numeric", "Numeric",   "80-bit IEEE pf", "Pre-fastned bytes",
+};
+
+// A date's Size cell shows its text width, whatever the field takes in the record.
+constexpr std::uint16_t ShownDateSize = 8;
+
+} // namespace
+
+Page pageOf(std::string path, std::span<const data::FLDDesc> fields)
+{
+    Page page;
+    page.path = std::move(path);
+    page.fields.reserve(fields.size());
+    for (const data::FLDDesc& desc : fields) {
+        PageField& field = page.fields.emplace_back();
+        field.number = desc.iFldNum;
+        // Bounded even when a descriptor lacks its terminating NUL.
+        field.name.assign(desc.szName, ::strnlen(desc.szName, sizeof desc.szName));
+        field.type = desc.iFldType;
+        field.size = static_cast<std::uint16_t>(desc.iUnits1);
+        field.decimals = desc.iUnits2;
+    }
+    return page;
+}
+
+std::string_view TypeLabel(std::uint16_t fieldType)
+{
+    // A code without a label of its own reads as an unknown type, never as its neighbour's.
+    return fieldType < TypeLabels.size() ? TypeLabels[fieldType] : TypeLabels[0];
+}
+
+std::string orderCell(const PageField& field)
+{
+    return ZeroPad(field.number, 4);
+}
+
+std::string sizeCell(const PageField& field)
+{
+    return ZeroPad(field.type == data::fldDATE ? ShownDateSize : field.size, 4);
+}
+
+std::string decimalsCell(const PageField& field)
+{
+    return ZeroPad(field.decimals, 3);
+}
+
+std::uint32_t recordSize(const Page& page)
+{
+    // Unsigned: a Clipper field of 40,000 bytes adds 40,000, never a negative number.
+    std::uint32_t total = 0;
+    for (const PageField& field : page.fields)
+        total += field.size;
+    return total;
+}
+
+std::string renderOpening(std::string_view path, std::string_view alias,
+                          std::string_view description)
+{
+    const std::string shown = EscapeHtml(path);
+    std::string text;
+    text.reserve(1500 + 2 * shown.size() + alias.size() + description.size());
+    text += "<html>\r\n"
+            "  <head>\r\n"
+            "    <meta charset=\"utf-8\">\r\n"
+            "    <title>Table: ";
+    text += shown;
+    text += "</title>\r\n"
+            "  </head>\r\n"
+            "<body bgcolor=\"#C0C0C0\">\r\n"
+            "<font face=\"tahoma\">\r\n"
+            "<table border=\"1\" width=\"100%\">\r\n"
+            "  <tr>\r\n"
+            "    <td width=\"50%\" align=\"right\"><font face=\"Tahoma\"><b>Name of the "
+            "table</b></font></td>\r\n"
+            "    <td width=\"50%\">";
+    text += shown;
+    text +=
+        "</td>\r\n"
+        "  </tr>\r\n"
+        "  <tr>\r\n"
+        "    <td width=\"50%\" align=\"right\"><font face=\"Tahoma\"><b>Alias</b></font></td>\r\n"
+        "    <td width=\"50%\">";
+    text += alias;
+    text += "</td>\r\n"
+            "  </tr>\r\n"
+            "  <tr>\r\n"
+            "    <td width=\"50%\" align=\"right\"><font "
+            "face=\"Tahoma\"><b>Description</b></font></td>\r\n"
+            "    <td width=\"50%\">";
+    text += description;
+    text += "</td>\r\n"
+            "  </tr>\r\n"
+            "</table>\r\n"
+            "<p></p>\r\n"
+            "<table border=\"1\" width=\"100%\">\r\n"
+            "  <tr>\r\n"
+            "    <td width=\"05%\">Order</td>\r\n"
+            "    <td width=\"15%\">Field name</td>\r\n"
+            "    <td width=\"15%\">Data type</td>\r\n"
+            "    <td width=\"10%\">Size</td>\r\n"
+            "    <td width=\"10%\">Decimals</td>\r\n"
+            "    <td width=\"45%\">Description</td>\r\n"
+            "  </tr>\r\n";
+    return text;
+}
+
+std::string renderRow(const PageField& field)
+{
+    std::string row;
+    row.reserve(300 + field.name.size() + field.description.size());
+    row += "  <tr>\r\n"
+           "    <td width=\"05%\" align=\"center\">";
+    row += orderCell(field);
+    row += "</td>\r\n"
+           "    <td width=\"15%\">";
+    row += EscapeHtml(field.name);
+    row += "</td>\r\n"
+           "    <td width=\"15%\">";
+    row += TypeLabel(field.type);
+    row += "</td>\r\n"
+           "    <td width=\"10%\" align=\"right\">";
+    row += sizeCell(field);
+    row += "</td>\r\n"
+           "    <td width=\"10%\" align=\"right\">";
+    row += decimalsCell(field);
+    row += "</td>\r\n"
+           "    <td width=\"45%\">";
+    row += field.description;
+    row += "</td>\r\n"
+           "  </tr>\r\n";
+    return row;
+}
+
+std::string renderClosing(std::uint32_t recordSize)
+{
+    return "</table>\r\n"
+           "<p>Size of the registration : " +
+           ZeroPad(static_cast<std::int32_t>(recordSize), 10) +
+           "</p>\r\n"
+           "<hr>\r\n"
+           "</body>\r\n"
+           "</html>\r\n";
+}
+
+std::string renderPage(const Page& page)
+{
+    std::string text = renderOpening(page.path, page.alias, page.description);
+    for (const PageField& field : page.fields)
+        text += renderRow(field);
+    text += renderClosing(recordSize(page));
+    return text;
+}
+
+void appendPage(Document& document, const Page& page)
+{
+    std::string text = renderPage(page);
+    // The document puts the line end after each line it is given.
+    text.resize(text.size() - 2);
+    const AppendScope oneRun(document);
+    document.appendLine(text);
+}
+
+} // namespace tabledoc::doc
