@@ -30,6 +30,16 @@ std::vector<std::size_t> pairFields(const ReadPage& page, const Page& table)
 {
     const std::size_t fields = table.fields.size();
     std::vector<std::size_t> rowOf(fields, NoRow);
+    // Mostly the rows are the table's fields in its order.
+    std::size_t same = 0;
+    while (same < fields && same < page.fields.size() &&
+           page.fields[same].name == table.fields[same].name) {
+        rowOf[same] = same;
+        ++same;
+    }
+    if (same == fields && same == page.fields.size())
+        return rowOf;
+    std::fill(rowOf.begin(), rowOf.end(), NoRow);
     std::vector<bool> rowTaken(page.fields.size(), false);
 
     std::unordered_map<std::string_view, std::vector<std::size_t>> rowsByName;
@@ -278,13 +288,16 @@ PageComparison comparePage(const ReadPage& page, const Page& table)
         }
         rowPaired[rowOf[field]] = true;
         const ReadField& was = page.fields[rowOf[field]];
-        FieldChange change{now.name,          was.name,      was.order,
-                           orderCell(now),    was.type,      std::string(TypeLabel(now.type)),
-                           was.size,          sizeCell(now), was.decimals,
-                           decimalsCell(now), !kept[field]};
-        if (change.onlyMoved() && change.oldOrder == change.newOrder && !change.moved)
+        std::string order = orderCell(now);
+        const std::string_view type = TypeLabel(now.type);
+        std::string size = sizeCell(now);
+        std::string decimals = decimalsCell(now);
+        if (kept[field] && was.name == now.name && was.order == order && was.type == type &&
+            was.size == size && was.decimals == decimals)
             continue;
-        comparison.changed.push_back(std::move(change));
+        comparison.changed.push_back({now.name, was.name, was.order, std::move(order), was.type,
+                                      std::string(type), was.size, std::move(size), was.decimals,
+                                      std::move(decimals), !kept[field]});
     }
     for (std::size_t row = 0; row < page.fields.size(); ++row) {
         if (!rowPaired[row]) {
