@@ -332,3 +332,55 @@ TEST(DictionaryReader, decodesTheReferencesAPageHoldsAndLeavesTheRest)
 }
 
 } // namespace
+
+namespace {
+
+doc::Dictionary committed(const char* name)
+{
+    return doc::readDictionary(test::readBytes(test::fixturesDir().parent_path() / "pages" / name));
+}
+
+std::size_t brokenPages(const doc::Dictionary& dictionary)
+{
+    return static_cast<std::size_t>(
+        std::count_if(dictionary.pieces.begin(), dictionary.pieces.end(),
+                      [](const DictionaryPiece& piece) { return piece.brokenPage; }));
+}
+
+// The dictionaries the fuzzer starts from, read as what each is said to be.
+TEST(DictionaryReader, readsTheCommittedDictionariesAsWhatTheyAre)
+{
+    const doc::Dictionary described = committed("described.html");
+    const doc::Dictionary older = committed("older.html");
+    ASSERT_EQ(described.pageCount(), 4u);
+    ASSERT_EQ(older.pageCount(), 4u);
+    ASSERT_EQ(described.pieces.size(), older.pieces.size());
+    for (std::size_t i = 1; i < described.pieces.size(); ++i) {
+        const doc::ReadPage& now = described.pieces[i].page;
+        const doc::ReadPage& before = older.pieces[i].page;
+        EXPECT_TRUE(now.charsetLine);
+        EXPECT_FALSE(before.charsetLine);
+        EXPECT_EQ(now.path, before.path);
+        EXPECT_EQ(now.alias, before.alias);
+        ASSERT_EQ(now.fields.size(), before.fields.size());
+        for (std::size_t f = 0; f < now.fields.size(); ++f)
+            EXPECT_EQ(now.fields[f].description, before.fields[f].description);
+    }
+    EXPECT_EQ(described.pieces[2].page.path, "tests/fixtures/albfernandez__javadbf/gbk.dbf");
+
+    const doc::Dictionary old = committed("old-tool-1252.html");
+    EXPECT_EQ(old.encoding, doc::SourceEncoding::Windows1252);
+    ASSERT_EQ(old.pageCount(), 1u);
+    EXPECT_EQ(old.pieces[0].page.path, "C:\\DADOS\\A\xc3\x87\xc3\x83O&CIA\\PEOPLE.DBF");
+    EXPECT_EQ(old.pieces[0].page.fields[0].description, "Nome completo, sem abrevia\xc3\xa7\xc3\xb5"
+                                                        "es");
+
+    const doc::Dictionary broken = committed("broken.html");
+    EXPECT_EQ(broken.pageCount(), 2u);
+    EXPECT_EQ(brokenPages(broken), 3u);
+
+    EXPECT_EQ(committed("wide.html").pieces[0].page.fields.size(), 145u);
+    EXPECT_EQ(committed("people.html").pageCount(), 1u);
+}
+
+} // namespace
