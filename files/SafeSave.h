@@ -1,0 +1,76 @@
+// Writing whole files so that no save leaves a half-written or lost file behind, and never
+// over a table, one of its companion files, or anything that is not a regular file.
+#pragma once
+
+#include "FileError.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace tabledoc::files {
+
+/// What a save to a path would meet. Paths are the system's bytes and are never re-encoded.
+enum class Target
+{
+    Missing,     ///< nothing has that name: a save creates the file
+    RegularFile, ///< a regular file (links followed) that a save may replace
+    Refused,     ///< something no save may replace; TargetInfo::reason says why
+};
+
+/// Which file a path leads to, so that two paths can be told to name the same file.
+struct FileId
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+struct TargetInfo
+{
+    Target kind = Target::Missing;
+    /// Refused: why, in plain words ("it is a table", "it is a FIFO (named pipe)").
+    std::string reason;
+    /// The file a save writes: the path itself, or where its symbolic links lead.
+    std::string file;
+    /// RegularFile: the file a save would replace.
+    FileId id;
+    /// RegularFile: its type and permission bits, owner and group, which a save keeps.
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+/// Looks at what a save to path would replace, without changing anything. Refused are: a
+/// folder, FIFO, socket or device; a symbolic link that loops or leads nowhere; a file
+/// without any write permission bit (read-only, also for the superuser); a table the engine
+/// recognises by its content, a file named as a table (.DBF, .DB), and a companion file of a
+/// table named as one (memo .DBT .FPT .SMT .MB; index .MDX .CDX .NDX .NTX .PX .Xnn .Ynn .XGn
+/// .YGn). Never throws for what it finds; throws std::bad_alloc at most.
+TargetInfo inspectTarget(const std::string& path);
+
+/// "Cannot create file <path>", then ": <reason>" when there is one.
+FileError cannotCreate(const std::string& path, const std::string& reason = {});
+
+/// Writes data as the whole new content of the file at path, creating it or replacing it in
+/// one step: a temporary file beside the target, written, synced and renamed over it, then
+/// the folder synced. A symbolic link to a regular file is followed and the file it leads to
+/// is replaced; the link stays. The replaced file keeps its permission bits, and its owner
+/// and group where this process may set them. What inspectTarget refuses is refused. On any
+/// failure an existing file stays as it was and no temporary file is left. Throws FileError
+/// "Cannot create file <path>: <reason>".
+void writeReplacing(const std::string& path, std::string_view data);
+
+enum class NewFile
+{
+    Written,
+    Exists, ///< something already has that name; nothing was written
+};
+
+/// Writes data to a new file at path, never over anything that has the name, even something
+/// that appears while the data is written; a dangling symbolic link counts as taken. Throws
+/// FileError "Cannot create file <path>: <reason>".
+NewFile writeNew(const std::string& path, std::string_view data);
+
+} // namespace tabledoc::files
