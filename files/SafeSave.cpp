@@ -26,7 +26,7 @@ using namespace detail;
 // The engine reads no more than this of a header, so no more is needed to know a table.
 constexpr std::size_t TableHeaderBytes = 64 * 1024;
 
-// A temporary name that any file system would accept as long as its target's.
+// The longest name Linux file systems take.
 constexpr long DefaultNameMax = 255;
 
 bool isHexDigit(char c)
@@ -193,10 +193,12 @@ public:
 
     int get() const { return m_fd.get(); }
 
+    /// Some file systems count their limit in bytes of UTF-8 while they hold 255 characters
+    /// of another encoding: 255 bytes fit them all.
     long nameMax() const
     {
         const long max = ::fpathconf(m_fd.get(), _PC_NAME_MAX);
-        return max > 0 ? max : DefaultNameMax;
+        return max > 0 ? std::min(max, DefaultNameMax) : DefaultNameMax;
     }
 
     /// Makes the new name durable; a file system that cannot sync folders is no failure.

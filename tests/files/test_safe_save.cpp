@@ -456,9 +456,9 @@ TEST(SafeSave, AFolderWithoutWriteAccessIsRefusedUntouched)
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string locked = dir.file("locked");
     fs::create_directory(locked);
-    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
     const std::string existing = locked + "/page.HTM";
     writeBytes(existing, "old");
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
     const std::string fresh = locked + "/new.HTM";
 
     // As the superuser the folder's bits would not stop anything.
