@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <unistd.h>
 #include <vector>
 
@@ -307,13 +308,21 @@ public:
     }
 
     /// The content reaches the disk before the name does.
-    void finish()
+    void sync()
     {
         if (::fsync(m_fd.get()) != 0 && errno != EINVAL)
             throw cannotCreate(m_path, errnoReason(errno));
+    }
+
+    void finish()
+    {
+        sync();
         if (!m_fd.close())
             throw cannotCreate(m_path, errnoReason(errno));
     }
+
+    /// After the rename: fsync has reported every write error a close could.
+    void closePublished() { m_fd.reset(); }
 
     /// The temporary file now has the target's name: it is no longer ours to remove.
     void published() { m_name.clear(); }
@@ -436,25 +445,114 @@ TargetInfo inspectTarget(const std::string& path)
     return resolve(path).info;
 }
 
-void writeReplacing(const std::string& path, std::string_view data)
+namespace {
+
+Resolved resolveForWriting(const std::string& path)
 {
-    // A target that changes between the look and the rename is looked at again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const Resolved target = resolve(path);
-        if (target.info.kind == Target::Refused)
-            throw cannotCreate(path, target.info.reason);
-        const Folder folder(target.folder, path);
-        TemporaryFile temporary(folder, target.name, path);
-        temporary.write(data);
-        if (target.info.kind == Target::RegularFile)
-            temporary.keepAttributesOf(target.info);
-        temporary.finish();
-        if (publishReplacing(target, folder, temporary, path) == Published::Done) {
-            folder.sync(path);
-            return;
+    Resolved target = resolve(path);
+    if (target.info.kind == Target::Refused)
+        throw cannotCreate(path, target.info.reason);
+    return target;
+}
+
+// Output is gathered into pieces of this size before it goes to the file.
+constexpr std::size_t WriteBufferBytes = 64 * 1024;
+
+} // namespace
+
+struct ReplacingFile::State
+{
+    State(const std::string& path_, Resolved target_)
+        : path(path_), target(std::move(target_)), folder(target.folder, path),
+          temporary(folder, target.name, path)
+    {
+    }
+
+    void flush()
+    {
+        temporary.write(buffer);
+        buffer.clear();
+    }
+
+    // Any failure sticks: what is in the temporary file is no longer the whole output.
+    template <typename Step>
+    void guarded(Step step)
+    {
+        if (!failure.empty())
+            throw FileError(failure);
+        try {
+            step();
+        } catch (const FileError& error) {
+            failure = error.what();
+            throw;
         }
     }
-    throw cannotCreate(path, "it kept changing while it was written");
+
+    std::string path;
+    Resolved target;
+    Folder folder;
+    TemporaryFile temporary;
+    std::string buffer;
+    std::string failure;
+    bool committed = false;
+};
+
+ReplacingFile::ReplacingFile(const std::string& path)
+    : m_state(std::make_unique<State>(path, resolveForWriting(path)))
+{
+    m_state->buffer.reserve(WriteBufferBytes);
+}
+
+ReplacingFile::~ReplacingFile() = default;
+ReplacingFile::ReplacingFile(ReplacingFile&&) noexcept = default;
+ReplacingFile& ReplacingFile::operator=(ReplacingFile&&) noexcept = default;
+
+void ReplacingFile::write(std::string_view data)
+{
+    State& s = *m_state;
+    if (s.committed)
+        throw std::logic_error("ReplacingFile::write after commit");
+    s.guarded([&s, data] {
+        if (s.buffer.size() + data.size() > WriteBufferBytes)
+            s.flush();
+        if (data.size() >= WriteBufferBytes)
+            s.temporary.write(data);
+        else
+            s.buffer.append(data);
+    });
+}
+
+void ReplacingFile::commit()
+{
+    State& s = *m_state;
+    if (s.committed)
+        throw std::logic_error("ReplacingFile::commit called twice");
+    s.guarded([&s] {
+        s.flush();
+        // Looked at again: what has the name now is what the rename replaces.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const Resolved now = resolveForWriting(s.path);
+            if (now.folder != s.target.folder)
+                throw cannotCreate(s.path, "it changed while it was written");
+            if (now.info.kind == Target::RegularFile)
+                s.temporary.keepAttributesOf(now.info);
+            s.temporary.sync();
+            if (publishReplacing(now, s.folder, s.temporary, s.path) == Published::Done) {
+                s.temporary.closePublished();
+                s.committed = true;
+                s.folder.sync(s.path);
+                return;
+            }
+        }
+        throw cannotCreate(s.path, "it kept changing while it was written");
+    });
+}
+
+void writeReplacing(const std::string& path, std::string_view data)
+{
+    ReplacingFile file(path);
+    file.write(data);
+    file.commit();
 }
 
 NewFile writeNew(const std::string& path, std::string_view data)

@@ -5,6 +5,7 @@
 #include "FileError.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -61,6 +62,34 @@ FileError cannotCreate(const std::string& path, const std::string& reason = {});
 /// failure an existing file stays as it was and no temporary file is left. Throws FileError
 /// "Cannot create file <path>: <reason>".
 void writeReplacing(const std::string& path, std::string_view data);
+
+/// A file written in pieces and put in place whole, as writeReplacing puts one piece: for
+/// output that is made as it goes, so that it is never held whole in memory nor seen half
+/// written. The target is looked at when the object is made and again by commit(), which
+/// applies every rule of writeReplacing. Until commit() the old file does not change; an
+/// object that goes without a commit, or after a failure, leaves the old file as it was and
+/// no temporary file.
+class ReplacingFile
+{
+public:
+    /// Throws FileError "Cannot create file <path>: <reason>" for a target that
+    /// inspectTarget refuses and when no temporary file can be made beside it.
+    explicit ReplacingFile(const std::string& path);
+    ~ReplacingFile();
+    ReplacingFile(ReplacingFile&&) noexcept;
+    ReplacingFile& operator=(ReplacingFile&&) noexcept;
+
+    /// Appends data. Throws FileError; after a failure nothing can be committed.
+    void write(std::string_view data);
+
+    /// Syncs the written file and renames it over the target, then syncs the folder. Throws
+    /// FileError, and then the old file stays as it was; std::logic_error when called twice.
+    void commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 enum class NewFile
 {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -505,6 +506,93 @@ TEST(SafeSave, AWriteThatFailsHalfwayLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readBytes(path), "old");
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"page.HTM"});
+}
+
+TEST(ReplacingFile, PutsOutputMadeInPiecesInPlaceWhole)
+{
+    TempDir dir;
+    const std::string path = dir.file("dictionary.htm");
+    writeBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    std::string expected;
+    {
+        ReplacingFile file(path);
+        for (int i = 0; i < 2000; ++i) {
+            const std::string piece = "<p>table " + std::to_string(i) + "</p>\r\n";
+            file.write(piece);
+            expected += piece;
+        }
+        file.write(std::string(100 * 1024, 'x'));
+        expected += std::string(100 * 1024, 'x');
+        // Nothing of the old file changes before the commit.
+        EXPECT_EQ(readBytes(path), "old");
+        EXPECT_EQ(folderEntries(dir.path()).size(), 2U);
+        file.commit();
+        EXPECT_THROW(file.commit(), std::logic_error);
+    }
+    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_EQ(modeOf(path) & 07777, 0640U);
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"dictionary.htm"});
+}
+
+TEST(ReplacingFile, WithoutACommitNothingChanges)
+{
+    TempDir dir;
+    const std::string path = dir.file("dictionary.htm");
+    writeBytes(path, "old");
+    const std::string fresh = dir.file("fresh.htm");
+    {
+        ReplacingFile file(path);
+        file.write("new");
+        ReplacingFile other(fresh);
+        other.write("new");
+    }
+    EXPECT_EQ(readBytes(path), "old");
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"dictionary.htm"});
+}
+
+TEST(ReplacingFile, RefusesAtOnceAndLooksAgainAtTheCommit)
+{
+    TempDir dir;
+    const std::string table = dir.file("CUSTOMER.DBF");
+    const std::string original = readBytes(OwnTables / "KEYED.DB");
+    writeBytes(table, original);
+    EXPECT_EQ(failure([&] { ReplacingFile file(table); }),
+              "Cannot create file " + table + ": it is a table");
+
+    // A table that takes the name while the output is made is not replaced either.
+    const std::string path = dir.file("out.htm");
+    ReplacingFile file(path);
+    file.write(Page);
+    writeBytes(path, original);
+    EXPECT_EQ(failure([&] { file.commit(); }), "Cannot create file " + path + ": it is a table");
+    EXPECT_EQ(readBytes(path), original);
+}
+
+TEST(ReplacingFile, AFailedWriteIsNeverCommitted)
+{
+    TempDir dir;
+    const std::string path = dir.file("dictionary.htm");
+    writeBytes(path, "old");
+    const int result = tabledoc::test::runInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 10;
+        ReplacingFile file(path);
+        const std::string expected = "Cannot create file " + path + ": file too large";
+        if (failure([&] { file.write(std::string(200 * 1024, 'x')); }) != expected)
+            return 1;
+        // Even a small piece that would fit is no longer taken, and nothing is committed.
+        if (failure([&] { file.write("x"); }) != expected)
+            return 2;
+        if (failure([&] { file.commit(); }) != expected)
+            return 3;
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readBytes(path), "old");
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"dictionary.htm"});
 }
 
 TEST(SafeSave, InspectionTellsTheDocumentsOwnFileFromAnother)
