@@ -218,7 +218,7 @@ TEST(SafeSave, ReplacingKeepsThePermissionBits)
     // A new file would get 0644 from this umask: the bits below can only come from the
     // file replaced. The superuser could write them all, so the bits are what is checked.
     const Umask umask(022);
-    for (const mode_t mode : {0464, 0600, 0640, 0666, 0777}) {
+    for (const mode_t mode : {0464U, 0600U, 0640U, 0666U, 0777U}) {
         SCOPED_TRACE(mode);
         TempDir dir;
         const std::string path = dir.file("page.htm");
