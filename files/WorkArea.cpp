@@ -1,8 +1,8 @@
 #include "WorkArea.h"
 
-#include "Encoding.h"
 #include "Posix.h"
 #include "SafeSave.h"
+#include "Utf8.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -105,9 +105,9 @@ std::optional<std::vector<std::string>> readWorkArea(const std::string& path)
     if (got == MaxWorkAreaBytes && st.st_size > static_cast<off_t>(MaxWorkAreaBytes))
         text = withoutCutCharacter(text);
     std::vector<std::string> lines = splitLines(text);
-    if (!isValidUtf8(text)) {
+    if (!data::isValidUtf8(text)) {
         for (std::string& line : lines)
-            line = windows1252ToUtf8(line);
+            line = data::windows1252ToUtf8(line);
     }
     return lines;
 }

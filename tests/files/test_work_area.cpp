@@ -1,8 +1,8 @@
 // The work-area file: whatever "InitDir.INI" turns out to be, reading it gives its lines or
 // one clear error, never a hang; storing it writes one line the safe way.
-#include "Encoding.h"
 #include "Processes.h"
 #include "TestFiles.h"
+#include "Utf8.h"
 #include "WorkArea.h"
 
 #include <chrono>
@@ -20,6 +20,7 @@
 namespace {
 
 using namespace tabledoc::files;
+using tabledoc::data::isValidUtf8;
 using tabledoc::test::folderEntries;
 using tabledoc::test::readBytes;
 using tabledoc::test::TempDir;
@@ -248,21 +249,6 @@ TEST(WorkArea, StoringGoesToRegularFilesOnly)
     EXPECT_EQ(failure([&] { writeWorkArea(other, "/one\n/two"); }),
               "Cannot create file " + other + ": the folder name holds a line end");
     EXPECT_FALSE(fs::exists(other));
-}
-
-TEST(Encoding, DecodesWindows1252AndKeepsUtf8)
-{
-    EXPECT_TRUE(isValidUtf8("plain ASCII"));
-    EXPECT_TRUE(isValidUtf8("\xC3\xA1\xE2\x82\xAC\xF0\x9F\x98\x80"));
-    for (const char* invalid : {"\xE9", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                                "\xE2\x82", "\x80", "\xF8\x88\x80\x80\x80"}) {
-        SCOPED_TRACE(invalid);
-        EXPECT_FALSE(isValidUtf8(invalid));
-    }
-    EXPECT_EQ(windows1252ToUtf8("caf\xE9 \x80 \x9F \x81"),
-              "caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8 \xC2\x81");
-    EXPECT_EQ(utf8Text("CAF\xC9.DBF"), "CAF\xC3\x89.DBF");
-    EXPECT_EQ(utf8Text("CAF\xC3\x89.DBF"), "CAF\xC3\x89.DBF");
 }
 
 } // namespace
