@@ -44,6 +44,10 @@ else
 fi
 
 echo "Installing:$missing"
-$as_root apt-get update
-# shellcheck disable=SC2086 # one word per package
-$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+# A fresh desktop often runs its own updates at first: wait for them rather than fail.
+wait_for_lock="-o DPkg::Lock::Timeout=600"
+# shellcheck disable=SC2086 # one word per option and package
+$as_root apt-get $wait_for_lock update
+# shellcheck disable=SC2086
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get $wait_for_lock install -y \
+    --no-install-recommends $missing

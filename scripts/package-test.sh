@@ -4,16 +4,18 @@
 # starts the installed program under Xvfb, and removes the package again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
+apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+if [ "$(id -u)" -ne 0 ]; then
+    apt_get=(sudo "${apt_get[@]}")
+fi
 
 (cd build && cpack -G DEB >/dev/null)
 deb=$(ls build/tabledoc_*_amd64.deb)
 echo "built $deb"
 dpkg-deb --field "$deb" Package Version Depends
 
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "./$deb" >/dev/null
-trap 'DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y tabledoc >/dev/null' EXIT
+"${apt_get[@]}" install -y --no-install-recommends "./$deb" >/dev/null
+trap '"${apt_get[@]}" remove -y tabledoc >/dev/null' EXIT
 
 listed=$(dpkg -L tabledoc)
 metainfo=/usr/share/metainfo/io.github.tabledoc.metainfo.xml
