@@ -8,7 +8,7 @@ seconds=${1:-60}
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTABLEDOC_FUZZ=ON -DTABLEDOC_SANITIZE=ON -DTABLEDOC_GUI=OFF -DTABLEDOC_BENCH=OFF \
     -DTABLEDOC_WERROR="${WERROR:-OFF}" >/dev/null
-cmake --build build-fuzz --target tabledoc_fuzz_engine tabledoc_fuzz_replay -j "$(nproc)"
+cmake --build build-fuzz --target tabledoc_fuzz_engine tabledoc_fuzz_replay -j "${JOBS:-$(nproc)}"
 
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
@@ -22,7 +22,7 @@ build-fuzz/fuzz/tabledoc_fuzz_engine "$corpus" -max_total_time="$seconds" -max_l
 # The dictionary's reader, update and check, for as long again, seeded from the pages that
 # tabledoc writes and that users break (tests/pages) and the page the end-to-end test expects.
 cmake --build build-fuzz --target tabledoc_fuzz_dictionary tabledoc_fuzz_replay_dictionary \
-    -j "$(nproc)"
+    -j "${JOBS:-$(nproc)}"
 pages=$(mktemp -d)
 trap 'rm -rf "$corpus" "$pages"' EXIT
 cp --backup=numbered -t "$pages" tests/pages/*.html tests/e2e/expected/people.html
