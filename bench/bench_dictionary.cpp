@@ -12,6 +12,7 @@
 #include "TestFiles.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,32 +55,36 @@ void BM_ParseDescribedPage(benchmark::State& state)
 }
 BENCHMARK(BM_ParseDescribedPage)->Arg(255)->Unit(benchmark::kMicrosecond);
 
-// Tables on disk, as a folder of them is documented: dBase III tables of 20 fields of the
-// common types, and their dictionary.
+// Tables on disk and their dictionary, every cell filled in. The tables are those the folder
+// benchmark documents: dBase III, eight fields of the common types, three records.
 struct TableFolder
 {
     test::TempDir dir;
-    std::vector<std::string> paths;
     std::string dictionary;
 
     explicit TableFolder(int tables)
     {
+        test::DbaseBuilder builder(0x03);
+        builder.field("ID", 'N', 6)
+            .field("NAME", 'C', 30)
+            .field("CITY", 'C', 20)
+            .field("BORN", 'D', 8)
+            .field("CREDIT", 'N', 10, 2)
+            .field("ACTIVE", 'L', 1)
+            .field("CODE", 'C', 4)
+            .field("NOTE", 'C', 40)
+            .languageDriver(0x57)
+            .recordCount(3)
+            .records(3 * 120);
+        const std::vector<std::uint8_t> bytes = builder.bytes();
         data::PasswordKeeper passwords;
         for (int t = 0; t < tables; ++t) {
-            test::DbaseBuilder builder;
-            for (int f = 0; f < 20; ++f) {
-                const char type = "CNDLM"[f % 5];
-                const auto length = static_cast<std::uint8_t>(type == 'D'   ? 8
-                                                              : type == 'L' ? 1
-                                                              : type == 'M' ? 10
-                                                                            : 10 + f);
-                builder.field("FIELD" + std::to_string(f + 1), type, length, type == 'N' ? 2 : 0);
-            }
-            const auto bytes = builder.bytes();
-            paths.push_back(dir.file("T" + std::to_string(t) + ".DBF"));
-            test::writeBytes(paths.back(), std::string(bytes.begin(), bytes.end()));
-            dictionary += doc::renderPage(
-                test::describedPage(*core::documentTableFile(paths.back(), passwords).page, t));
+            char name[32];
+            std::snprintf(name, sizeof name, "T%06d.DBF", t);
+            const std::string path = dir.file(name);
+            test::writeBytes(path, std::string(bytes.begin(), bytes.end()));
+            dictionary += doc::renderPage(test::describedPage(
+                *core::documentTableFile(path, passwords).page, static_cast<std::size_t>(t)));
         }
     }
 };
