@@ -118,6 +118,12 @@ inline std::uint64_t bytesEqual(std::uint64_t w, char c)
     return ~(((x & Low7Bits) + Low7Bits) | x | Low7Bits);
 }
 
+// How many bytes of x have their top bit set, for an x with no other bits.
+inline std::size_t topBits(std::uint64_t x)
+{
+    return static_cast<std::size_t>(((x >> 7) * EveryByte) >> 56);
+}
+
 // memcmp(a, b, n) == 0 without the call: most runs of the page are short, and comparing them
 // is most of what reading a page costs.
 inline bool sameBytes(const char* a, const char* b, std::size_t n)
@@ -270,10 +276,29 @@ private:
     bool mismatch(std::string_view expected, Place where);
     bool cell(std::string_view& out, Place what)
     {
-        const std::size_t open = findTagOpen(m_region, m_pos);
-        if (open != std::string_view::npos && m_region.size() - open >= 5 &&
-            sameBytes(m_region.data() + open, "</td>", 5))
-            return endCell(out, m_pos, open);
+        if constexpr (std::endian::native == std::endian::little) {
+            // Most cells are a few bytes closed by </td>: found in the first words read, their
+            // line feeds counted from the same words.
+            const char* text = m_region.data();
+            std::size_t lineEnds = 0;
+            for (std::size_t at = m_pos; m_region.size() - at >= 8 && at - m_pos < 32; at += 8) {
+                const std::uint64_t word = wordAt(text + at);
+                const std::uint64_t opens = bytesEqual(word, '<');
+                const std::uint64_t feeds = bytesEqual(word, '\n');
+                if (opens == 0) {
+                    lineEnds += topBits(feeds);
+                    continue;
+                }
+                const std::size_t open = at + static_cast<std::size_t>(std::countr_zero(opens) / 8);
+                if (m_region.size() - open < 5 || std::memcmp(text + open, "</td>", 5) != 0)
+                    break;
+                const std::uint64_t first = opens & (~opens + 1);
+                out = m_region.substr(m_pos, open - m_pos);
+                m_lineEnds += lineEnds + topBits(feeds & (first - 1));
+                m_pos = open;
+                return true;
+            }
+        }
         return markedCell(out, what);
     }
     bool markedCell(std::string_view& out, Place what);
@@ -401,8 +426,8 @@ bool PageParser::row(std::vector<ReadField>& fields)
         !cell(description, {"Description cell", number}) ||
         !literal(RowEnd, {"after the Description cell", number}))
         return false;
-    fields.emplace_back(std::string(order), decodeHtml(name), std::string(type), std::string(size),
-                        std::string(decimals), std::string(description));
+    fields.push_back({std::string(order), decodeHtml(name), std::string(type), std::string(size),
+                      std::string(decimals), std::string(description)});
     return true;
 }
 
