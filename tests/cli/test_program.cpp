@@ -6,7 +6,6 @@
 #include "Outputs.h"
 
 #include <fcntl.h>
-#include <regex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -255,10 +254,11 @@ TEST_F(FolderTree, ADamagedTableOrADanglingLinkInAFolderIsReported)
 std::vector<std::string> linksOf(const std::string& index)
 {
     std::vector<std::string> links;
-    static const std::regex href("href=\"\\./([^\"]*)\"");
-    for (auto it = std::sregex_iterator(index.begin(), index.end(), href);
-         it != std::sregex_iterator(); ++it) {
-        const std::string encoded = (*it)[1];
+    const std::string start = "href=\"./";
+    for (std::size_t at = index.find(start); at != std::string::npos; at = index.find(start, at)) {
+        at += start.size();
+        const std::size_t end = index.find('"', at);
+        const std::string encoded = index.substr(at, end - at);
         std::string name;
         for (std::size_t i = 0; i < encoded.size(); ++i) {
             if (encoded[i] == '%' && i + 2 < encoded.size()) {
@@ -394,8 +394,10 @@ TEST(ExitStatus, HelpAndVersion)
 
     const ProcessResult version = runTabledoc({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("tabledoc [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-        << version.out;
+    EXPECT_TRUE(version.out.starts_with("tabledoc ")) << version.out;
+    EXPECT_EQ(version.out.find_first_not_of("0123456789.\n", 9), std::string::npos) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '.'), 2) << version.out;
+    EXPECT_EQ(linesOf(version.out).size(), 1U);
 }
 
 TEST(ExitStatus, AnOutputThatCannotBeWrittenIsTwoAndChangesNothing)
