@@ -3,6 +3,7 @@
 #include "IndexPage.h"
 #include "JsonValue.h"
 #include "Outputs.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -257,6 +258,25 @@ TEST(Json, EveryFactAndFieldInTheDocumentedOrder)
     EXPECT_EQ(failure["error"]["status"].string(), "damaged_header");
     EXPECT_EQ(failure["error"]["code"].number(), 9);
     EXPECT_EQ(failure["error"]["reason"].string(), "the header is damaged");
+}
+
+// docs/json.md names every key, in the order the output writes them.
+TEST(Json, TheDocumentationListsEveryKeyInOrder)
+{
+    const std::string text =
+        test::readBytes(test::examplesDir().parent_path() / "docs" / "json.md");
+    std::vector<std::string> documented;
+    for (std::size_t at = text.find("\n| `"); at != std::string::npos;
+         at = text.find("\n| `", at + 1)) {
+        const std::size_t start = at + 4;
+        documented.push_back(text.substr(start, text.find('`', start) - start));
+    }
+    std::vector<std::string> written = {"format_version", "tables", "documented", "failed"};
+    for (const std::vector<std::string>* keys : {&TableKeys, &CompanionKeys, &FieldKeys})
+        written.insert(written.end(), keys->begin(), keys->end());
+    for (const char* key : {"path", "documented", "error", "status", "code", "reason"})
+        written.push_back(key);
+    EXPECT_EQ(documented, written);
 }
 
 TEST(Json, NoTablesAndATableWithoutFacts)
