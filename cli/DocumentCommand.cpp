@@ -1,12 +1,12 @@
 // tabledoc document: the pages of tables and of folders of tables, in one output or split
 // into a folder with an index.
-#include "AtomicOutput.h"
 #include "Commands.h"
 #include "Documenting.h"
+#include "FileOutput.h"
 #include "IndexPage.h"
 #include "Outputs.h"
 #include "TTable.h"
-#include "TableFolders.h"
+#include "TableFolder.h"
 #include "Utf8.h"
 
 #include <cerrno>
@@ -105,7 +105,7 @@ public:
         if (file) {
             m_where = *file;
             try {
-                m_file = std::make_unique<AtomicOutput>(*file);
+                m_file = std::make_unique<FileOutput>(*file);
             } catch (const OutputError& error) {
                 throw OutputFailure{m_where, error.what()};
             }
@@ -143,12 +143,15 @@ private:
     // A full disk or a closed pipe ends the run at once rather than after every table.
     void check()
     {
-        if (m_file ? !m_file->good() : !m_out->good())
+        if (m_file && !m_file->good())
+            throw OutputFailure{m_where, m_file->failure().empty() ? "cannot be written"
+                                                                   : m_file->failure()};
+        if (!m_file && !m_out->good())
             throw OutputFailure{m_where, "cannot be written"};
     }
 
     std::string m_where = "standard output";
-    std::unique_ptr<AtomicOutput> m_file;
+    std::unique_ptr<FileOutput> m_file;
     std::ostream* m_out = nullptr;
     std::unique_ptr<doc::OutputSink> m_sink;
 };
@@ -214,7 +217,7 @@ public:
             throw OutputFailure{folder, "is not a folder"};
         const std::string indexPath = joined(folder, "index.html");
         try {
-            m_indexFile = std::make_unique<AtomicOutput>(indexPath);
+            m_indexFile = std::make_unique<FileOutput>(indexPath);
         } catch (const OutputError& error) {
             throw OutputFailure{indexPath, error.what()};
         }
@@ -228,7 +231,7 @@ public:
         const std::string name = m_names.nameFor(path);
         const std::string pagePath = joined(m_folder, name);
         try {
-            AtomicOutput file(pagePath);
+            FileOutput file(pagePath);
             const std::unique_ptr<doc::OutputSink> sink = doc::makeOutput(m_format, file.stream());
             sink->begin();
             sink->table(page);
@@ -258,27 +261,20 @@ private:
     void checkIndex()
     {
         if (!m_indexFile->good())
-            throw OutputFailure{joined(m_folder, "index.html"), "cannot be written"};
+            throw OutputFailure{joined(m_folder, "index.html"), m_indexFile->failure().empty()
+                                                                    ? "cannot be written"
+                                                                    : m_indexFile->failure()};
     }
 
     std::string m_folder;
     doc::Format m_format;
     PageNames m_names;
-    std::unique_ptr<AtomicOutput> m_indexFile;
+    std::unique_ptr<FileOutput> m_indexFile;
     std::unique_ptr<doc::IndexPage> m_index;
 };
 
-// Counts what a walk would document, for the progress line's total.
-class Counter : public core::FolderVisitor
-{
-public:
-    void table(const std::string&) override { ++count; }
-    void unreadable(const std::string&, const std::string&) override {}
-    std::size_t count = 0;
-};
-
 // Documents every table a walk meets into the destination.
-class DocumentRun : public core::FolderVisitor
+class DocumentRun
 {
 public:
     DocumentRun(Invocation& invocation, Destination& destination, core::Facts facts,
@@ -288,9 +284,17 @@ public:
         m_table.setPasswords(&passwords);
     }
 
-    void table(const std::string& path) override { document(path, false); }
+    /// Every table in the folder at path, and in its subfolders with recursive.
+    void walk(const std::string& path, bool recursive)
+    {
+        files::walkTables(
+            path, recursive, [this](const std::string& table) { document(table, false); },
+            [this](const std::string& folder, const std::string& reason) {
+                unreadable(folder, reason);
+            });
+    }
 
-    void unreadable(const std::string& path, const std::string& reason) override
+    void unreadable(const std::string& path, const std::string& reason)
     {
         m_invocation.reporter.error(path, reason);
         m_destination.failure(doc::Failure{data::displayText(path), data::displayText(reason),
@@ -374,14 +378,14 @@ int runDocument(Invocation& invocation, const ParsedArguments& arguments)
     if (invocation.console.errIsTerminal && !arguments.has("quiet")) {
         progress = std::make_unique<Progress>(invocation.err, invocation.console.width,
                                               invocation.console.progressDelay);
-        Counter counter;
+        std::size_t total = 0;
         for (const std::string& path : arguments.operands) {
             if (isFolder(path))
-                core::walkTableFolder(path, recursive, counter);
+                files::walkTables(path, recursive, [&total](const std::string&) { ++total; }, {});
             else
-                ++counter.count;
+                ++total;
         }
-        progress->setTotal(counter.count);
+        progress->setTotal(total);
     }
     const ProgressShown shown(invocation.reporter, progress.get());
 
@@ -398,7 +402,7 @@ int runDocument(Invocation& invocation, const ParsedArguments& arguments)
         destination->begin();
         for (const std::string& path : arguments.operands) {
             if (isFolder(path))
-                core::walkTableFolder(path, recursive, run);
+                run.walk(path, recursive);
             else
                 run.document(path, true);
         }

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "Utf8.h"
+
 #include <cstdio>
 
 namespace tabledoc::cli {
@@ -147,16 +149,27 @@ std::string optionHelp(std::span<const OptionSpec> specs)
 
 std::string shownOnTerminal(std::string_view bytes)
 {
+    // C1 controls too: a terminal may take U+009B, or the byte 0x9B, as the start of a
+    // command. In text that is not UTF-8 every byte from 0x80 to 0x9F may be one.
+    const bool utf8 = data::isValidUtf8(bytes);
     std::string shown;
     shown.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", unsigned{byte});
-            shown += escape;
+    const auto escape = [&shown](unsigned char byte) {
+        char text[5];
+        std::snprintf(text, sizeof text, "\\x%02X", unsigned{byte});
+        shown += text;
+    };
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const auto next = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        if (byte < 0x20 || byte == 0x7F || (!utf8 && byte >= 0x80 && byte <= 0x9F)) {
+            escape(byte);
+        } else if (utf8 && byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            escape(byte);
+            escape(next);
+            ++i;
         } else {
-            shown += c;
+            shown += bytes[i];
         }
     }
     return shown;

@@ -54,7 +54,8 @@ ParsedArguments parseArguments(std::span<const OptionSpec> specs,
 std::string optionHelp(std::span<const OptionSpec> specs);
 
 /// Text for the terminal from bytes given by the user or found on disk: control characters
-/// written as \xHH, so that no name can move the cursor or change the terminal.
+/// (C0, DEL and C1) written as \xHH, so that no name can move the cursor or change the
+/// terminal.
 std::string shownOnTerminal(std::string_view bytes);
 
 } // namespace tabledoc::cli

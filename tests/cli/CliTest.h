@@ -77,9 +77,9 @@ inline bool namedAsTable(const fs::path& path)
     return ext == ".dbf" || ext == ".db";
 }
 
-/// The files the program is expected to document in folder, in the order expected: each
-/// folder's entries by the bytes of their names, subfolders (never links to them) walked
-/// where they come, files named as tables that are regular files or lead nowhere.
+/// The files the program is expected to document in folder, in the order expected: the
+/// folder's regular files (links followed) named as tables, by the bytes of their names,
+/// then with recursive each subfolder (never a link to one) the same way, in name order.
 inline void tablesIn(const fs::path& folder, bool recursive, std::vector<std::string>& into)
 {
     std::vector<fs::path> entries;
@@ -88,6 +88,7 @@ inline void tablesIn(const fs::path& folder, bool recursive, std::vector<std::st
     std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
         return a.filename().string() < b.filename().string();
     });
+    std::vector<fs::path> folders;
     for (const fs::path& entry : entries) {
         struct stat link
         {
@@ -96,12 +97,15 @@ inline void tablesIn(const fs::path& folder, bool recursive, std::vector<std::st
         {
         };
         ::lstat(entry.c_str(), &link);
-        const bool leads = ::stat(entry.c_str(), &target) == 0;
-        if (recursive && S_ISDIR(link.st_mode))
-            tablesIn(entry, true, into);
-        else if (namedAsTable(entry) && (!leads || S_ISREG(target.st_mode)))
+        if (S_ISDIR(link.st_mode))
+            folders.push_back(entry);
+        else if (namedAsTable(entry) && ::stat(entry.c_str(), &target) == 0 &&
+                 S_ISREG(target.st_mode))
             into.push_back(entry.string());
     }
+    if (recursive)
+        for (const fs::path& sub : folders)
+            tablesIn(sub, true, into);
 }
 
 inline std::vector<std::string> tablesIn(const fs::path& folder, bool recursive)

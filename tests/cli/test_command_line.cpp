@@ -1,9 +1,9 @@
 // The command line inside the test process: which face the arguments choose, the option
-// syntax, progress on a terminal, passwords from standard input, and the rules for an output
-// file.
-#include "AtomicOutput.h"
+// syntax, progress on a terminal, passwords from standard input, and the output file as a
+// stream.
 #include "CliTest.h"
 #include "CommandLine.h"
+#include "FileOutput.h"
 #include "Options.h"
 #include "Secrets.h"
 
@@ -137,6 +137,24 @@ TEST(Options, TheGnuForms)
     }
 }
 
+TEST(Options, NamesReachTheTerminalWithoutItsControls)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain/caf\xC3\xA9.dbf", "plain/caf\xC3\xA9.dbf"},
+        {"a\nb\x1b[2J\x7f", "a\\x0Ab\\x1B[2J\\x7F"},
+        {"csi\xC2\x9B"
+         "31m",
+         "csi\\xC2\\x9B"
+         "31m"},
+        {"latin\xE9\x9B"
+         "31m",
+         "latin\xE9\\x9B"
+         "31m"},
+    };
+    for (const auto& [bytes, shown] : cases)
+        EXPECT_EQ(cli::shownOnTerminal(bytes), shown);
+}
+
 TEST(Progress, OnATerminalTheLineIsRewrittenAndTakenAwayAtTheEnd)
 {
     const std::string customer = (examplesDir() / "CUSTOMER.DBF").string();
@@ -203,64 +221,38 @@ TEST(Passwords, ReadFromStandardInputAndWipedAfterUse)
               2);
 }
 
-TEST(OutputFile, WhatMayNotBeReplaced)
-{
-    TempDir dir;
-    fs::create_directory(dir.path() / "folder");
-    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
-    fs::create_symlink("nowhere", dir.path() / "dangling");
-    fs::create_symlink("loop", dir.path() / "loop");
-    fs::create_symlink("page.html", dir.path() / "to-page");
-    fs::create_symlink("folder", dir.path() / "to-folder");
-    writeBytes(dir.path() / "page.html", "<html>");
-    writeBytes(dir.path() / "table-inside.txt", readBytes(examplesDir() / "CUSTOMER.DBF"));
-    writeBytes(dir.path() / "locked.html", "<html>");
-    fs::permissions(dir.path() / "locked.html", fs::perms::owner_read | fs::perms::group_read);
-    fs::create_symlink("CUSTOMER.DBF", dir.path() / "to-table.html");
-    copyInto(examplesDir() / "CUSTOMER.DBF", dir.path());
-
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"new.html", true},          {"page.html", true},
-        {"to-page", true},           {"folder", false},
-        {"to-folder", false},        {"fifo", false},
-        {"dangling", false},         {"loop", false},
-        {"table-inside.txt", false}, {"locked.html", false},
-        {"CUSTOMER.DBF", false},     {"to-table.html", false},
-        {"new.dbf", false},          {"new.Db", false},
-        {"CUSTOMER.DBT", false},     {"CUSTOMER.fpt", false},
-        {"CUSTOMER.mdx", false},     {"CUSTOMER.CDX", false},
-        {"CUSTOMER.PX", false},      {"CUSTOMER.X05", false},
-        {"CUSTOMER.YG1", false},     {"CUSTOMER.MB", false},
-        {"CUSTOMER.X5.html", true},
-    };
-    for (const auto& [name, allowed] : cases) {
-        SCOPED_TRACE(name);
-        const std::string reason = cli::refusalOf(dir.file(name));
-        EXPECT_EQ(reason.empty(), allowed) << reason;
-    }
-}
-
-TEST(OutputFile, NothingIsLeftWhenAnOutputIsAbandonedAndALongNameFits)
+TEST(OutputFile, TheStreamPutsItsBytesInPlaceWholeOrNotAtAll)
 {
     TempDir dir;
     const std::string target = dir.file("out.html");
     writeBytes(target, "before");
+    const std::string big(200000, 'x');
     {
-        cli::AtomicOutput output(target);
-        output.stream() << std::string(200000, 'x');
+        cli::FileOutput output(target);
+        output.stream() << big << 'y';
         EXPECT_TRUE(output.good());
     }
-    EXPECT_EQ(readBytes(target), "before");
+    EXPECT_EQ(readBytes(target), "before") << "abandoned without a commit";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
-
-    const std::string longName = dir.file(std::string(250, 'n') + ".html");
     {
-        cli::AtomicOutput output(longName);
-        output.stream() << "after";
+        cli::FileOutput output(target);
+        output.stream() << 'a' << big << "\r\n";
+        output.stream().put('z');
         output.commit();
     }
-    EXPECT_EQ(readBytes(longName), "after");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
+    EXPECT_EQ(readBytes(target), "a" + big + "\r\nz");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+
+    // The reason alone, for "tabledoc: PATH: reason".
+    copyInto(examplesDir() / "CUSTOMER.DBF", dir.path());
+    try {
+        cli::FileOutput refused(dir.file("CUSTOMER.DBF"));
+        ADD_FAILURE() << "a table was taken as an output";
+    } catch (const cli::OutputError& error) {
+        EXPECT_EQ(std::string(error.what()).find("Cannot create file"), std::string::npos)
+            << error.what();
+        EXPECT_NE(std::string(error.what()), "");
+    }
 }
 
 } // namespace

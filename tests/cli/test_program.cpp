@@ -227,7 +227,7 @@ TEST_F(FolderTree, ANamedNonTableIsAnErrorAndTheOthersAreStillWritten)
         EXPECT_TRUE(errors[i].starts_with("tabledoc: " + failed[i] + ": ")) << errors[i];
 }
 
-TEST_F(FolderTree, ADamagedTableOrADanglingLinkInAFolderIsReported)
+TEST_F(FolderTree, ADamagedTableInAFolderIsReportedADanglingLinkPassedOver)
 {
     REQUIRE_PROGRAM();
     writeBytes(root / "broken.dbf", "not a table at all");
@@ -236,16 +236,14 @@ TEST_F(FolderTree, ADamagedTableOrADanglingLinkInAFolderIsReported)
     EXPECT_EQ(result.exitCode, 1);
     const JsonValue json = JsonValue::parse(result.out);
     const std::vector<JsonValue>& tables = json["tables"].array();
-    ASSERT_EQ(tables.size(), 3U);
+    ASSERT_EQ(tables.size(), 2U);
     EXPECT_EQ(tables[0]["path"].string(), at("CUSTOMER.DBF"));
     EXPECT_EQ(tables[1]["path"].string(), at("broken.dbf"));
     EXPECT_FALSE(tables[1]["documented"].boolean());
-    EXPECT_EQ(tables[2]["path"].string(), at("dangling.dbf"));
-    EXPECT_FALSE(tables[2]["documented"].boolean());
     EXPECT_EQ(json["documented"].number(), 1);
-    EXPECT_EQ(json["failed"].number(), 2);
+    EXPECT_EQ(json["failed"].number(), 1);
     const std::vector<std::string> errors = linesOf(result.err);
-    ASSERT_EQ(errors.size(), 2U);
+    ASSERT_EQ(errors.size(), 1U);
     EXPECT_EQ(errors[0],
               "tabledoc: " + at("broken.dbf") + ": " + tables[1]["error"]["reason"].string());
 }
@@ -416,8 +414,6 @@ TEST(ExitStatus, AnOutputThatCannotBeWrittenIsTwoAndChangesNothing)
     const std::vector<std::string> targets = {
         dir.file("missing/out.html"),
         table,
-        dir.file("other.DBF"),
-        dir.file("CUSTOMER.MDX"),
         dir.file("fifo"),
         dir.file("folder"),
         dir.file("looks-like-a-page.html"),

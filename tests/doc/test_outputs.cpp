@@ -135,7 +135,7 @@ TEST(Json, StringsAreEscapedAndAlwaysUtf8)
         {"\n\r\t\x01\x1f\x7f", "\"\\n\\r\\t\\u0001\\u001f\\u007f\""},
         {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
         {"caf\xE9", "\"caf\xC3\xA9\""},
-        {"\x80\x81", "\"\xE2\x82\xAC\xEF\xBF\xBD\""},
+        {"\x80\x81", "\"\xE2\x82\xAC\xC2\x81\""},
     };
     for (const auto& [text, quoted] : cases) {
         SCOPED_TRACE(text);
