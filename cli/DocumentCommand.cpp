@@ -45,13 +45,6 @@ constexpr std::string_view Details =
     "another. Errors go to standard error as 'tabledoc: PATH: reason'; the other tables\n"
     "are still written.\n";
 
-std::string lowerFirst(std::string text)
-{
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
-
 std::string baseName(const std::string& path)
 {
     std::string_view name = path;
@@ -212,7 +205,7 @@ public:
         : m_folder(folder), m_format(format), m_names(format)
     {
         if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-            throw OutputFailure{folder, "cannot be created: " + lowerFirst(std::strerror(errno))};
+            throw OutputFailure{folder, "cannot be created: " + errnoReason(errno)};
         if (!isFolder(folder))
             throw OutputFailure{folder, "is not a folder"};
         const std::string indexPath = joined(folder, "index.html");

@@ -1,5 +1,7 @@
 #include "Secrets.h"
 
+#include "Reporting.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -32,13 +34,6 @@ std::runtime_error tooLong()
 {
     return std::runtime_error("is longer than " + std::to_string(MaxPasswordFileBytes / 1024) +
                               " KiB, too long for a list of passwords");
-}
-
-std::string lowerFirst(std::string text)
-{
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
 }
 
 class Descriptor
@@ -112,12 +107,12 @@ PasswordList PasswordList::readFile(const std::string& path)
 {
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
-        throw std::runtime_error("cannot be opened: " + lowerFirst(std::strerror(errno)));
+        throw std::runtime_error("cannot be opened: " + errnoReason(errno));
     struct stat st
     {
     };
     if (::fstat(fd.get(), &st) != 0)
-        throw std::runtime_error("cannot be read: " + lowerFirst(std::strerror(errno)));
+        throw std::runtime_error("cannot be read: " + errnoReason(errno));
     if (S_ISDIR(st.st_mode))
         throw std::runtime_error("is a folder, not a password file");
     SecretBuffer buffer;
@@ -127,7 +122,7 @@ PasswordList PasswordList::readFile(const std::string& path)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw std::runtime_error("cannot be read: " + lowerFirst(std::strerror(errno)));
+            throw std::runtime_error("cannot be read: " + errnoReason(errno));
         if (got == 0)
             break;
         size += static_cast<std::size_t>(got);
