@@ -1,5 +1,6 @@
 #include "DictionaryUpdate.h"
 
+#include "Outputs.h"
 #include "TextHelpers.h"
 
 #include <algorithm>
@@ -395,7 +396,8 @@ std::string updateSummary(const UpdatePlan& plan)
             out += path + ": up to date\n";
             break;
         case PageUpdate::State::Unreadable:
-            out += path + ": cannot be read, its page stays as it is: " + shown(page.error) + "\n";
+            out += path + ": cannot be read, its page stays as it is: " +
+                   shown(reasonOf(page.error, page.path)) + "\n";
             break;
         case PageUpdate::State::Rebuilt:
             out += path + ": rebuilt from its table\n";
@@ -489,7 +491,7 @@ std::string checkSummary(const CheckReport& report)
         out += shown(page.path) + ": ";
         if (page.state == PageCheck::State::TableMissing) {
             ++missing;
-            out += "table missing (" + shown(page.error) + "); ";
+            out += "table missing (" + shown(reasonOf(page.error, page.path)) + "); ";
         } else if (page.state == PageCheck::State::Differs) {
             ++differ;
             const PageComparison& c = page.comparison;
@@ -539,6 +541,115 @@ std::string checkSummary(const CheckReport& report)
            std::to_string(differ) + (differ == 1 ? " does not" : " do not") + ", " +
            plural(missing, "table", "tables") + " missing; " + std::to_string(incomplete) +
            " with empty cells.\n";
+    return out;
+}
+
+namespace {
+
+std::string jsonList(const std::vector<std::string>& items)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i == 0 ? "" : ", ") + jsonString(items[i]);
+    return out + "]";
+}
+
+std::string jsonBool(bool value)
+{
+    return value ? "true" : "false";
+}
+
+std::string_view stateName(PageCheck::State state)
+{
+    switch (state) {
+    case PageCheck::State::Matches:
+        return "matches";
+    case PageCheck::State::Differs:
+        return "differs";
+    case PageCheck::State::TableMissing:
+        break;
+    }
+    return "table_missing";
+}
+
+std::string jsonCells(std::string_view name, std::string_view order, std::string_view type,
+                      std::string_view size, std::string_view decimals)
+{
+    return "{\"name\": " + jsonString(name) + ", \"order\": " + jsonString(order) +
+           ", \"type\": " + jsonString(type) + ", \"size\": " + jsonString(size) +
+           ", \"decimals\": " + jsonString(decimals) + "}";
+}
+
+void appendPageJson(std::string& out, const PageCheck& page)
+{
+    const PageComparison& c = page.comparison;
+    const bool missing = page.state == PageCheck::State::TableMissing;
+    out += "    {\n";
+    out += "      \"path\": " + jsonString(page.path) + ",\n";
+    out += "      \"line\": " + std::to_string(page.line) + ",\n";
+    out += "      \"state\": \"" + std::string(stateName(page.state)) + "\",\n";
+    out += "      \"error\": " +
+           (missing ? jsonString(reasonOf(page.error, page.path)) : std::string("null")) + ",\n";
+    out += "      \"fields\": " + std::to_string(page.fields) + ",\n";
+    out += "      \"described\": " + std::to_string(page.described) + ",\n";
+    out += "      \"undescribed\": " + jsonList(page.undescribed) + ",\n";
+    out += "      \"alias_empty\": " + jsonBool(page.aliasEmpty) + ",\n";
+    out += "      \"description_empty\": " + jsonBool(page.descriptionEmpty) + ",\n";
+    out += "      \"added\": " + jsonList(c.added) + ",\n";
+    out += "      \"removed\": [";
+    for (std::size_t i = 0; i < c.removed.size(); ++i) {
+        const RemovedField& field = c.removed[i];
+        out += (i == 0 ? "\n" : ",\n");
+        out += "        {\"name\": " + jsonString(field.name) +
+               ", \"order\": " + jsonString(field.order) +
+               ", \"description\": " + jsonString(field.description) + "}";
+    }
+    out += c.removed.empty() ? "],\n" : "\n      ],\n";
+    out += "      \"changed\": [";
+    for (std::size_t i = 0; i < c.changed.size(); ++i) {
+        const FieldChange& field = c.changed[i];
+        out += (i == 0 ? "\n" : ",\n");
+        out += "        {\"name\": " + jsonString(field.name) +
+               ", \"moved\": " + jsonBool(field.moved) + ",\n";
+        out += "         \"page\": " +
+               jsonCells(field.oldName, field.oldOrder, field.oldType, field.oldSize,
+                         field.oldDecimals) +
+               ",\n";
+        out +=
+            "         \"table\": " +
+            jsonCells(field.name, field.newOrder, field.newType, field.newSize, field.newDecimals) +
+            "}";
+    }
+    out += c.changed.empty() ? "],\n" : "\n      ],\n";
+    out += "      \"record_size\": {\"page\": " + jsonString(c.oldRecordSize) +
+           ", \"table\": " + (missing ? std::string("null") : jsonString(c.newRecordSize)) + "}\n";
+    out += "    }";
+}
+
+} // namespace
+
+std::string checkJson(const CheckReport& report)
+{
+    std::string out = "{\n";
+    out += "  \"format_version\": " + std::to_string(CheckJsonVersion) + ",\n";
+    out += "  \"matches\": " + jsonBool(report.matches()) + ",\n";
+    out += "  \"complete\": " + jsonBool(report.complete()) + ",\n";
+    out += "  \"pages\": [";
+    for (std::size_t i = 0; i < report.pages.size(); ++i) {
+        out += i == 0 ? "\n" : ",\n";
+        appendPageJson(out, report.pages[i]);
+    }
+    out += report.pages.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"not_pages\": [";
+    for (std::size_t i = 0; i < report.notes.size(); ++i) {
+        const TextNote& note = report.notes[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "    {\"line\": " + std::to_string(note.line) +
+               ", \"note\": " + jsonString(note.note) +
+               ", \"broken_page\": " + jsonBool(note.brokenPage) + "}";
+    }
+    out += report.notes.empty() ? "]\n" : "\n  ]\n";
+    out += "}\n";
     return out;
 }
 

@@ -159,4 +159,11 @@ CheckReport checkDictionary(const Dictionary& dictionary, const TableReader& rea
 /// does not match, then the text that is not read as a page.
 std::string checkSummary(const CheckReport& report);
 
+/// The report as a JSON document (UTF-8, two spaces a level), for scripts; docs/dictionary.md
+/// describes it key by key.
+std::string checkJson(const CheckReport& report);
+
+/// The version of checkJson's layout; raised whenever a key changes meaning or goes away.
+inline constexpr int CheckJsonVersion = 1;
+
 } // namespace tabledoc::doc

@@ -284,7 +284,7 @@ TEST(DictionaryUpdate, aPageWhoseTableCannotBeReadStaysAsItIs)
     EXPECT_EQ(plan.pages[0].state, State::Unreadable);
     EXPECT_EQ(plan.pages[1].state, State::Unreadable);
     const std::string summary = doc::updateSummary(plan);
-    EXPECT_NE(summary.find("/t/GONE.DBF: cannot be read, its page stays as it is: /t/GONE.DBF: no "
+    EXPECT_NE(summary.find("/t/GONE.DBF: cannot be read, its page stays as it is: no "
                            "such file\n"),
               std::string::npos)
         << summary;
