@@ -1,5 +1,7 @@
 // Reading a dictionary back, and updating one whose tables did not change.
+#include "CommandLine.h"
 #include "DbaseBuilder.h"
+#include "Dictionaries.h"
 #include "Dictionary.h"
 #include "DictionaryUpdate.h"
 #include "Documenting.h"
@@ -13,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,14 +92,35 @@ struct TableFolder
     }
 };
 
+// The update as the command line runs it, in-process: the dictionary file read, every
+// table read again, the summary written to a stream that keeps nothing. Up to date, the
+// file is not written.
 void BM_UpdateDictionary(benchmark::State& state)
 {
     const TableFolder folder(static_cast<int>(state.range(0)));
+    const std::string path = folder.dir.file("dictionary.html");
+    test::writeBytes(path, folder.dictionary);
+    const char* argv[] = {"tabledoc", "update", path.c_str()};
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in;
+    for (auto _ : state) {
+        out.str({});
+        if (cli::run(3, argv, out, err, in) != 0)
+            state.SkipWithError("the update failed");
+    }
+    if (out.str().find("Nothing changes.") == std::string::npos)
+        state.SkipWithError("the tables did not change, the dictionary must not");
+    state.counters["dictionary_MB"] = static_cast<double>(folder.dictionary.size()) / 1e6;
+}
+BENCHMARK(BM_UpdateDictionary)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same work without the command line: reading the text and planning the update.
+void BM_PlanUpdate(benchmark::State& state)
+{
+    const TableFolder folder(static_cast<int>(state.range(0)));
     data::PasswordKeeper passwords;
-    const doc::TableReader readTable = [&passwords](const std::string& path) {
-        core::Documented documented = core::documentTableFile(path, passwords);
-        return doc::TableRead{std::move(documented.page), std::move(documented.error)};
-    };
+    const doc::TableReader readTable = core::engineTableReader(passwords);
     for (auto _ : state) {
         const doc::UpdatePlan plan =
             doc::planUpdate(doc::readDictionary(folder.dictionary), readTable);
@@ -104,8 +128,7 @@ void BM_UpdateDictionary(benchmark::State& state)
             state.SkipWithError("the tables did not change, the dictionary must not");
         benchmark::DoNotOptimize(plan.text.data());
     }
-    state.counters["dictionary_MB"] = static_cast<double>(folder.dictionary.size()) / 1e6;
 }
-BENCHMARK(BM_UpdateDictionary)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlanUpdate)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

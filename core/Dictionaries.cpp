@@ -1,12 +1,14 @@
 #include "Dictionaries.h"
 
 #include "Documenting.h"
+#include "TTable.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,8 +136,11 @@ doc::Dictionary readDictionaryFile(const std::string& path, FileStamp* stamp)
 
 doc::TableReader engineTableReader(data::PasswordKeeper& passwords)
 {
-    return [&passwords](const std::string& path) {
-        Documented documented = documentTableFile(path, passwords);
+    // One table component for every page, as a run of the document command has.
+    auto table = std::make_shared<data::TTable>();
+    table->setPasswords(&passwords);
+    return [table](const std::string& path) {
+        Documented documented = documentTableFile(*table, path);
         return doc::TableRead{std::move(documented.page), std::move(documented.error)};
     };
 }

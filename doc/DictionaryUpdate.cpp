@@ -353,10 +353,15 @@ UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable
     UpdatePlan plan;
     plan.encoding = dictionary.encoding;
     plan.notes = notesOf(dictionary);
-    plan.text.reserve(dictionary.text.size());
+    // The text is made only once a page changes: up to then it is the dictionary's.
+    bool rebuilt = false;
+    const auto keep = [&](const DictionaryPiece& piece) {
+        if (rebuilt)
+            plan.text += dictionary.textOf(piece);
+    };
     for (const DictionaryPiece& piece : dictionary.pieces) {
         if (piece.kind == DictionaryPiece::Kind::Text) {
-            plan.text += dictionary.textOf(piece);
+            keep(piece);
             continue;
         }
         const ReadPage& page = piece.page;
@@ -368,21 +373,28 @@ UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable
         if (!table.page) {
             update.state = PageUpdate::State::Unreadable;
             update.error = std::move(table.error);
-            plan.text += dictionary.textOf(piece);
+            keep(piece);
             continue;
         }
         update.comparison = comparePage(page, *table.page);
         if (update.comparison.matches()) {
             update.state = PageUpdate::State::Unchanged;
-            plan.text += dictionary.textOf(piece);
+            keep(piece);
             continue;
         }
         update.state = PageUpdate::State::Rebuilt;
-        std::string rebuilt = renderPage(rebuildPage(page, *table.page));
+        if (!rebuilt) {
+            rebuilt = true;
+            plan.text.reserve(dictionary.text.size() + dictionary.text.size() / 8);
+            plan.text.assign(dictionary.text, 0, piece.offset);
+        }
+        std::string text = renderPage(rebuildPage(page, *table.page));
         if (!page.finalLineEnd)
-            rebuilt.resize(rebuilt.size() - 2);
-        plan.text += rebuilt;
+            text.resize(text.size() - 2);
+        plan.text += text;
     }
+    if (!rebuilt)
+        plan.text = dictionary.text;
     return plan;
 }
 
