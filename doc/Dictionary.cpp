@@ -433,7 +433,8 @@ bool PageParser::row(std::vector<ReadField>& fields)
         !literal(RowEnd, {"after the Description cell", number}))
         return false;
     fields.push_back({std::string(order), decodeHtml(name), std::string(type), std::string(size),
-                      std::string(decimals), std::string(description)});
+                      std::string(decimals), std::string(description),
+                      static_cast<std::size_t>(description.data() - m_region.data())});
     return true;
 }
 
@@ -472,6 +473,8 @@ bool PageParser::parse(ReadPage& page)
         return false;
     page.alias = alias;
     page.description = description;
+    page.aliasAt = static_cast<std::size_t>(alias.data() - m_region.data());
+    page.descriptionAt = static_cast<std::size_t>(description.data() - m_region.data());
 
     m_rows.clear();
     while (at(RowStart.text)) {
@@ -694,6 +697,25 @@ std::string writeDictionary(const Dictionary& dictionary)
     for (const DictionaryPiece& piece : dictionary.pieces)
         text += dictionary.textOf(piece);
     return text;
+}
+
+std::vector<std::size_t> blankCells(const Dictionary& dictionary)
+{
+    std::vector<std::size_t> cells;
+    for (const DictionaryPiece& piece : dictionary.pieces) {
+        if (piece.kind != DictionaryPiece::Kind::Page)
+            continue;
+        const ReadPage& page = piece.page;
+        if (isBlankCell(page.alias))
+            cells.push_back(piece.offset + page.aliasAt);
+        if (isBlankCell(page.description))
+            cells.push_back(piece.offset + page.descriptionAt);
+        for (const ReadField& field : page.fields) {
+            if (isBlankCell(field.description))
+                cells.push_back(piece.offset + field.descriptionAt);
+        }
+    }
+    return cells;
 }
 
 std::string decodeHtml(std::string_view text)

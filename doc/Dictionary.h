@@ -20,12 +20,13 @@ enum class SourceEncoding
 /// between its opening tag and its `</td>`.
 struct ReadField
 {
-    std::string order;       ///< the Order cell, "0001"
-    std::string name;        ///< the Field name cell with its entities decoded
-    std::string type;        ///< the Data type cell, a label such as "Character"
-    std::string size;        ///< the Size cell, "0040"
-    std::string decimals;    ///< the Decimals cell, "000"
-    std::string description; ///< the Description cell, line ends and markup included
+    std::string order;             ///< the Order cell, "0001"
+    std::string name;              ///< the Field name cell with its entities decoded
+    std::string type;              ///< the Data type cell, a label such as "Character"
+    std::string size;              ///< the Size cell, "0040"
+    std::string decimals;          ///< the Decimals cell, "000"
+    std::string description;       ///< the Description cell, line ends and markup included
+    std::size_t descriptionAt = 0; ///< where that cell's text starts, from the page's first byte
 };
 
 /// One page as read.
@@ -38,6 +39,8 @@ struct ReadPage
     std::string titlePath;
     std::string alias;       ///< the Alias cell exactly
     std::string description; ///< the Description cell exactly
+    std::size_t aliasAt = 0; ///< where the Alias cell's text starts, from the page's first byte
+    std::size_t descriptionAt = 0; ///< the same for the Description cell
     std::vector<ReadField> fields;
     std::string recordSize;   ///< the number after "Size of the registration : "
     bool charsetLine = false; ///< written by a tabledoc that declares UTF-8
@@ -84,6 +87,10 @@ Dictionary readDictionary(std::string bytes);
 
 /// The dictionary's text from its pieces: for a dictionary as read, its text byte for byte.
 std::string writeDictionary(const Dictionary& dictionary);
+
+/// Where the cells to fill in that are still blank start in the dictionary's text, in order:
+/// each page's Alias and Description cells, then its fields' descriptions.
+std::vector<std::size_t> blankCells(const Dictionary& dictionary);
 
 /// Text without HTML's character references: the five named ones the page and the old tool
 /// use (&amp; &lt; &gt; &quot; &apos;) and numeric ones of a Unicode scalar value. Anything

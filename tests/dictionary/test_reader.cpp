@@ -72,6 +72,12 @@ TEST(DictionaryReader, readsBackEveryCellTheRendererWroteForTheFixtureTables)
         expectReadsAs(onlyPage(today), page);
         EXPECT_TRUE(onlyPage(today).charsetLine);
         EXPECT_EQ(doc::writeDictionary(today), text);
+        // Where each cell the user fills in stands, for the window to go to.
+        const doc::ReadPage& read = onlyPage(today);
+        EXPECT_EQ(text.substr(read.aliasAt, page.alias.size()), page.alias);
+        EXPECT_EQ(text.substr(read.descriptionAt, page.description.size()), page.description);
+        for (const doc::ReadField& row : read.fields)
+            EXPECT_EQ(text.substr(row.descriptionAt, row.description.size()), row.description);
 
         // tabledoc before the page declared UTF-8.
         const std::string older = withoutCharsetLine(text);
@@ -381,6 +387,32 @@ TEST(DictionaryReader, readsTheCommittedDictionariesAsWhatTheyAre)
 
     EXPECT_EQ(committed("wide.html").pieces[0].page.fields.size(), 145u);
     EXPECT_EQ(committed("people.html").pageCount(), 1u);
+}
+
+TEST(DictionaryReader, findsTheBlankCellsToFillInInOrder)
+{
+    doc::Page page = doc::pageOf("/t/A.DBF", {});
+    page.alias = "filled";
+    page.description = " \r\n ";
+    page.fields.push_back({1, "CODE", 7, 5, 0, ""});
+    page.fields.push_back({2, "NAME", 1, 40, 0, "<b>name</b>"});
+    page.fields.push_back({3, "CITY", 1, 20, 0, "\t"});
+    const std::string note = "a note with <td width=\"45%\"></td> in it\r\n";
+    const std::string text = note + doc::renderPage(page) + doc::renderPage(page);
+    const doc::Dictionary dictionary = doc::readDictionary(text);
+    const std::vector<std::size_t> cells = doc::blankCells(dictionary);
+    ASSERT_EQ(cells.size(), 6u);
+    const std::vector<std::string> before = {"<td width=\"50%\">", "<td width=\"45%\">",
+                                             "<td width=\"45%\">"};
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::string& tag = before[i % 3];
+        EXPECT_EQ(text.substr(cells[i] - tag.size(), tag.size()), tag) << i;
+        EXPECT_GT(cells[i], note.size());
+    }
+    EXPECT_EQ(text.substr(cells[0], 6), " \r\n </");
+    EXPECT_EQ(text.substr(cells[2], 1), "\t");
+    EXPECT_LT(cells[2], dictionary.pieces[2].offset);
+    EXPECT_GT(cells[3], dictionary.pieces[2].offset);
 }
 
 } // namespace
