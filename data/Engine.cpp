@@ -1,7 +1,8 @@
 #include "Engine.h"
 
+#include "Companions.h"
 #include "Cursor.h"
-#include "Readers.h"
+#include "Messages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,7 +77,45 @@ DBIResult DbiGetTableFacts(hDBICur cursor, TableFacts& facts)
 
 DBIResult DescribedCursor::tableFacts(TableFacts& facts) const
 {
-    facts = m_description.facts;
+    const TableDescription& d = m_description;
+    facts = d.facts;
+    facts.fields.clear();
+    facts.fields.reserve(d.storedFields.size());
+    std::size_t hidden = 0;
+    for (const StoredField& stored : d.storedFields) {
+        FieldFacts& field = facts.fields.emplace_back();
+        field.number = stored.number;
+        if (stored.number != 0 && stored.number <= d.fields.size())
+            field.name = d.fields[stored.number - 1U].szName;
+        else if (hidden < d.hiddenNames.size())
+            field.name = d.hiddenNames[hidden++];
+        field.nativeCode = stored.nativeCode;
+        field.nativeType = stored.letter != nullptr ? stored.letter : hexByte(stored.nativeCode);
+        field.nativeTypeName = stored.typeName;
+        field.logicalType = stored.logicalType;
+        field.offset = stored.offset;
+        field.size = stored.size;
+        field.decimals = stored.decimals;
+        field.nullable = (stored.flags & StoredField::Nullable) != 0;
+        field.binary = (stored.flags & StoredField::Binary) != 0;
+        field.system = (stored.flags & StoredField::System) != 0;
+        field.autoincrement = (stored.flags & StoredField::Autoincrement) != 0;
+        field.key = (stored.flags & StoredField::Key) != 0;
+    }
+    // The companions are looked for only now, so that describing a table never pays for it.
+    if (d.memoExtension != nullptr) {
+        facts.memo = findCompanion(d.path, d.memoExtension);
+        if (!facts.memo.present)
+            facts.notes.push_back("the memo file " + facts.memo.name +
+                                  " that the table's fields need is not beside it");
+    }
+    if (d.indexExtension != nullptr) {
+        facts.index = findCompanion(d.path, d.indexExtension);
+        if (!facts.index.present)
+            facts.notes.push_back(
+                std::string(facts.keyed ? "the primary index " : "the production index ") +
+                facts.index.name + " that the header announces is not beside it");
+    }
     return 0;
 }
 
@@ -92,16 +131,6 @@ DBIResult DescribedCursor::fieldDescs(std::span<FLDDesc> descs) const
         return static_cast<DBIResult>(Status::BufferTooSmall);
     std::copy(m_description.fields.begin(), m_description.fields.end(), descs.begin());
     return 0;
-}
-
-void failAt(Status status, const std::string& path, std::size_t offset, const std::string& what)
-{
-    throw EngineError(status, path + ": " + what + " (at offset " + std::to_string(offset) + ")");
-}
-
-void fail(Status status, const std::string& path, const std::string& what)
-{
-    throw EngineError(status, path + ": " + what);
 }
 
 } // namespace tabledoc::data
