@@ -61,6 +61,9 @@ struct TableDescription
     const char* indexExtension = nullptr;  ///< "MDX", "CDX", "PX" when one is announced
 };
 
+/// The facts of a described table, with every field and the companion files looked for.
+TableFacts tableFactsOf(const TableDescription& description);
+
 /// A cursor over a description that has already been read.
 class DescribedCursor : public Cursor
 {

@@ -618,7 +618,8 @@ void readFacts(const HeaderBytes& header, std::uint64_t fileSize, const FixedHea
         facts.recordsInFile = data / fixed.recordLength;
         const std::uint64_t rest = data % fixed.recordLength;
         std::string note = "the header says " + number(facts.recordCount) +
-                           " records, the file holds " + number(*facts.recordsInFile);
+                           (facts.recordCount == 1 ? " record" : " records") + ", the file holds " +
+                           number(*facts.recordsInFile);
         if (rest > 1)
             note += " and " + number(rest) + " bytes more";
         facts.notes.push_back(note);

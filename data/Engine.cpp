@@ -77,8 +77,13 @@ DBIResult DbiGetTableFacts(hDBICur cursor, TableFacts& facts)
 
 DBIResult DescribedCursor::tableFacts(TableFacts& facts) const
 {
-    const TableDescription& d = m_description;
-    facts = d.facts;
+    facts = tableFactsOf(m_description);
+    return 0;
+}
+
+TableFacts tableFactsOf(const TableDescription& d)
+{
+    TableFacts facts = d.facts;
     facts.fields.clear();
     facts.fields.reserve(d.storedFields.size());
     std::size_t hidden = 0;
@@ -116,7 +121,7 @@ DBIResult DescribedCursor::tableFacts(TableFacts& facts) const
                 std::string(facts.keyed ? "the primary index " : "the production index ") +
                 facts.index.name + " that the header announces is not beside it");
     }
-    return 0;
+    return facts;
 }
 
 DBIResult DescribedCursor::cursorProps(CURProps& props) const

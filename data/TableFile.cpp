@@ -230,6 +230,11 @@ TableDescription describeTableFile(const std::string& path)
     return description;
 }
 
+TableFacts describeTableFacts(const std::string& path)
+{
+    return tableFactsOf(describeTableFile(path));
+}
+
 std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords)
 {
     TableDescription description = describeTableFile(path);
