@@ -516,6 +516,24 @@ std::size_t NameDecoder::decodeInto(std::span<const std::uint8_t> bytes, char* i
         into[n] = '\0';
         return n;
     }
+    // A single-byte page's name that fits even if every byte takes three: no check per byte.
+    if (static_cast<Method>(m_method) == Method::SingleByte && bytes.size() * 3 < capacity) {
+        const Utf8Page& page = Utf8Pages[m_index];
+        std::size_t used = 0;
+        for (const std::uint8_t b : bytes) {
+            if (b < 0x80) {
+                into[used++] = static_cast<char>(b);
+                continue;
+            }
+            const Utf8Char& c = page[b - 0x80U];
+            into[used] = c.bytes[0];
+            into[used + 1] = c.bytes[1];
+            into[used + 2] = c.bytes[2];
+            used += c.length;
+        }
+        into[used] = '\0';
+        return used;
+    }
     SlotSink sink(into, capacity);
     decode(bytes, sink);
     return sink.finish();

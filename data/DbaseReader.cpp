@@ -368,28 +368,6 @@ FixedHeader readFixedHeader(const HeaderBytes& header, std::uint64_t fileSize,
     return {available, headerLength, header.u16(RecordLengthOffset)};
 }
 
-struct Descriptor
-{
-    std::size_t at;
-    std::span<const std::uint8_t> nameSlot;
-    std::uint8_t type;
-    std::uint8_t length;
-    std::uint8_t decimals;
-    std::uint8_t flags;
-};
-
-Descriptor descriptorAt(const HeaderBytes& header, const Layout& layout, std::size_t index)
-{
-    const std::size_t at = layout.fixedHeaderSize + index * layout.descriptorSize;
-    const auto d = header.bytes(at, layout.descriptorSize);
-    return {at,
-            d.first(layout.nameSize),
-            d[layout.typeOffset],
-            d[layout.lengthOffset],
-            d[layout.decimalsOffset],
-            layout.flagsOffset ? d[*layout.flagsOffset] : std::uint8_t{0}};
-}
-
 struct DescriptorList
 {
     std::size_t count;
@@ -426,11 +404,6 @@ DescriptorList findDescriptors(const HeaderBytes& header, const FixedHeader& fix
     return {count, std::nullopt, off};
 }
 
-bool isSystemColumn(const Descriptor& d, const Dialect& dialect)
-{
-    return dialect.visualFoxPro && (d.flags & SystemColumnFlag) != 0;
-}
-
 struct Sizes
 {
     bool extended; // C lengths carry a high byte in their decimals byte
@@ -438,23 +411,53 @@ struct Sizes
     std::size_t visible;
 };
 
+// The descriptors as one checked span: the loops below walk it with the layout's constant
+// offsets, as they run once per field of every table opened.
+const std::uint8_t* descriptorBytes(const HeaderBytes& header, const Layout& layout,
+                                    const DescriptorList& list)
+{
+    return header.bytes(layout.fixedHeaderSize, list.count * layout.descriptorSize).data();
+}
+
+template <const Layout& L>
+std::uint8_t flagsAt(const std::uint8_t* d)
+{
+    if constexpr (L.flagsOffset.has_value())
+        return d[*L.flagsOffset];
+    return 0;
+}
+
+template <const Layout& L>
 Sizes checkSizes(const HeaderBytes& header, const FixedHeader& fixed, const DescriptorList& list,
                  const Dialect& dialect)
 {
     const std::string& path = header.path();
-    const Layout& layout = *dialect.layout;
+    const std::uint8_t* all = descriptorBytes(header, L, list);
     std::size_t plainSum = 1;
     std::size_t extendedSum = 1;
     std::size_t visible = 0;
     std::size_t firstTooMany = 0;
+    // Fields without bytes: with any length, and with none even where a high byte is read.
+    constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
+    std::size_t firstEmpty = None;
+    std::size_t firstEmptyExtended = None;
     for (std::size_t i = 0; i < list.count; ++i) {
-        const Descriptor d = descriptorAt(header, layout, i);
-        plainSum += d.length;
-        extendedSum += d.length;
-        if (dbaseType(d.type, d.length, dialect).size == SizeRule::LengthAndHighByte)
-            extendedSum += BytesPerUnitOfDecimals * d.decimals;
-        if (!isSystemColumn(d, dialect) && ++visible == dialect.maxFields + 1)
-            firstTooMany = d.at;
+        const std::uint8_t* d = all + i * L.descriptorSize;
+        const std::uint8_t length = d[L.lengthOffset];
+        const std::uint8_t decimals = d[L.decimalsOffset];
+        plainSum += length;
+        extendedSum += length;
+        const bool highByte =
+            dbaseType(d[L.typeOffset], length, dialect).size == SizeRule::LengthAndHighByte;
+        if (highByte)
+            extendedSum += BytesPerUnitOfDecimals * decimals;
+        if (length == 0 && firstEmpty == None)
+            firstEmpty = i;
+        if (length == 0 && !(highByte && decimals != 0) && firstEmptyExtended == None)
+            firstEmptyExtended = i;
+        const bool hidden = dialect.visualFoxPro && (flagsAt<L>(d) & SystemColumnFlag) != 0;
+        if (!hidden && ++visible == dialect.maxFields + 1)
+            firstTooMany = L.fixedHeaderSize + i * L.descriptorSize;
     }
     if (visible > dialect.maxFields)
         failAt(Status::DamagedHeader, path, firstTooMany,
@@ -467,14 +470,10 @@ Sizes checkSizes(const HeaderBytes& header, const FixedHeader& fixed, const Desc
     const bool extended = plainSum != fixed.recordLength && extendedSum == fixed.recordLength;
     const std::size_t sum = extended ? extendedSum : plainSum;
     // A field without bytes is what a stray byte in place of the terminator leaves.
-    for (std::size_t i = 0; i < list.count; ++i) {
-        const Descriptor d = descriptorAt(header, layout, i);
-        const bool highByte =
-            extended && dbaseType(d.type, d.length, dialect).size == SizeRule::LengthAndHighByte;
-        if (d.length == 0 && !(highByte && d.decimals != 0))
-            failAt(Status::DamagedHeader, path, d.at + layout.lengthOffset,
-                   "field " + number(i + 1) + " has the length 0");
-    }
+    if (const std::size_t empty = extended ? firstEmptyExtended : firstEmpty; empty != None)
+        failAt(Status::DamagedHeader, path,
+               L.fixedHeaderSize + empty * L.descriptorSize + L.lengthOffset,
+               "field " + number(empty + 1) + " has the length 0");
     if (!list.terminatorAt && sum != fixed.recordLength)
         failAt(Status::DamagedHeader, path, list.end,
                "no terminator (0x0D) ends the field descriptors, and the " + number(list.count) +
@@ -486,15 +485,6 @@ Sizes checkSizes(const HeaderBytes& header, const FixedHeader& fixed, const Desc
                "the fields add up to " + number(sum) + " bytes per record, more than the " +
                    number(fixed.recordLength) + " the header says a record holds");
     return {extended, sum, visible};
-}
-
-// The name's bytes: up to the first NUL in the slot, without trailing blanks.
-std::span<const std::uint8_t> nameBytes(std::span<const std::uint8_t> slot)
-{
-    auto end = std::find(slot.begin(), slot.end(), Nul);
-    while (end != slot.begin() && *(end - 1) == ' ')
-        --end;
-    return slot.first(static_cast<std::size_t>(end - slot.begin()));
 }
 
 // What a file of another name must show before it is taken for a table: every one of these
@@ -520,69 +510,91 @@ void checkEvidence(const HeaderBytes& header, const FixedHeader& fixed, const De
                       (after >= BacklinkSize && after <= BacklinkSize + 2);
     if (!fits || (dialect.visualFoxPro && after != 0 && after < BacklinkSize))
         refuse("its header length does not fit its " + number(list.count) + " fields");
+    const Layout& layout = *dialect.layout;
+    const std::uint8_t* all = descriptorBytes(header, layout, list);
     for (std::size_t i = 0; i < list.count; ++i) {
-        const Descriptor d = descriptorAt(header, *dialect.layout, i);
-        if (d.type <= 0x20 || d.type >= 0x7F)
+        const std::uint8_t type = all[i * layout.descriptorSize + layout.typeOffset];
+        if (type <= 0x20 || type >= 0x7F)
             refuse("field " + number(i + 1) + " has no type letter");
     }
 }
 
 // Returns whether a field needs the memo file.
+template <const Layout& L>
 bool readFields(const HeaderBytes& header, const DescriptorList& list, const Sizes& sizes,
                 const Dialect& dialect, const NameDecoder& decoder, TableDescription& description)
 {
-    bool needsMemo = false;
     const std::string& path = header.path();
-    const Layout& layout = *dialect.layout;
-    description.fields.reserve(sizes.visible);
-    description.storedFields.reserve(list.count);
-    std::size_t recordOffset = 1; // after the deletion flag
+    const std::uint8_t* all = descriptorBytes(header, L, list);
+    bool needsMemo = false;
+    description.storedFields.resize(list.count);
+    // Room for every name as its slot holds it; a name that decodes longer makes more.
+    std::string& names = description.names;
+    names.resize(list.count * L.nameSize);
+    std::size_t used = 0;
+    std::uint16_t reported = 0;
+    std::uint32_t recordOffset = 1; // after the deletion flag
     for (std::size_t i = 0; i < list.count; ++i) {
-        const Descriptor d = descriptorAt(header, layout, i);
-        const auto name = nameBytes(d.nameSlot);
-        if (name.empty())
-            failAt(Status::DamagedHeader, path, d.at, "field " + number(i + 1) + " has no name");
-        if (const auto control = controlCharacterIn(name))
-            failAt(Status::DamagedHeader, path, d.at,
+        const std::uint8_t* d = all + i * L.descriptorSize;
+        const std::size_t at = L.fixedHeaderSize + i * L.descriptorSize;
+        const ScannedName name =
+            scanNameSlot(std::span<const std::uint8_t>(d, L.descriptorSize), L.nameSize, true);
+        if (name.bytes.empty())
+            failAt(Status::DamagedHeader, path, at, "field " + number(i + 1) + " has no name");
+        if (name.hasControl())
+            failAt(Status::DamagedHeader, path, at,
                    "the name of field " + number(i + 1) + " holds the control character " +
-                       hexByte(*control));
-        const DbaseType& type = dbaseType(d.type, d.length, dialect);
-        std::size_t bytes = d.length;
+                       hexByte(*controlCharacterIn(name.bytes)));
+        const std::uint8_t letter = d[L.typeOffset];
+        const std::uint8_t length = d[L.lengthOffset];
+        const std::uint8_t decimalsByte = d[L.decimalsOffset];
+        const std::uint8_t flags = flagsAt<L>(d);
+        const DbaseType& type = dbaseType(letter, length, dialect);
+        std::uint32_t bytes = length;
         if (sizes.extended && type.size == SizeRule::LengthAndHighByte)
-            bytes += BytesPerUnitOfDecimals * d.decimals;
-        const std::size_t decimals = type.decimals == DecimalsRule::Scale ? d.decimals : 0;
+            bytes += static_cast<std::uint32_t>(BytesPerUnitOfDecimals * decimalsByte);
 
-        StoredField& stored = description.storedFields.emplace_back();
+        StoredField& stored = description.storedFields[i];
         stored.typeName = type.name;
-        stored.letter = Letters[d.type][0] != '\0' ? Letters[d.type].data() : nullptr;
-        stored.offset = static_cast<std::uint32_t>(recordOffset);
-        stored.size = static_cast<std::uint32_t>(bytes);
-        stored.nativeCode = d.type;
+        stored.letter = Letters[letter][0] != '\0' ? Letters[letter].data() : nullptr;
+        stored.offset = recordOffset;
+        stored.size = bytes;
+        stored.nativeCode = letter;
         stored.logicalType = type.logical;
-        stored.decimals = static_cast<std::uint16_t>(decimals);
+        stored.decimals = type.decimals == DecimalsRule::Scale ? decimalsByte : 0;
         if (dialect.visualFoxPro) {
-            if ((d.flags & NullableFlag) != 0)
+            if ((flags & NullableFlag) != 0)
                 stored.flags |= StoredField::Nullable;
-            if ((d.flags & BinaryFlag) != 0)
+            if ((flags & BinaryFlag) != 0)
                 stored.flags |= StoredField::Binary;
-            if ((d.flags & AutoincrementFlag) != 0 && d.type == 'I')
+            if ((flags & AutoincrementFlag) != 0 && letter == 'I')
                 stored.flags |= StoredField::Autoincrement;
+            if ((flags & SystemColumnFlag) != 0)
+                stored.flags |= StoredField::System;
         }
-        if (d.type == '+')
+        if (letter == '+')
             stored.flags |= StoredField::Autoincrement;
         needsMemo = needsMemo || type.memo;
+        if ((stored.flags & StoredField::System) == 0)
+            stored.number = ++reported;
 
-        if (isSystemColumn(d, dialect)) {
-            stored.flags |= StoredField::System;
-            description.hiddenNames.push_back(decoder.decode(name));
+        stored.nameAt = static_cast<std::uint32_t>(used);
+        if (name.ascii) {
+            std::memcpy(names.data() + used, d, L.nameSize);
+            used += name.bytes.size();
         } else {
-            const FLDDesc& desc = appendField(description, decoder, name, type.logical, bytes,
-                                              decimals, recordOffset, d.type);
-            stored.number = desc.iFldNum;
+            char slot[FieldNameCapacity];
+            const std::size_t n = decoder.decodeInto(name.bytes, slot, sizeof slot);
+            if (names.size() - used < n + (list.count - i) * L.nameSize)
+                names.resize(used + n + (list.count - i) * L.nameSize);
+            std::memcpy(names.data() + used, slot, n);
+            used += n;
         }
+        stored.nameLength = static_cast<std::uint16_t>(used - stored.nameAt);
         recordOffset += bytes;
     }
-    description.props.iFields = static_cast<std::uint16_t>(description.fields.size());
+    names.resize(used);
+    description.props.iFields = reported;
     return needsMemo;
 }
 
@@ -658,12 +670,14 @@ void readFacts(const HeaderBytes& header, std::uint64_t fileSize, const FixedHea
 }
 
 TableDescription readTable(const HeaderBytes& header, std::uint64_t fileSize,
-                           const Version& version, Evidence evidence)
+                           const Version& version, Evidence evidence, Descriptors descriptors)
 {
     const Dialect& dialect = *version.dialect;
     const FixedHeader fixed = readFixedHeader(header, fileSize, dialect);
     const DescriptorList list = findDescriptors(header, fixed, *dialect.layout);
-    const Sizes sizes = checkSizes(header, fixed, list, dialect);
+    const bool level7 = dialect.layout == &Level7Layout;
+    const Sizes sizes = level7 ? checkSizes<Level7Layout>(header, fixed, list, dialect)
+                               : checkSizes<ThirtyTwoByteLayout>(header, fixed, list, dialect);
     if (evidence == Evidence::Strict)
         checkEvidence(header, fixed, list, sizes, dialect);
 
@@ -674,9 +688,15 @@ TableDescription readTable(const HeaderBytes& header, std::uint64_t fileSize,
     description.props.iTblLevel = dialect.level;
     description.props.iCodePage = static_cast<std::uint16_t>(codePage.codePage);
     std::strcpy(description.props.szTableType, "DBASE");
-    if (readFields(header, list, sizes, dialect, decoder, description))
+    const bool needsMemo =
+        level7
+            ? readFields<Level7Layout>(header, list, sizes, dialect, decoder, description)
+            : readFields<ThirtyTwoByteLayout>(header, list, sizes, dialect, decoder, description);
+    if (needsMemo)
         description.memoExtension = version.memoExtension;
     readFacts(header, fileSize, fixed, list, sizes, version, codePage, decoder, description);
+    if (descriptors == Descriptors::Filled)
+        fillFieldDescs(description);
     return description;
 }
 
@@ -698,7 +718,7 @@ std::size_t dbaseHeaderLength(ByteView prefix)
 }
 
 TableDescription readDbaseHeader(ByteView view, std::uint64_t fileSize, const std::string& path,
-                                 Evidence evidence)
+                                 Evidence evidence, Descriptors descriptors)
 {
     const HeaderBytes header(view, path);
     if (view.size() == 0 || fileSize == 0)
@@ -709,9 +729,9 @@ TableDescription readDbaseHeader(ByteView view, std::uint64_t fileSize, const st
         failAt(Status::UnknownVersion, path, VersionOffset,
                "the version byte " + hexByte(byte) + " is not that of a known dBase table");
     if (byte != 0x02)
-        return readTable(header, fileSize, *version, evidence);
+        return readTable(header, fileSize, *version, evidence, descriptors);
     try {
-        return readTable(header, fileSize, *version, evidence);
+        return readTable(header, fileSize, *version, evidence, descriptors);
     } catch (const EngineError&) {
         if (isDbase2Header(view))
             failAt(Status::UnknownVersion, path, VersionOffset,

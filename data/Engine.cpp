@@ -86,16 +86,15 @@ TableFacts tableFactsOf(const TableDescription& d)
     TableFacts facts = d.facts;
     facts.fields.clear();
     facts.fields.reserve(d.storedFields.size());
-    std::size_t hidden = 0;
     for (const StoredField& stored : d.storedFields) {
         FieldFacts& field = facts.fields.emplace_back();
         field.number = stored.number;
-        if (stored.number != 0 && stored.number <= d.fields.size())
-            field.name = d.fields[stored.number - 1U].szName;
-        else if (hidden < d.hiddenNames.size())
-            field.name = d.hiddenNames[hidden++];
+        field.name.assign(d.names, stored.nameAt, stored.nameLength);
         field.nativeCode = stored.nativeCode;
-        field.nativeType = stored.letter != nullptr ? stored.letter : hexByte(stored.nativeCode);
+        if (stored.letter != nullptr)
+            field.nativeType.assign(stored.letter, 1);
+        else
+            field.nativeType = hexByte(stored.nativeCode);
         field.nativeTypeName = stored.typeName;
         field.logicalType = stored.logicalType;
         field.offset = stored.offset;
@@ -132,10 +131,31 @@ DBIResult DescribedCursor::cursorProps(CURProps& props) const
 
 DBIResult DescribedCursor::fieldDescs(std::span<FLDDesc> descs) const
 {
-    if (descs.size() < m_description.fields.size())
+    if (descs.size() < m_description.props.iFields)
         return static_cast<DBIResult>(Status::BufferTooSmall);
-    std::copy(m_description.fields.begin(), m_description.fields.end(), descs.begin());
+    writeFieldDescs(m_description, descs);
     return 0;
+}
+
+// Written straight into the caller's descriptors, once: only the members and the name with
+// its NUL, not the whole name slot.
+void writeFieldDescs(const TableDescription& d, std::span<FLDDesc> descs)
+{
+    for (const StoredField& stored : d.storedFields) {
+        if (stored.number == 0 || stored.number > descs.size())
+            continue;
+        FLDDesc& desc = descs[stored.number - 1U];
+        desc.iFldNum = stored.number;
+        const std::size_t length = std::min<std::size_t>(stored.nameLength, FieldNameCapacity - 1);
+        std::memcpy(desc.szName, d.names.data() + stored.nameAt, length);
+        desc.szName[length] = '\0';
+        desc.iFldType = stored.logicalType;
+        // A field of more than 32767 bytes keeps its bits: the size is read unsigned.
+        desc.iUnits1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(stored.size));
+        desc.iUnits2 = static_cast<std::int16_t>(stored.decimals);
+        desc.iOffset = static_cast<std::uint16_t>(stored.offset);
+        desc.iNativeType = stored.nativeCode;
+    }
 }
 
 } // namespace tabledoc::data

@@ -376,8 +376,8 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
     const std::string& path = header.path();
     const auto info = header.bytes(fixed.fieldsStart, 2 * fixed.fieldCount);
     const std::size_t keyFields = header.u16(KeyFieldCountOffset);
-    description.fields.reserve(fixed.fieldCount);
     description.storedFields.reserve(fixed.fieldCount);
+    description.names.reserve(fixed.headerSize - fixed.namesStart);
     bool blobs = false;
     std::size_t recordOffset = 0;
     std::size_t nameAt = fixed.namesStart;
@@ -387,11 +387,14 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
         const ParadoxType& type = paradoxType(code);
 
         // The names lie wholly inside the header, so the search is bounded by it.
-        const std::size_t room = fixed.headerSize - nameAt;
-        const auto slot = header.bytes(nameAt, std::min(room, paradox::MaxFieldNameBytes + 1));
-        const auto nul = std::find(slot.begin(), slot.end(), std::uint8_t{0});
-        if (nul == slot.end()) {
-            if (slot.size() > paradox::MaxFieldNameBytes)
+        const std::size_t room =
+            std::min(fixed.headerSize - nameAt, paradox::MaxFieldNameBytes + 1);
+        const auto slot = header.bytes(nameAt, room);
+        const ScannedName name = room == paradox::MaxFieldNameBytes + 1
+                                     ? scanNameSlot(slot, room, false)
+                                     : scanName(slot, false);
+        if (name.bytes.size() == room) {
+            if (room > paradox::MaxFieldNameBytes)
                 failAt(Status::DamagedHeader, path, nameAt,
                        "the name of field " + number(i + 1) + " is longer than " +
                            number(paradox::MaxFieldNameBytes) + " bytes");
@@ -399,18 +402,16 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
                    "the name of field " + number(i + 1) +
                        " runs past the end of the header at offset " + number(fixed.headerSize));
         }
-        const auto name = slot.first(static_cast<std::size_t>(nul - slot.begin()));
-        if (name.empty())
+        if (name.bytes.empty())
             failAt(Status::DamagedHeader, path, nameAt, "field " + number(i + 1) + " has no name");
-        if (const auto control = controlCharacterIn(name))
+        if (name.hasControl())
             failAt(Status::DamagedHeader, path, nameAt,
                    "the name of field " + number(i + 1) + " holds the control character " +
-                       hexByte(*control));
+                       hexByte(*controlCharacterIn(name.bytes)));
 
         const std::size_t bytes = recordBytes(type, size);
         const std::size_t decimals = type.sizeIsDecimals ? size : 0;
-        appendField(description, decoder, name, type.logical, bytes, decimals, recordOffset, code);
-        StoredField& stored = description.storedFields.emplace_back();
+        StoredField stored;
         stored.typeName = type.name;
         stored.letter = type.letter;
         stored.offset = static_cast<std::uint32_t>(recordOffset);
@@ -418,17 +419,16 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
         stored.nativeCode = code;
         stored.logicalType = type.logical;
         stored.decimals = static_cast<std::uint16_t>(decimals);
-        stored.number = static_cast<std::uint16_t>(i + 1);
         if (code == 0x16)
             stored.flags |= StoredField::Autoincrement;
         if (i < keyFields)
             stored.flags |= StoredField::Key;
         blobs = blobs || type.blob;
+        appendField(description, decoder, name, stored, true);
 
         recordOffset += bytes;
-        nameAt += name.size() + 1;
+        nameAt += name.bytes.size() + 1;
     }
-    description.props.iFields = static_cast<std::uint16_t>(fixed.fieldCount);
     return {nameAt, blobs};
 }
 
@@ -503,7 +503,7 @@ std::size_t paradoxHeaderLength(ByteView prefix)
 }
 
 TableDescription readParadoxHeader(ByteView view, std::uint64_t fileSize, const std::string& path,
-                                   Evidence evidence)
+                                   Evidence evidence, Descriptors descriptors)
 {
     const HeaderBytes header(view, path);
     const FixedHeader fixed = readFixedHeader(header, view, fileSize);
@@ -521,6 +521,8 @@ TableDescription readParadoxHeader(ByteView view, std::uint64_t fileSize, const 
     description.props.bProtected = description.passwordChecksum != 0;
     std::strcpy(description.props.szTableType, "PARADOX");
     readFacts(header, fileSize, fixed, read, codePage, decoder, description);
+    if (descriptors == Descriptors::Filled)
+        fillFieldDescs(description);
     return description;
 }
 

@@ -1,32 +1,43 @@
 #include "Readers.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tabledoc::data {
 
-FLDDesc& appendField(TableDescription& description, const NameDecoder& decoder,
-                     std::span<const std::uint8_t> name, std::uint16_t logicalType,
-                     std::size_t units1, std::size_t units2, std::size_t offset,
-                     std::uint16_t nativeCode)
+void appendField(TableDescription& description, const NameDecoder& decoder, const ScannedName& name,
+                 StoredField stored, bool reported)
 {
-    FLDDesc& desc = description.fields.emplace_back();
-    desc.iFldNum = static_cast<std::uint16_t>(description.fields.size());
-    decoder.decodeInto(name, desc.szName, sizeof desc.szName);
-    desc.iFldType = logicalType;
-    // A field of more than 32767 bytes keeps its bits: the size is read unsigned.
-    desc.iUnits1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(units1));
-    desc.iUnits2 = static_cast<std::int16_t>(units2);
-    desc.iOffset = static_cast<std::uint16_t>(offset);
-    desc.iNativeType = nativeCode;
-    return desc;
+    stored.nameAt = static_cast<std::uint32_t>(description.names.size());
+    if (name.ascii && name.bytes.size() < FieldNameCapacity) {
+        description.names.append(reinterpret_cast<const char*>(name.bytes.data()),
+                                 name.bytes.size());
+    } else {
+        char slot[FieldNameCapacity];
+        const std::size_t length = decoder.decodeInto(name.bytes, slot, sizeof slot);
+        description.names.append(slot, length);
+    }
+    stored.nameLength = static_cast<std::uint16_t>(description.names.size() - stored.nameAt);
+    if (reported)
+        stored.number = ++description.props.iFields;
+    description.storedFields.push_back(stored);
+}
+
+void fillFieldDescs(TableDescription& description)
+{
+    description.fields.resize(description.props.iFields);
+    writeFieldDescs(description, description.fields);
 }
 
 std::optional<std::uint8_t> controlCharacterIn(std::span<const std::uint8_t> name)
 {
-    const auto at = std::find_if(name.begin(), name.end(), [](std::uint8_t b) { return b < 0x20; });
-    if (at == name.end())
+    // One pass without a branch per byte: names are short and nearly always clean.
+    std::uint8_t lowest = 0xFF;
+    for (const std::uint8_t b : name)
+        lowest = std::min(lowest, b);
+    if (lowest >= 0x20)
         return std::nullopt;
-    return *at;
+    return *std::find_if(name.begin(), name.end(), [](std::uint8_t b) { return b < 0x20; });
 }
 
 std::optional<CalendarDate> calendarDate(unsigned yearsSince1900, unsigned month, unsigned day)

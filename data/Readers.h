@@ -8,8 +8,10 @@
 #include "Cursor.h"
 #include "Messages.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,17 +35,94 @@ std::size_t dbaseHeaderLength(ByteView prefix);
 /// How many bytes of the file a Paradox reader needs, judged from its first bytes.
 std::size_t paradoxHeaderLength(ByteView prefix);
 
-TableDescription readDbaseHeader(ByteView header, std::uint64_t fileSize, const std::string& path,
-                                 Evidence evidence = Evidence::Tolerant);
-TableDescription readParadoxHeader(ByteView header, std::uint64_t fileSize, const std::string& path,
-                                   Evidence evidence = Evidence::Tolerant);
+/// Whether TableDescription::fields is filled; a cursor needs only the stored fields.
+enum class Descriptors
+{
+    Filled,
+    Stored,
+};
 
-/// Appends the descriptor of a reported field: its number follows the ones before it, its
-/// name is decoded into the slot. The one place where either reader fills an FLDDesc.
-FLDDesc& appendField(TableDescription& description, const NameDecoder& decoder,
-                     std::span<const std::uint8_t> name, std::uint16_t logicalType,
-                     std::size_t units1, std::size_t units2, std::size_t offset,
-                     std::uint16_t nativeCode);
+TableDescription readDbaseHeader(ByteView header, std::uint64_t fileSize, const std::string& path,
+                                 Evidence evidence = Evidence::Tolerant,
+                                 Descriptors descriptors = Descriptors::Filled);
+TableDescription readParadoxHeader(ByteView header, std::uint64_t fileSize, const std::string& path,
+                                   Evidence evidence = Evidence::Tolerant,
+                                   Descriptors descriptors = Descriptors::Filled);
+
+/// A field name's bytes, looked at once: where it ends, its lowest byte (below 0x20 a control
+/// character, which no writer puts in a name) and whether it is plain ASCII.
+struct ScannedName
+{
+    std::span<const std::uint8_t> bytes;
+    std::uint8_t lowest = 0xFF; ///< or 0 when the fast scan found a control character
+    bool ascii = true;
+    bool hasControl() const { return lowest < 0x20; }
+};
+
+/// The name in a slot: its bytes up to the first NUL, without trailing blanks when asked.
+inline ScannedName scanName(std::span<const std::uint8_t> slot, bool trimBlanks)
+{
+    std::size_t n = 0;
+    std::uint8_t lowest = 0xFF;
+    std::uint8_t any = 0;
+    for (; n < slot.size() && slot[n] != 0; ++n) {
+        lowest = slot[n] < lowest ? slot[n] : lowest;
+        any |= slot[n];
+    }
+    std::size_t length = n;
+    while (trimBlanks && length > 0 && slot[length - 1] == ' ')
+        --length;
+    return {slot.first(length), lowest, any < 0x80};
+}
+
+/// The same for a slot of nameSize bytes at the start of bytes, a whole descriptor that
+/// holds at least the slot rounded up to 8 bytes: eight bytes at a time, without a branch
+/// per byte, as names of ever other lengths defeat the branch predictor.
+inline ScannedName scanNameSlot(std::span<const std::uint8_t> bytes, std::size_t nameSize,
+                                bool trimBlanks)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return scanName(bytes.first(nameSize), trimBlanks);
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t Highs = 0x8080808080808080ULL;
+    constexpr std::uint64_t Blanks = 0x2020202020202020ULL;
+    std::size_t length = nameSize;
+    std::uint64_t high = 0;
+    std::uint64_t control = 0;
+    for (std::size_t at = 0; at < nameSize; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        const std::size_t valid = nameSize - at < 8 ? nameSize - at : 8;
+        std::uint64_t keep = valid == 8 ? ~0ULL : (~0ULL >> (64 - 8 * valid));
+        // Bytes past the slot count as its end.
+        word &= keep;
+        const std::uint64_t zero = (word - Ones) & ~word & Highs;
+        if (zero != 0) {
+            const std::size_t nul = static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+            keep = nul == 0 ? 0 : (~0ULL >> (64 - 8 * nul));
+            length = at + nul;
+        }
+        word = (word & keep) | (Blanks & ~keep);
+        high |= word & Highs;
+        control |= (word - Blanks) & ~word & Highs;
+        if (zero != 0)
+            break;
+    }
+    while (trimBlanks && length > 0 && bytes[length - 1] == ' ')
+        --length;
+    ScannedName name{bytes.first(length), 0xFF, high == 0};
+    if (control != 0)
+        name.lowest = 0;
+    return name;
+}
+
+/// Appends a field as the header stores it, its name decoded; a reported field takes the
+/// next number, a hidden one 0. The one place where either reader adds a field.
+void appendField(TableDescription& description, const NameDecoder& decoder, const ScannedName& name,
+                 StoredField stored, bool reported);
+
+/// Fills TableDescription::fields from the stored fields.
+void fillFieldDescs(TableDescription& description);
 
 /// The first control character (below 0x20) in a name, which no writer puts there.
 std::optional<std::uint8_t> controlCharacterIn(std::span<const std::uint8_t> name);

@@ -168,15 +168,17 @@ FormatHint formatHintFor(const std::string& path)
     return FormatHint::None;
 }
 
-TableDescription describeTableBytes(std::span<const std::uint8_t> header, std::uint64_t fileSize,
-                                    const std::string& path, FormatHint hint)
+namespace {
+
+TableDescription describeBytes(std::span<const std::uint8_t> header, std::uint64_t fileSize,
+                               const std::string& path, FormatHint hint, Descriptors descriptors)
 {
     const ByteView view(header);
     switch (hint) {
     case FormatHint::Dbase:
-        return readDbaseHeader(view, fileSize, path);
+        return readDbaseHeader(view, fileSize, path, Evidence::Tolerant, descriptors);
     case FormatHint::Paradox:
-        return readParadoxHeader(view, fileSize, path);
+        return readParadoxHeader(view, fileSize, path, Evidence::Tolerant, descriptors);
     case FormatHint::None:
         break;
     }
@@ -184,11 +186,11 @@ TableDescription describeTableBytes(std::span<const std::uint8_t> header, std::u
     std::optional<TableDescription> dbase;
     std::optional<TableDescription> paradox;
     try {
-        dbase = readDbaseHeader(view, fileSize, path, evidenceFor(hint));
+        dbase = readDbaseHeader(view, fileSize, path, evidenceFor(hint), descriptors);
     } catch (const EngineError&) {
     }
     try {
-        paradox = readParadoxHeader(view, fileSize, path, evidenceFor(hint));
+        paradox = readParadoxHeader(view, fileSize, path, evidenceFor(hint), descriptors);
     } catch (const EngineError&) {
     }
     if (dbase && !paradox)
@@ -201,7 +203,7 @@ TableDescription describeTableBytes(std::span<const std::uint8_t> header, std::u
     fail(Status::UnknownFormat, path, "is neither a dBase nor a Paradox table");
 }
 
-TableDescription describeTableFile(const std::string& path)
+TableDescription describeFile(const std::string& path, Descriptors descriptors)
 {
     const FormatHint hint = formatHintFor(path);
     const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -224,20 +226,33 @@ TableDescription describeTableFile(const std::string& path)
             readAt(fd.get(), longer.data() + had, wanted - had, static_cast<off_t>(had), path);
         bytes = std::span<const std::uint8_t>(longer.data(), had + rest);
     }
-    TableDescription description = describeTableBytes(bytes, file.size, path, hint);
+    TableDescription description = describeBytes(bytes, file.size, path, hint, descriptors);
     description.file = file.identity;
     description.path = path;
     return description;
 }
 
+} // namespace
+
+TableDescription describeTableBytes(std::span<const std::uint8_t> header, std::uint64_t fileSize,
+                                    const std::string& path, FormatHint hint)
+{
+    return describeBytes(header, fileSize, path, hint, Descriptors::Filled);
+}
+
+TableDescription describeTableFile(const std::string& path)
+{
+    return describeFile(path, Descriptors::Filled);
+}
+
 TableFacts describeTableFacts(const std::string& path)
 {
-    return tableFactsOf(describeTableFile(path));
+    return tableFactsOf(describeFile(path, Descriptors::Stored));
 }
 
 std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords)
 {
-    TableDescription description = describeTableFile(path);
+    TableDescription description = describeFile(path, Descriptors::Stored);
     if (description.passwordChecksum != 0) {
         // The table's own code page first; passwords typed on Windows were ANSI.
         const unsigned codePages[] = {description.props.iCodePage, 1252U};

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang-14 clang-format-14 libclang-rt-14-dev
     qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev pxlib-dev libshp-dev
     xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core
     desktop-file-utils dpkg-dev file
 )

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -467,6 +468,27 @@ TEST(DbaseBuilt, RefusesADbase2HeaderByName)
 
     // Whereas a FoxBase table under the same byte reads as the 32-byte layout.
     EXPECT_EQ(describe(DbaseBuilder(0x02).field("CODE", 'N', 3)).props.iFields, 1U);
+}
+
+// The eight-bytes-at-a-time scan of a name slot sees what the plain one does.
+TEST(DbaseBuilt, ScansNameSlotsAsAPlainLoopDoes)
+{
+    std::mt19937 random(8);
+    const std::uint8_t alphabet[] = {0, 0, ' ', ' ', 'A', 'z', '_', 0x7F, 0x80, 0xC9, 0x1F, 0x0D};
+    for (const std::size_t slotSize : {std::size_t{11}, std::size_t{32}}) {
+        for (int round = 0; round < 20000; ++round) {
+            std::vector<std::uint8_t> descriptor(48);
+            for (auto& b : descriptor)
+                b = alphabet[random() % sizeof alphabet];
+            for (const bool trim : {false, true}) {
+                const auto plain = scanName(std::span(descriptor).first(slotSize), trim);
+                const auto fast = scanNameSlot(descriptor, slotSize, trim);
+                ASSERT_EQ(fast.bytes.size(), plain.bytes.size()) << round;
+                ASSERT_EQ(fast.ascii, plain.ascii) << round;
+                ASSERT_EQ(fast.hasControl(), plain.hasControl()) << round;
+            }
+        }
+    }
 }
 
 TEST(DbaseBuilt, AsksForTheWholeHeaderFromItsFirstBytes)
