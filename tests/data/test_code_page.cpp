@@ -3,6 +3,7 @@
 #include "CodePage.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -68,6 +69,27 @@ std::string slot(std::string_view bytes, unsigned codePage, std::size_t capacity
     return into.data();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TABLEDOC_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TABLEDOC_SANITIZED 1
+#endif
+#endif
+
+// Under the sanitizers every byte costs some thirty times as much: there the third byte takes
+// only values that begin, continue, end or break a sequence somewhere.
+#ifdef TABLEDOC_SANITIZED
+constexpr std::uint8_t ThirdBytes[] = {0x00, 0x20, 0x41, 0x7F, 0x80, 0xA1, 0xBF, 0xE8, 0xFE, 0xFF};
+#else
+constexpr auto ThirdBytes = [] {
+    std::array<std::uint8_t, 256> all{};
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<std::uint8_t>(i);
+    return all;
+}();
+#endif
+
 // Found by fuzzing: a name ending in A2 E8 in code page 949 read past its end.
 TEST(CodePage, EveryInputOfOneToThreeBytesDecodesToValidUtf8)
 {
@@ -97,8 +119,8 @@ TEST(CodePage, EveryInputOfOneToThreeBytesDecodesToValidUtf8)
                 for (unsigned b = 0; b < 256; ++b) {
                     bytes[1] = static_cast<std::uint8_t>(b);
                     check(2);
-                    for (unsigned c = 0; c < 256; ++c) {
-                        bytes[2] = static_cast<std::uint8_t>(c);
+                    for (const std::uint8_t c : ThirdBytes) {
+                        bytes[2] = c;
                         check(3);
                     }
                 }

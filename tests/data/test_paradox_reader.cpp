@@ -5,13 +5,12 @@
 #include "ParadoxReader.h"
 #include "Readers.h"
 #include "TableFile.h"
+#include "TestFiles.h"
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,8 +37,7 @@ fs::path pathOf(Root root, const char* file)
 
 std::vector<std::uint8_t> readBytes(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return tabledoc::test::readByteVector(path);
 }
 
 TableDescription describe(const std::vector<std::uint8_t>& file)
