@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace tabledoc::data {
@@ -160,7 +161,7 @@ enum class SizeRule : std::uint8_t
 struct DbaseType
 {
     std::uint8_t letter;
-    const char* name;
+    std::string_view name;
     LogicalType logical;
     DecimalsRule decimals;
     SizeRule size;
@@ -530,7 +531,7 @@ bool readFields(const HeaderBytes& header, const DescriptorList& list, const Siz
     description.storedFields.resize(list.count);
     // Room for every name as its slot holds it; a name that decodes longer makes more.
     std::string& names = description.names;
-    names.resize(list.count * L.nameSize);
+    names.resize(list.count * L.nameSize + NameSlack);
     std::size_t used = 0;
     std::uint16_t reported = 0;
     std::uint32_t recordOffset = 1; // after the deletion flag
@@ -585,15 +586,15 @@ bool readFields(const HeaderBytes& header, const DescriptorList& list, const Siz
         } else {
             char slot[FieldNameCapacity];
             const std::size_t n = decoder.decodeInto(name.bytes, slot, sizeof slot);
-            if (names.size() - used < n + (list.count - i) * L.nameSize)
-                names.resize(used + n + (list.count - i) * L.nameSize);
+            if (names.size() - used < n + (list.count - i) * L.nameSize + NameSlack)
+                names.resize(used + n + (list.count - i) * L.nameSize + NameSlack);
             std::memcpy(names.data() + used, slot, n);
             used += n;
         }
         stored.nameLength = static_cast<std::uint16_t>(used - stored.nameAt);
         recordOffset += bytes;
     }
-    names.resize(used);
+    names.resize(used + NameSlack);
     description.props.iFields = reported;
     return needsMemo;
 }

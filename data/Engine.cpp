@@ -3,6 +3,7 @@
 #include "Companions.h"
 #include "Cursor.h"
 #include "Messages.h"
+#include "Readers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -147,8 +148,12 @@ void writeFieldDescs(const TableDescription& d, std::span<FLDDesc> descs)
         FLDDesc& desc = descs[stored.number - 1U];
         desc.iFldNum = stored.number;
         const std::size_t length = std::min<std::size_t>(stored.nameLength, FieldNameCapacity - 1);
-        std::memcpy(desc.szName, d.names.data() + stored.nameAt, length);
-        desc.szName[length] = '\0';
+        if (stored.nameAt + length + NameSlack <= d.names.size()) {
+            copyName(desc.szName, d.names.data() + stored.nameAt, length);
+        } else {
+            std::memcpy(desc.szName, d.names.data() + stored.nameAt, length);
+            desc.szName[length] = '\0';
+        }
         desc.iFldType = stored.logicalType;
         // A field of more than 32767 bytes keeps its bits: the size is read unsigned.
         desc.iUnits1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(stored.size));

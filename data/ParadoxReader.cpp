@@ -20,6 +20,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tabledoc::data {
 
@@ -190,7 +191,7 @@ struct ParadoxType
 {
     std::uint8_t code;
     const char* letter;
-    const char* name;
+    std::string_view name;
     LogicalType logical;
     std::size_t lowSize;
     std::size_t highSize;
@@ -429,6 +430,7 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
         recordOffset += bytes;
         nameAt += name.bytes.size() + 1;
     }
+    finishNames(description);
     return {nameAt, blobs};
 }
 

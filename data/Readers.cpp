@@ -23,6 +23,11 @@ void appendField(TableDescription& description, const NameDecoder& decoder, cons
     description.storedFields.push_back(stored);
 }
 
+void finishNames(TableDescription& description)
+{
+    description.names.append(NameSlack, '\0');
+}
+
 void fillFieldDescs(TableDescription& description)
 {
     description.fields.resize(description.props.iFields);

@@ -121,8 +121,23 @@ inline ScannedName scanNameSlot(std::span<const std::uint8_t> bytes, std::size_t
 void appendField(TableDescription& description, const NameDecoder& decoder, const ScannedName& name,
                  StoredField stored, bool reported);
 
+/// Ends the names with the slack copyName reads.
+void finishNames(TableDescription& description);
+
 /// Fills TableDescription::fields from the stored fields.
 void fillFieldDescs(TableDescription& description);
+
+/// Bytes of slack kept after the last name, so that names are copied eight bytes at a time.
+inline constexpr std::size_t NameSlack = 8;
+
+/// Copies a name of fewer than FieldNameCapacity bytes, and whatever follows it up to the
+/// next multiple of eight, which the slack keeps inside the source; then ends it with a NUL.
+inline void copyName(char* into, const char* from, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; i += 8)
+        std::memcpy(into + i, from + i, 8);
+    into[length] = '\0';
+}
 
 /// The first control character (below 0x20) in a name, which no writer puts there.
 std::optional<std::uint8_t> controlCharacterIn(std::span<const std::uint8_t> name);
