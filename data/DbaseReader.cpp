@@ -529,10 +529,7 @@ bool readFields(const HeaderBytes& header, const DescriptorList& list, const Siz
     const std::uint8_t* all = descriptorBytes(header, L, list);
     bool needsMemo = false;
     description.storedFields.resize(list.count);
-    // Room for every name as its slot holds it; a name that decodes longer makes more.
-    std::string& names = description.names;
-    names.resize(list.count * L.nameSize + NameSlack);
-    std::size_t used = 0;
+    NameWriter names(description.names, list.count * L.nameSize);
     std::uint16_t reported = 0;
     std::uint32_t recordOffset = 1; // after the deletion flag
     for (std::size_t i = 0; i < list.count; ++i) {
@@ -579,22 +576,9 @@ bool readFields(const HeaderBytes& header, const DescriptorList& list, const Siz
         if ((stored.flags & StoredField::System) == 0)
             stored.number = ++reported;
 
-        stored.nameAt = static_cast<std::uint32_t>(used);
-        if (name.ascii) {
-            std::memcpy(names.data() + used, d, L.nameSize);
-            used += name.bytes.size();
-        } else {
-            char slot[FieldNameCapacity];
-            const std::size_t n = decoder.decodeInto(name.bytes, slot, sizeof slot);
-            if (names.size() - used < n + (list.count - i) * L.nameSize + NameSlack)
-                names.resize(used + n + (list.count - i) * L.nameSize + NameSlack);
-            std::memcpy(names.data() + used, slot, n);
-            used += n;
-        }
-        stored.nameLength = static_cast<std::uint16_t>(used - stored.nameAt);
+        names.write(decoder, name, L.descriptorSize, stored);
         recordOffset += bytes;
     }
-    names.resize(used + NameSlack);
     description.props.iFields = reported;
     return needsMemo;
 }

@@ -378,7 +378,7 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
     const auto info = header.bytes(fixed.fieldsStart, 2 * fixed.fieldCount);
     const std::size_t keyFields = header.u16(KeyFieldCountOffset);
     description.storedFields.reserve(fixed.fieldCount);
-    description.names.reserve(fixed.headerSize - fixed.namesStart);
+    NameWriter names(description.names, fixed.headerSize - fixed.namesStart);
     bool blobs = false;
     std::size_t recordOffset = 0;
     std::size_t nameAt = fixed.namesStart;
@@ -425,12 +425,14 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
         if (i < keyFields)
             stored.flags |= StoredField::Key;
         blobs = blobs || type.blob;
-        appendField(description, decoder, name, stored, true);
+        names.write(decoder, name, fixed.headerSize - nameAt, stored);
+        stored.number = static_cast<std::uint16_t>(i + 1);
+        description.storedFields.push_back(stored);
 
         recordOffset += bytes;
         nameAt += name.bytes.size() + 1;
     }
-    finishNames(description);
+    description.props.iFields = static_cast<std::uint16_t>(fixed.fieldCount);
     return {nameAt, blobs};
 }
 

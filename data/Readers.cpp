@@ -5,29 +5,6 @@
 
 namespace tabledoc::data {
 
-void appendField(TableDescription& description, const NameDecoder& decoder, const ScannedName& name,
-                 StoredField stored, bool reported)
-{
-    stored.nameAt = static_cast<std::uint32_t>(description.names.size());
-    if (name.ascii && name.bytes.size() < FieldNameCapacity) {
-        description.names.append(reinterpret_cast<const char*>(name.bytes.data()),
-                                 name.bytes.size());
-    } else {
-        char slot[FieldNameCapacity];
-        const std::size_t length = decoder.decodeInto(name.bytes, slot, sizeof slot);
-        description.names.append(slot, length);
-    }
-    stored.nameLength = static_cast<std::uint16_t>(description.names.size() - stored.nameAt);
-    if (reported)
-        stored.number = ++description.props.iFields;
-    description.storedFields.push_back(stored);
-}
-
-void finishNames(TableDescription& description)
-{
-    description.names.append(NameSlack, '\0');
-}
-
 void fillFieldDescs(TableDescription& description)
 {
     description.fields.resize(description.props.iFields);

@@ -116,28 +116,65 @@ inline ScannedName scanNameSlot(std::span<const std::uint8_t> bytes, std::size_t
     return name;
 }
 
-/// Appends a field as the header stores it, its name decoded; a reported field takes the
-/// next number, a hidden one 0. The one place where either reader adds a field.
-void appendField(TableDescription& description, const NameDecoder& decoder, const ScannedName& name,
-                 StoredField stored, bool reported);
-
-/// Ends the names with the slack copyName reads.
-void finishNames(TableDescription& description);
-
-/// Fills TableDescription::fields from the stored fields.
-void fillFieldDescs(TableDescription& description);
-
 /// Bytes of slack kept after the last name, so that names are copied eight bytes at a time.
 inline constexpr std::size_t NameSlack = 8;
 
 /// Copies a name of fewer than FieldNameCapacity bytes, and whatever follows it up to the
-/// next multiple of eight, which the slack keeps inside the source; then ends it with a NUL.
+/// next multiple of eight, which the caller keeps readable; then ends it with a NUL.
 inline void copyName(char* into, const char* from, std::size_t length)
 {
     for (std::size_t i = 0; i < length; i += 8)
         std::memcpy(into + i, from + i, 8);
     into[length] = '\0';
 }
+
+/// Writes the decoded names one after the other into TableDescription::names, with the
+/// slack copyName needs after the last; a name is copied eight bytes at a time, as a call
+/// to memcpy per name costs more than the name.
+class NameWriter
+{
+public:
+    /// expected: the bytes the names take in the header, which plain ASCII ones keep.
+    NameWriter(std::string& names, std::size_t expected) : m_names(names)
+    {
+        m_names.resize(expected + Room);
+    }
+    ~NameWriter() { m_names.resize(m_used + NameSlack); }
+    NameWriter(const NameWriter&) = delete;
+    NameWriter& operator=(const NameWriter&) = delete;
+
+    /// Writes the name, whose bytes are followed by at least readable - its length bytes
+    /// that may be read; sets the stored field's name.
+    void write(const NameDecoder& decoder, const ScannedName& name, std::size_t readable,
+               StoredField& stored)
+    {
+        if (m_names.size() - m_used < Room)
+            m_names.resize(m_names.size() * 2 + Room);
+        char* into = m_names.data() + m_used;
+        std::size_t length = name.bytes.size();
+        const auto* from = reinterpret_cast<const char*>(name.bytes.data());
+        if (!name.ascii || length >= FieldNameCapacity) {
+            char slot[FieldNameCapacity + NameSlack];
+            length = decoder.decodeInto(name.bytes, slot, FieldNameCapacity);
+            copyName(into, slot, length);
+        } else if (readable >= length + NameSlack) {
+            copyName(into, from, length);
+        } else {
+            std::memcpy(into, from, length);
+        }
+        stored.nameAt = static_cast<std::uint32_t>(m_used);
+        stored.nameLength = static_cast<std::uint16_t>(length);
+        m_used += length;
+    }
+
+private:
+    static constexpr std::size_t Room = FieldNameCapacity + NameSlack;
+    std::string& m_names;
+    std::size_t m_used = 0;
+};
+
+/// Fills TableDescription::fields from the stored fields.
+void fillFieldDescs(TableDescription& description);
 
 /// The first control character (below 0x20) in a name, which no writer puts there.
 std::optional<std::uint8_t> controlCharacterIn(std::span<const std::uint8_t> name);
