@@ -1,8 +1,8 @@
 // Composing pages into a document already holding many pages.
-#include "SampleFields.h"
 #include "Document.h"
 #include "MemoryTable.h"
 #include "PageWriter.h"
+#include "SampleFields.h"
 #include "TTable.h"
 
 #include <benchmark/benchmark.h>

@@ -1,10 +1,10 @@
 // The window's own costs: appending a page to an edit area that already holds many, and
 // saving a large document.
-#include "SampleFields.h"
 #include "Dialogs.h"
 #include "Document.h"
 #include "MemoryTable.h"
 #include "PageWriter.h"
+#include "SampleFields.h"
 #include "TTable.h"
 #include "Unit1.h"
 
