@@ -36,15 +36,15 @@ struct StoredField
         Autoincrement = 0x08,
         Key = 0x10,
     };
-    std::string_view typeName;     ///< from the format's type table: "Numeric"
-    const char* letter = nullptr;  ///< "N", "#"; nothing for a code no one writes as a letter
-    std::uint32_t offset = 0;      ///< FieldFacts::offset
-    std::uint32_t size = 0;        ///< FieldFacts::size
-    std::uint16_t nativeCode = 0;  ///< the dBase letter or the Paradox code
-    std::uint16_t logicalType = 0; ///< FLDDesc::iFldType
-    std::uint16_t decimals = 0;    ///< FLDDesc::iUnits2
-    std::uint16_t number = 0;      ///< FLDDesc::iFldNum; 0 for a hidden system column
+    const std::string_view* typeName = nullptr; ///< in the format's type table: "Numeric"
+    std::uint32_t offset = 0;                   ///< FieldFacts::offset
+    std::uint32_t size = 0;                     ///< FieldFacts::size
+    std::uint16_t nativeCode = 0;               ///< the dBase letter or the Paradox code
+    std::uint16_t logicalType = 0;              ///< FLDDesc::iFldType
+    std::uint16_t decimals = 0;                 ///< FLDDesc::iUnits2
+    std::uint16_t number = 0;                   ///< FLDDesc::iFldNum; 0 for a hidden system column
     std::uint8_t flags = 0;
+    char letter = 0;          ///< 'N', '#'; 0 for a code no one writes as a letter
     std::uint32_t nameAt = 0; ///< the decoded name in TableDescription::names
     std::uint16_t nameLength = 0;
 };

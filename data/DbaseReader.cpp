@@ -219,14 +219,6 @@ const DbaseType& dbaseType(std::uint8_t letter, std::uint8_t length, const Diale
     return i == 0xFF ? UnknownType : DbaseTypes[i];
 }
 
-// The letters as strings, for the facts.
-constexpr auto Letters = [] {
-    std::array<std::array<char, 2>, 256> letters{};
-    for (unsigned c = 0x21; c < 0x7F; ++c)
-        letters[c] = {static_cast<char>(c), '\0'};
-    return letters;
-}();
-
 // dBase II (version byte 0x02): record length at 6, then up to 32 descriptors of 16 bytes
 // from offset 8 (name 11, type, length, address 2, decimals), ended by 0x0D.
 constexpr std::size_t Dbase2RecordLengthOffset = 6;
@@ -528,7 +520,7 @@ bool readFields(const HeaderBytes& header, const DescriptorList& list, const Siz
     const std::string& path = header.path();
     const std::uint8_t* all = descriptorBytes(header, L, list);
     bool needsMemo = false;
-    description.storedFields.resize(list.count);
+    description.storedFields.assign(list.count, StoredField{});
     NameWriter names(description.names, list.count * L.nameSize);
     std::uint16_t reported = 0;
     std::uint32_t recordOffset = 1; // after the deletion flag
@@ -553,8 +545,8 @@ bool readFields(const HeaderBytes& header, const DescriptorList& list, const Siz
             bytes += static_cast<std::uint32_t>(BytesPerUnitOfDecimals * decimalsByte);
 
         StoredField& stored = description.storedFields[i];
-        stored.typeName = type.name;
-        stored.letter = Letters[letter][0] != '\0' ? Letters[letter].data() : nullptr;
+        stored.typeName = &type.name;
+        stored.letter = letter > 0x20 && letter < 0x7F ? static_cast<char>(letter) : '\0';
         stored.offset = recordOffset;
         stored.size = bytes;
         stored.nativeCode = letter;

@@ -92,11 +92,12 @@ TableFacts tableFactsOf(const TableDescription& d)
         field.number = stored.number;
         field.name.assign(d.names, stored.nameAt, stored.nameLength);
         field.nativeCode = stored.nativeCode;
-        if (stored.letter != nullptr)
-            field.nativeType.assign(stored.letter, 1);
+        if (stored.letter != 0)
+            field.nativeType.assign(1, stored.letter);
         else
             field.nativeType = hexByte(stored.nativeCode);
-        field.nativeTypeName = stored.typeName;
+        if (stored.typeName != nullptr)
+            field.nativeTypeName = *stored.typeName;
         field.logicalType = stored.logicalType;
         field.offset = stored.offset;
         field.size = stored.size;

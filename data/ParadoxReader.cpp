@@ -413,8 +413,8 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
         const std::size_t bytes = recordBytes(type, size);
         const std::size_t decimals = type.sizeIsDecimals ? size : 0;
         StoredField stored;
-        stored.typeName = type.name;
-        stored.letter = type.letter;
+        stored.typeName = &type.name;
+        stored.letter = type.letter != nullptr ? type.letter[0] : '\0';
         stored.offset = static_cast<std::uint32_t>(recordOffset);
         stored.size = static_cast<std::uint32_t>(bytes);
         stored.nativeCode = code;
