@@ -87,14 +87,29 @@ CompanionFile findCompanion(const std::string& tablePath, std::string_view exten
     CompanionFile file;
     file.expected = true;
     file.name = stem + "." + (lowerCase ? lower(ext) : upper(ext));
-    const std::string candidates[] = {file.name, stem + "." + upper(ext), stem + "." + lower(ext),
-                                      upper(stem + "." + ext), lower(stem + "." + ext)};
-    for (std::size_t i = 0; i < std::size(candidates); ++i) {
-        if (std::find(candidates, candidates + i, candidates[i]) != candidates + i)
+    // Built one at a time: the first is nearly always the one.
+    const auto candidate = [&](int which) {
+        switch (which) {
+        case 0:
+            return file.name;
+        case 1:
+            return stem + "." + upper(ext);
+        case 2:
+            return stem + "." + lower(ext);
+        case 3:
+            return upper(stem + "." + ext);
+        default:
+            return lower(stem + "." + ext);
+        }
+    };
+    std::string tried[5];
+    for (int i = 0; i < 5; ++i) {
+        tried[i] = candidate(i);
+        if (std::find(tried, tried + i, tried[i]) != tried + i)
             continue;
-        if (isRegularFile(folder + candidates[i])) {
+        if (isRegularFile(folder + tried[i])) {
             file.present = true;
-            file.foundName = candidates[i];
+            file.foundName = tried[i];
             break;
         }
     }
