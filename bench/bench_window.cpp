@@ -48,13 +48,16 @@ public:
             return std::nullopt;
         return saveTo;
     }
-    void showError(QWidget*, const QString&) override { failed = true; }
+    std::optional<QStringList> chooseFiles(QFileDialog&) override { return QStringList{TablePath}; }
+    void showError(QWidget*, const QString&, const QString&) override { failed = true; }
     void showReport(QWidget*, const QString&) override { failed = true; }
     std::optional<std::string> askPassword(QWidget*, const QString&, int) override
     {
         return std::nullopt;
     }
     ui::SaveChoice askSaveChanges(QWidget*) override { return ui::SaveChoice::Discard; }
+    bool askReplace(QWidget*, const QString&) override { return true; }
+    std::unique_ptr<ui::Progress> startProgress(QWidget*, int) override { return nullptr; }
 
     bool failed = false;
 };

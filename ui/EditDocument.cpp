@@ -1,8 +1,11 @@
 #include "EditDocument.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
 
 namespace tabledoc::ui {
 
@@ -67,6 +70,28 @@ void EditDocument::clear()
     QTextCursor cursor(m_edit.document());
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
+}
+
+int EditDocument::nextLinePosition() const
+{
+    // The end of the text, or past the paragraph break that goes in front of the next line.
+    const int end = m_edit.document()->characterCount() - 1;
+    return endsInLineEnd() ? end : end + 1;
+}
+
+void EditDocument::reveal(int position)
+{
+    const QTextDocument* document = m_edit.document();
+    position = std::clamp(position, 0, document->characterCount() - 1);
+    QTextCursor cursor(m_edit.document());
+    cursor.setPosition(position);
+    m_edit.setTextCursor(cursor);
+    // The vertical scroll bar counts the lines of the layout.
+    const QTextBlock block = document->findBlock(position);
+    int line = block.firstLineNumber();
+    if (const QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0)
+        line += layout->lineForTextPosition(position - block.position()).lineNumber();
+    m_edit.verticalScrollBar()->setValue(line);
 }
 
 QByteArray EditDocument::text() const

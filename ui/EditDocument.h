@@ -27,6 +27,12 @@ public:
     /// Empties the text as one step that can be undone.
     void clear();
 
+    /// The position in the text at which the next appended line will begin.
+    int nextLinePosition() const;
+    /// Puts the cursor at position and scrolls its line to the top of the view, or as near as
+    /// the text's end allows.
+    void reveal(int position);
+
     /// The whole text, UTF-8 without a byte-order mark, each line end written as CR LF.
     QByteArray text() const;
 

@@ -6,3 +6,4 @@
 QObject* makeEditDocumentTest();
 QObject* makeFilesTest();
 QObject* makeWindowTest();
+QObject* makeDesktopTest();

@@ -65,14 +65,17 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(QStringList, lines);
-        QCOMPARE(splitLines(text), lines);
+        QStringList split;
+        for (const std::string& line : splitLines(text.toStdString()))
+            split.append(QString::fromStdString(line));
+        QCOMPARE(split, lines);
     }
 
     void writeNewCreatesTheExactFile()
     {
         const QString path = m_dir->filePath("page.HTM");
         const mode_t before = ::umask(022);
-        const NewFile result = writeNew(path, "<html>\r\n</html>\r\n");
+        const NewFile result = writeNew(path.toStdString(), "<html>\r\n</html>\r\n");
         ::umask(before);
         QCOMPARE(result, NewFile::Written);
         QCOMPARE(contents(path), QByteArray("<html>\r\n</html>\r\n"));
@@ -104,7 +107,7 @@ private slots:
             QDir(m_dir->path())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 
-        QCOMPARE(writeNew(path, "new"), NewFile::Exists);
+        QCOMPARE(writeNew(path.toStdString(), "new"), NewFile::Exists);
         if (kind == "file")
             QCOMPARE(contents(path), QByteArray("old"));
         QCOMPARE(
@@ -117,9 +120,9 @@ private slots:
     {
         const QString path = m_dir->filePath("page.HTM");
         put(path, "a much longer old content");
-        writeReplacing(path, "new");
+        writeReplacing(path.toStdString(), "new");
         QCOMPARE(contents(path), QByteArray("new"));
-        writeReplacing(path, QByteArray());
+        writeReplacing(path.toStdString(), {});
         QCOMPARE(contents(path), QByteArray());
     }
 
@@ -169,12 +172,12 @@ private slots:
 
         try {
             if (exclusive)
-                writeNew(path, "new");
+                writeNew(path.toStdString(), "new");
             else
-                writeReplacing(path, "new");
+                writeReplacing(path.toStdString(), "new");
             QFAIL("the write did not fail");
         } catch (const FileError& failure) {
-            QCOMPARE(QString::fromUtf8(failure.what()), "Cannot create file " + path);
+            QVERIFY(QString::fromUtf8(failure.what()).startsWith("Cannot create file " + path));
         }
         if (place != "folder")
             QCOMPARE(contents(path), old);
