@@ -116,6 +116,17 @@ QString displayFileName(const std::string& bytes)
     return displayName(slash == std::string::npos ? bytes : bytes.substr(slash + 1));
 }
 
+std::optional<FileStamp> fileStamp(const std::string& path)
+{
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileStamp{
+        static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+        static_cast<std::int64_t>(status.st_size)};
+}
+
 bool isFolder(const std::string& path)
 {
     struct stat status;

@@ -600,8 +600,7 @@ bool TForm1::saveCommand()
         if (!target)
             return false;
         const TargetInfo found = inspectTarget(*target);
-        const bool ownFile = !m_documentFile.empty() && found.kind == Target::RegularFile &&
-                             found.id == m_documentFileId;
+        const bool ownFile = m_documentStamp && fileStamp(*target) == m_documentStamp;
         // No: the dialog comes back for another name, as the platform's own dialog does.
         if (found.kind == Target::RegularFile && !ownFile &&
             !m_dialogs->askReplace(this, displayName(*target)))
@@ -621,8 +620,7 @@ void TForm1::markSaved(const std::string& path)
 void TForm1::setDocumentFile(const std::string& path)
 {
     m_documentFile = path;
-    const TargetInfo found = inspectTarget(path);
-    m_documentFileId = found.kind == Target::RegularFile ? found.id : FileId{};
+    m_documentStamp = fileStamp(path);
     updateCaption();
 }
 

@@ -4,7 +4,7 @@
 
 #include "Cursor.h"
 #include "Dialogs.h"
-#include "FileStore.h"
+#include "FileNames.h"
 #include "Passwords.h"
 #include "TTable.h"
 
@@ -155,8 +155,9 @@ private:
     QString m_openFileName;
     QString m_saveFileName;
     std::string m_documentFile;
-    /// The file that the save of m_documentFile made, told apart from any later one there.
-    FileId m_documentFileId;
+    /// The file as the last save left it: another file there since, or the same file written
+    /// by someone else, is no longer the document's own.
+    std::optional<FileStamp> m_documentStamp;
     /// Set while a command runs, so that nothing queued meanwhile starts another inside it.
     bool m_busy = false;
 };

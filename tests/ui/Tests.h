@@ -7,3 +7,5 @@ QObject* makeEditDocumentTest();
 QObject* makeFilesTest();
 QObject* makeWindowTest();
 QObject* makeDesktopTest();
+QObject* makeManyTablesTest();
+QObject* makeSavesTest();

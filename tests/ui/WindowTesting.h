@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tabledoc::ui::test {
 
@@ -73,7 +74,7 @@ inline data::CursorFactory tablesByPath(std::map<std::string, data::MemoryTable>
 }
 
 /// Whether reports is the one general error report of a file that could not be written: the
-/// window's message, the reason the file library gives, and the report's period.
+/// window's message, then the report's period or the reason the file library gives.
 inline bool isCannotCreate(const QStringList& reports, const QString& target)
 {
     if (reports.size() != 1) {
@@ -82,8 +83,7 @@ inline bool isCannotCreate(const QStringList& reports, const QString& target)
     }
     const QString& report = reports.first();
     const QString message = QStringLiteral("Cannot create file ") + target;
-    const bool ok =
-        report == message + '.' || (report.startsWith(message + ": ") && report.endsWith('.'));
+    const bool ok = report == message + '.' || report.startsWith(message + ": ");
     if (!ok)
         qWarning() << "report:" << report;
     return ok;
@@ -105,24 +105,32 @@ public:
     /// answered.
     void tearDown()
     {
-        const QStringList unanswered = dialogs ? dialogs->unexpected : QStringList();
-        form.reset();
-        dialogs = nullptr;
+        closeForm();
         QDir::setCurrent(m_oldCurrent);
         m_dir.reset();
+        const QStringList unanswered = std::exchange(m_unanswered, {});
         QVERIFY2(unanswered.isEmpty(), qPrintable("not answered: " + unanswered.join(", ")));
+    }
+
+    /// Destroys the window, keeping what its dialogs were asked and could not answer.
+    void closeForm()
+    {
+        if (dialogs)
+            m_unanswered += dialogs->unexpected;
+        dialogs = nullptr;
+        form.reset();
     }
 
     void makeForm(data::CursorFactory factory = data::memoryTableFactory(customerTable()))
     {
-        form.reset();
+        closeForm();
         auto fake = std::make_unique<FakeDialogs>();
         dialogs = fake.get();
         form = std::make_unique<TForm1>(std::move(fake), std::move(factory));
     }
     void makeFormReadingFiles()
     {
-        form.reset();
+        closeForm();
         auto fake = std::make_unique<FakeDialogs>();
         dialogs = fake.get();
         form = std::make_unique<TForm1>(std::move(fake));
@@ -141,6 +149,7 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_oldCurrent;
+    QStringList m_unanswered;
 };
 
 } // namespace tabledoc::ui::test

@@ -287,7 +287,7 @@ private slots:
         open->show();
         QVERIFY(QTest::qWaitForWindowExposed(open));
         open->hide();
-        m_window.form.reset();
+        m_window.closeForm();
         QVERIFY(!QFileInfo::exists(config + "/QtProject.conf"));
         QCOMPARE(QDir(config).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
         QVERIFY(QSettings(QSettings::UserScope, "QtProject").fileName().startsWith("/dev/null/"));
