@@ -28,11 +28,14 @@ std::unique_ptr<QMessageBox> makeBox(QWidget* parent, QMessageBox::Icon icon,
 }
 
 // Closes a dialog's completion list, which would otherwise stay on the screen when Return
-// accepted the name while it showed, and swallow the next key.
+// accepted the name while it showed, and swallow the next key. Its prefix goes too: a folder
+// that finishes loading later would bring the list back for the closed dialog.
 void closeCompletions(QFileDialog& dialog)
 {
-    for (QCompleter* completer : dialog.findChildren<QCompleter*>())
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        completer->setCompletionPrefix(QString());
         completer->popup()->hide();
+    }
 }
 
 class DialogProgress : public Progress
