@@ -1,33 +1,16 @@
-# The two commands of the README: `make run` and `make test`.
-BUILD_TYPE ?= RelWithDebInfo
+# Aliases of the README's two commands, ./run and ./test, and of the package build.
 WERROR ?= OFF
-JOBS ?= $(shell nproc)
-CMAKE_COMMON = -G Ninja -DTABLEDOC_WERROR=$(WERROR)
 
-.PHONY: deps build build-asan run test test-release test-asan clean
+.PHONY: run test package clean
 
-deps:
-	@scripts/install-deps.sh
+run:
+	WERROR=$(WERROR) ./run
 
-build: deps
-	cmake -S . -B build $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
-	cmake --build build -j $(JOBS)
+test:
+	WERROR=$(WERROR) ./test
 
-build-asan: deps
-	cmake -S . -B build-asan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug -DTABLEDOC_SANITIZE=ON \
-	    -DTABLEDOC_BENCH=OFF
-	cmake --build build-asan -j $(JOBS)
-
-run: build
-	scripts/run-demo.sh build/app/tabledoc
-
-test-release: build
-	cd build && ctest --output-on-failure -j $(JOBS)
-
-test-asan: build-asan
-	cd build-asan && ctest --output-on-failure -j $(JOBS)
-
-test: test-release test-asan
+package:
+	scripts/package.sh
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

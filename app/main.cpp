@@ -1,15 +1,44 @@
+#include "CommandLine.h"
 #include "ErrorReport.h"
 #include "Pictures.h"
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+namespace {
+
+// TODO(lead): remove at the merge with the window's multi-table work, calling
+// Form1.openAtStart(files) directly. Until TForm1 has it, the files are not opened.
+template <class Form>
+void openAtStart(Form& form, const QStringList& files)
+{
+    if constexpr (requires { form.openAtStart(files); })
+        form.openAtStart(files);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    // The command line runs without the window: no QApplication, no display, no GUI plugin.
+    if (tabledoc::cli::isCommandLine(argc, argv))
+        return tabledoc::cli::runProcess(argc, argv);
+
+    QStringList files;
+    for (const std::string& file : tabledoc::cli::windowFiles(argc, argv))
+        files << QFile::decodeName(QByteArray::fromStdString(file));
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(tabledoc::ui::ApplicationTitle));
     QApplication::setWindowIcon(tabledoc::ui::programIcon());
     tabledoc::ui::TForm1 Form1;
     Form1.showMaximized();
+    if (!files.isEmpty())
+        openAtStart(Form1, files);
     return QApplication::exec();
 }

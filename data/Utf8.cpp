@@ -7,7 +7,7 @@ namespace tabledoc::data {
 
 namespace {
 
-// What Windows-1252 puts at 0x80..0x9F; 0 marks the five undefined bytes.
+// What Windows-1252 puts at 0x80..0x9F; 0 marks the five bytes it leaves undefined.
 constexpr std::array<char16_t, 32> Windows1252High = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -81,7 +81,8 @@ std::string windows1252ToUtf8(std::string_view text)
         if (b < 0x80)
             out += ch;
         else if (b < 0xA0)
-            appendUtf8(out, Windows1252High[b - 0x80] != 0 ? Windows1252High[b - 0x80] : 0xFFFD);
+            // An undefined byte becomes the control character of its number, so none is lost.
+            appendUtf8(out, Windows1252High[b - 0x80] != 0 ? Windows1252High[b - 0x80] : b);
         else
             appendUtf8(out, b);
     }

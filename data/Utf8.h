@@ -10,7 +10,8 @@ namespace tabledoc::data {
 /// surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view text);
 
-/// Windows-1252 text in UTF-8; the five bytes the code page leaves undefined become U+FFFD.
+/// Windows-1252 text in UTF-8. The five bytes the code page leaves undefined (0x81, 0x8D,
+/// 0x8F, 0x90, 0x9D) become the control characters of the same number, so no byte is lost.
 std::string windows1252ToUtf8(std::string_view text);
 
 /// Text for the user from bytes of unknown encoding, such as a file name from old media:

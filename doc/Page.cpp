@@ -50,9 +50,14 @@ std::string orderCell(const PageField& field)
     return ZeroPad(field.number, 4);
 }
 
+std::uint16_t shownSize(const PageField& field)
+{
+    return field.type == data::fldDATE ? ShownDateSize : field.size;
+}
+
 std::string sizeCell(const PageField& field)
 {
-    return ZeroPad(field.type == data::fldDATE ? ShownDateSize : field.size, 4);
+    return ZeroPad(shownSize(field), 4);
 }
 
 std::string decimalsCell(const PageField& field)

@@ -45,6 +45,9 @@ Page pageOf(std::string path, std::span<const data::FLDDesc> fields);
 /// What the Data type cell shows for a logical type code.
 std::string_view TypeLabel(std::uint16_t fieldType);
 
+/// The size a row shows: the field's bytes, a date's text width (8).
+std::uint16_t shownSize(const PageField& field);
+
 /// The cells of a row as the page shows them: the number, size and decimals zero-padded, a
 /// date's size as 8.
 std::string orderCell(const PageField& field);

@@ -7,7 +7,7 @@ seconds=${1:-60}
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTABLEDOC_FUZZ=ON -DTABLEDOC_SANITIZE=ON -DTABLEDOC_GUI=OFF -DTABLEDOC_BENCH=OFF \
     -DTABLEDOC_WERROR="${WERROR:-OFF}" >/dev/null
-cmake --build build-fuzz --target tabledoc_fuzz_engine tabledoc_fuzz_replay -j "$(nproc)"
+cmake --build build-fuzz --target tabledoc_fuzz_engine tabledoc_fuzz_replay -j "${JOBS:-$(nproc)}"
 
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT

@@ -1,28 +1,53 @@
-#!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running tabledoc need.
-# Does nothing when they are all there already.
-set -euo pipefail
+#!/bin/sh
+# Installs the Debian packages tabledoc needs; does nothing when they are all there already.
+#   scripts/install-deps.sh run      building and running the program (./run)
+#   scripts/install-deps.sh package  that, and what making the Debian package needs
+#   scripts/install-deps.sh test     all that, and the tools of the tests, fuzzer and CI (./test)
+# Works on a bare Debian 12: as root directly, otherwise through sudo.
+set -eu
 
-packages=(
-    build-essential cmake ninja-build pkg-config clang-14 clang-format-14 libclang-rt-14-dev
-    qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev
+run_packages="build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev"
+package_packages="$run_packages dpkg-dev file"
+test_packages="$package_packages
+    pkg-config clang-14 clang-format-14 libclang-rt-14-dev libqt6svg6
     libgtest-dev libbenchmark-dev
-    xvfb xauth xdotool openbox x11-utils imagemagick fonts-dejavu-core
-    desktop-file-utils dpkg-dev file
-)
+    xvfb xauth xdotool openbox x11-utils procps imagemagick fonts-dejavu-core
+    desktop-file-utils appstream"
 
-missing=()
-for p in "${packages[@]}"; do
+case "${1:-}" in
+run) packages=$run_packages ;;
+package) packages=$package_packages ;;
+test) packages=$test_packages ;;
+*)
+    echo "usage: $0 run|package|test" >&2
+    exit 2
+    ;;
+esac
+
+missing=""
+for p in $packages; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
+        missing="$missing $p"
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ -z "$missing" ] && exit 0
 
-echo "Installing: ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then
-    sudo="sudo"
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=""
+elif command -v sudo >/dev/null 2>&1; then
+    as_root="sudo"
+else
+    echo "These Debian packages are missing:$missing" >&2
+    echo "Installing them needs root, and sudo is not installed. Run this again as root" >&2
+    echo "(for example: su -c '$0 $1'), or install them with: apt-get install$missing" >&2
+    exit 1
 fi
-$sudo apt-get update
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+
+echo "Installing:$missing"
+# A fresh desktop often runs its own updates at first: wait for them rather than fail.
+wait_for_lock="-o DPkg::Lock::Timeout=600"
+# shellcheck disable=SC2086 # one word per option and package
+$as_root apt-get $wait_for_lock update
+# shellcheck disable=SC2086
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get $wait_for_lock install -y \
+    --no-install-recommends $missing

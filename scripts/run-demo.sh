@@ -5,6 +5,12 @@
 set -euo pipefail
 program=$(realpath "$1")
 examples="$(cd "$(dirname "$0")/../examples" && pwd)"
+# Without a desktop Qt aborts with advice to reinstall, which misleads; say what is missing.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "tabledoc's window needs a graphical desktop: start it from a terminal there" \
+        "(neither DISPLAY nor WAYLAND_DISPLAY is set). The program is $program." >&2
+    exit 1
+fi
 demo="${TABLEDOC_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tabledoc/demo}"
 
 mkdir -p "$demo/tables"

@@ -11,7 +11,7 @@ output=$(realpath -m "${2:-$source_dir/docs/screenshot.png}")
 fixture="$source_dir/tests/fixtures/luads__php-xbase/dBase/dBaseIV.dbf"
 for tool in Xvfb xauth openbox xdotool xwininfo xprop import convert; do
     command -v "$tool" >/dev/null 2>&1 ||
-        { echo "$tool is not installed (scripts/install-deps.sh installs it)" >&2; exit 1; }
+        { echo "$tool is not installed (scripts/install-deps.sh test installs it)" >&2; exit 1; }
 done
 [ -x "$program" ] || { echo "no program at $program: build it first" >&2; exit 1; }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tabledoc::test {
 
@@ -30,6 +31,10 @@ private:
 std::string readBytes(const std::filesystem::path& path);
 /// Writes bytes as the whole file at path, creating its folder; throws std::runtime_error.
 void writeBytes(const std::filesystem::path& path, std::string_view bytes);
+
+/// The names of everything in folder, hidden ones included, in byte order: what a test
+/// compares to show that no temporary file was left.
+std::vector<std::string> folderEntries(const std::filesystem::path& folder);
 
 /// Where the sample tables are: the public fixtures, the tables made by independent
 /// writers, and the program's own examples.

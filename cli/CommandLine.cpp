@@ -1,0 +1,262 @@
+#include "CommandLine.h"
+
+#include "Commands.h"
+#include "FdStream.h"
+
+#include <array>
+#include <exception>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tabledoc::cli {
+
+namespace {
+
+// The subcommands, in the order --help lists them.
+const std::array<const Subcommand*, 1> Subcommands = {&DocumentCommand};
+
+constexpr OptionSpec VersionOption{"version", 0, "", "output version information and exit"};
+constexpr OptionSpec ProgramOptions[] = {HelpOption, VersionOption};
+
+constexpr std::string_view ExitStatusHelp = "Exit status:\n"
+                                            " 0  if every table was documented,\n"
+                                            " 1  if one or more tables could not be (the "
+                                            "others are still written),\n"
+                                            " 2  if the arguments are wrong or an output "
+                                            "cannot be written.\n";
+
+const Subcommand* subcommandNamed(std::string_view name)
+{
+    for (const Subcommand* command : Subcommands)
+        if (command->name == name)
+            return command;
+    return nullptr;
+}
+
+std::string usageLine(const Subcommand& command)
+{
+    return std::string(ProgramName) + " " + std::string(command.name) + " [OPTION...] " +
+           std::string(command.operands);
+}
+
+std::string programHelp()
+{
+    std::string text = "Usage: " + std::string(ProgramName) + " [FILE...]\n";
+    for (const Subcommand* command : Subcommands)
+        text += "  or:  " + usageLine(*command) + "\n";
+    text += "  or:  " + std::string(ProgramName) + " --help | --version\n";
+    text += "Write HTML data-dictionary pages for dBase (.DBF) and Paradox (.DB) tables.\n"
+            "\n"
+            "Without arguments, or with FILEs, tabledoc opens its window and documents the\n"
+            "FILEs in it. A command documents tables without the window, and without any\n"
+            "display.\n"
+            "\n"
+            "Commands:\n";
+    for (const Subcommand* command : Subcommands) {
+        std::string line = "  " + std::string(command->name);
+        line.append(line.size() < 13 ? 13 - line.size() : 1, ' ');
+        text += line + std::string(command->summary) + "\n";
+    }
+    for (const Subcommand* command : Subcommands) {
+        text += "\nOptions of " + std::string(command->name) + ":\n";
+        text += optionHelp(command->options);
+    }
+    text += "\nOptions:\n";
+    text += optionHelp(ProgramOptions);
+    text += "\n";
+    text += ExitStatusHelp;
+    text += "\nSee tabledoc(1) for more, with examples.\n";
+    return text;
+}
+
+std::string subcommandHelp(const Subcommand& command)
+{
+    std::string text = "Usage: " + usageLine(command) + "\n";
+    std::string summary(command.summary);
+    if (!summary.empty() && summary[0] >= 'a' && summary[0] <= 'z')
+        summary[0] = static_cast<char>(summary[0] - 'a' + 'A');
+    text += summary + ".\n";
+    text += "\nOptions:\n";
+    text += optionHelp(command.options);
+    if (!command.details.empty()) {
+        text += "\n";
+        text += command.details;
+    }
+    text += "\n";
+    text += ExitStatusHelp;
+    return text;
+}
+
+// Keeps what is typed on the terminal from showing while passwords are read from it.
+class EchoOff
+{
+public:
+    explicit EchoOff(int fd) : m_fd(fd)
+    {
+        if (m_fd < 0 || ::isatty(m_fd) == 0 || ::tcgetattr(m_fd, &m_saved) != 0)
+            return;
+        termios quiet = m_saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        m_active = ::tcsetattr(m_fd, TCSAFLUSH, &quiet) == 0;
+    }
+    ~EchoOff()
+    {
+        if (m_active)
+            ::tcsetattr(m_fd, TCSAFLUSH, &m_saved);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+    bool active() const { return m_active; }
+
+private:
+    int m_fd;
+    termios m_saved{};
+    bool m_active = false;
+};
+
+int runCommand(Invocation& invocation, const Subcommand& command, std::span<const std::string> args)
+{
+    const std::string help = std::string(ProgramName) + " " + std::string(command.name);
+    try {
+        const ParsedArguments arguments = parseArguments(command.options, args);
+        if (arguments.has("help")) {
+            invocation.out << subcommandHelp(command) << std::flush;
+            return invocation.out ? ExitDocumented : ExitTrouble;
+        }
+        return command.run(invocation, arguments);
+    } catch (const UsageError& error) {
+        invocation.reporter.usage(error.what(), help);
+    } catch (const std::exception& error) {
+        invocation.reporter.message(error.what());
+    }
+    return ExitTrouble;
+}
+
+int runProgram(Invocation& invocation, std::span<const std::string> args)
+{
+    try {
+        const ParsedArguments arguments = parseArguments(ProgramOptions, args);
+        if (arguments.has("help")) {
+            invocation.out << programHelp() << std::flush;
+            return invocation.out ? ExitDocumented : ExitTrouble;
+        }
+        if (arguments.has("version")) {
+            invocation.out << ProgramName << " " << version() << "\n" << std::flush;
+            return invocation.out ? ExitDocumented : ExitTrouble;
+        }
+        throw UsageError(args.empty() ? "no command given"
+                                      : "unknown command '" + shownOnTerminal(args[0]) + "'");
+    } catch (const UsageError& error) {
+        invocation.reporter.usage(error.what(), ProgramName);
+    }
+    return ExitTrouble;
+}
+
+} // namespace
+
+std::optional<PasswordList> passwordsOf(Invocation& invocation, const ParsedArguments& arguments)
+{
+    const std::string* file = arguments.value("password-file");
+    if (!file)
+        return std::nullopt;
+    try {
+        if (*file == "-") {
+            const EchoOff echoOff(invocation.console.inFd);
+            if (echoOff.active())
+                invocation.reporter.message(
+                    "reading passwords from the terminal, one a line; end with Ctrl-D");
+            return PasswordList::read(invocation.in);
+        }
+        return PasswordList::readFile(*file);
+    } catch (const std::runtime_error& error) {
+        throw UsageError(
+            "password file " +
+            (*file == "-" ? std::string("on standard input") : "'" + shownOnTerminal(*file) + "'") +
+            " " + error.what());
+    }
+}
+
+bool isCommandLine(int argc, const char* const* argv)
+{
+    if (argc < 2)
+        return false;
+    if (subcommandNamed(argv[1]) != nullptr)
+        return true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            return false;
+        if (arg.size() > 1 && arg[0] == '-')
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> windowFiles(int argc, const char* const* argv)
+{
+    std::vector<std::string> files;
+    bool dashes = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!dashes && std::string_view(argv[i]) == "--") {
+            dashes = true;
+            continue;
+        }
+        files.emplace_back(argv[i]);
+    }
+    return files;
+}
+
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, std::istream& in,
+        const Console& console)
+{
+    Invocation invocation{out, err, in, console, Reporter(err)};
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    try {
+        if (!args.empty())
+            if (const Subcommand* command = subcommandNamed(args[0]))
+                return runCommand(invocation, *command, std::span(args).subspan(1));
+        return runProgram(invocation, args);
+    } catch (const std::exception& error) {
+        invocation.reporter.message(error.what());
+    } catch (...) {
+        invocation.reporter.message("stopped by an unknown failure");
+    }
+    return ExitTrouble;
+}
+
+int runProcess(int argc, const char* const* argv)
+{
+    FdOutBuf outBuffer(STDOUT_FILENO);
+    FdOutBuf errBuffer(STDERR_FILENO);
+    FdInBuf inBuffer(STDIN_FILENO);
+    std::ostream out(&outBuffer);
+    std::ostream err(&errBuffer);
+    std::istream in(&inBuffer);
+    Console console;
+    console.errIsTerminal = ::isatty(STDERR_FILENO) != 0;
+    console.inFd = STDIN_FILENO;
+    winsize size{};
+    if (console.errIsTerminal && ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        console.width = size.ws_col;
+    int status = run(argc, argv, out, err, in, console);
+    out.flush();
+    err.flush();
+    if (outBuffer.error() != 0 && status != ExitTrouble) {
+        Reporter(err).error("standard output", "cannot be written");
+        err.flush();
+        status = ExitTrouble;
+    }
+    return status;
+}
+
+std::string_view version()
+{
+    return TABLEDOC_VERSION;
+}
+
+} // namespace tabledoc::cli

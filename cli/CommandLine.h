@@ -1,0 +1,41 @@
+// The command line: tabledoc document, --help and --version. It needs no display and never
+// starts the window.
+#pragma once
+
+#include <chrono>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabledoc::cli {
+
+/// What the command line knows of where it runs.
+struct Console
+{
+    bool errIsTerminal = false; ///< standard error is a terminal: progress may show
+    unsigned width = 80;        ///< the terminal's columns
+    int inFd = -1;              ///< standard input's descriptor when in is the process's own
+    std::chrono::milliseconds progressDelay{500};
+};
+
+/// Whether the arguments are for the command line rather than the window: a subcommand
+/// first, or an option (anything starting with "-" but "-" itself) before any "--".
+bool isCommandLine(int argc, const char* const* argv);
+
+/// The files to open in the window: the arguments after the program's name, the first "--"
+/// taken away.
+std::vector<std::string> windowFiles(int argc, const char* const* argv);
+
+/// Runs the command line on the given streams and returns the exit status.
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, std::istream& in,
+        const Console& console = {});
+
+/// Runs the command line on the process's own standard streams.
+int runProcess(int argc, const char* const* argv);
+
+/// The program's version, "1.0.0".
+std::string_view version();
+
+} // namespace tabledoc::cli

@@ -1,0 +1,52 @@
+// The subcommands and what they share: the streams, the reporting, the password file
+// option. A new subcommand is one more entry in the table in CommandLine.cpp.
+#pragma once
+
+#include "CommandLine.h"
+#include "Options.h"
+#include "Reporting.h"
+#include "Secrets.h"
+
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string_view>
+
+namespace tabledoc::cli {
+
+/// One run of the command line.
+struct Invocation
+{
+    std::ostream& out;
+    std::ostream& err;
+    std::istream& in;
+    Console console;
+    Reporter reporter;
+};
+
+struct Subcommand
+{
+    std::string_view name;
+    std::string_view operands; ///< after the options in the usage line: "PATH..."
+    std::string_view summary;  ///< what it does, one line for the list of commands
+    std::string_view details;  ///< the paragraphs of its --help after the options
+    std::span<const OptionSpec> options;
+    int (*run)(Invocation& invocation, const ParsedArguments& arguments);
+};
+
+/// The options every subcommand takes.
+inline constexpr OptionSpec HelpOption{"help", 'h', "", "display this help and exit"};
+inline constexpr OptionSpec PasswordFileOption{
+    "password-file", 0, "FILE",
+    "try the passwords in FILE, one a line, on protected\n"
+    "tables; - reads them from standard input"};
+
+/// The passwords of the --password-file option, or none. Throws UsageError naming the file
+/// and why it cannot be read.
+std::optional<PasswordList> passwordsOf(Invocation& invocation, const ParsedArguments& arguments);
+
+/// tabledoc document.
+extern const Subcommand DocumentCommand;
+
+} // namespace tabledoc::cli

@@ -1,0 +1,420 @@
+// tabledoc document: the pages of tables and of folders of tables, in one output or split
+// into a folder with an index.
+#include "Commands.h"
+#include "Documenting.h"
+#include "FileOutput.h"
+#include "IndexPage.h"
+#include "Outputs.h"
+#include "TTable.h"
+#include "TableFolder.h"
+#include "Utf8.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+
+namespace tabledoc::cli {
+
+namespace {
+
+constexpr OptionSpec Options[] = {
+    {"recursive", 'r', "",
+     "also document the tables in subfolders; symbolic\n"
+     "links to folders are not followed"},
+    {"output", 'o', "FILE",
+     "write to FILE instead of standard output; FILE is\n"
+     "replaced in one step once everything is written"},
+    {"format", 'f', "FORMAT", "html (the default), markdown or json"},
+    {"split", 0, "DIR",
+     "write one page a table into the folder DIR, and\n"
+     "DIR/index.html with a link to each"},
+    PasswordFileOption,
+    {"quiet", 'q', "", "show no progress on the terminal"},
+    HelpOption,
+};
+
+constexpr std::string_view Details =
+    "Each PATH is a table file or a folder. A folder contributes the dBase (.DBF) and\n"
+    "Paradox (.DB) tables directly inside it, in name order; other files in it are\n"
+    "skipped. A PATH named that is not a table is an error for that PATH.\n"
+    "\n"
+    "The html output is what the window appends for the same tables opened one after\n"
+    "another. Errors go to standard error as 'tabledoc: PATH: reason'; the other tables\n"
+    "are still written.\n";
+
+std::string baseName(const std::string& path)
+{
+    std::string_view name = path;
+    while (name.size() > 1 && name.back() == '/')
+        name.remove_suffix(1);
+    const std::size_t slash = name.rfind('/');
+    return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+}
+
+std::string joined(const std::string& folder, const std::string& name)
+{
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + '/' + name;
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+/// An output that cannot be written: where, and why.
+struct OutputFailure
+{
+    std::string where;
+    std::string reason;
+};
+
+// Where the documented tables go.
+class Destination
+{
+public:
+    virtual ~Destination() = default;
+    virtual void begin() = 0;
+    /// path: the table file as named, its bytes unchanged. Throws OutputFailure.
+    virtual void table(const std::string& path, const doc::Page& page) = 0;
+    virtual void failure(const doc::Failure& failure) = 0;
+    /// Throws OutputFailure.
+    virtual void finish() = 0;
+};
+
+// One output: standard output, or a file replaced once it is complete.
+class SingleOutput : public Destination
+{
+public:
+    SingleOutput(std::ostream& out, const std::string* file, doc::Format format)
+    {
+        if (file) {
+            m_where = *file;
+            try {
+                m_file = std::make_unique<FileOutput>(*file);
+            } catch (const OutputError& error) {
+                throw OutputFailure{m_where, error.what()};
+            }
+        }
+        m_out = m_file ? &m_file->stream() : &out;
+        m_sink = doc::makeOutput(format, *m_out);
+    }
+
+    void begin() override { m_sink->begin(); }
+    void table(const std::string&, const doc::Page& page) override
+    {
+        m_sink->table(page);
+        check();
+    }
+    void failure(const doc::Failure& failure) override
+    {
+        m_sink->failure(failure);
+        check();
+    }
+    void finish() override
+    {
+        m_sink->end();
+        m_out->flush();
+        check();
+        if (m_file) {
+            try {
+                m_file->commit();
+            } catch (const OutputError& error) {
+                throw OutputFailure{m_where, error.what()};
+            }
+        }
+    }
+
+private:
+    // A full disk or a closed pipe ends the run at once rather than after every table.
+    void check()
+    {
+        if (m_file && !m_file->good())
+            throw OutputFailure{m_where, m_file->failure().empty() ? "cannot be written"
+                                                                   : m_file->failure()};
+        if (!m_file && !m_out->good())
+            throw OutputFailure{m_where, "cannot be written"};
+    }
+
+    std::string m_where = "standard output";
+    std::unique_ptr<FileOutput> m_file;
+    std::ostream* m_out = nullptr;
+    std::unique_ptr<doc::OutputSink> m_sink;
+};
+
+// Names for the pages of a split run: the table file's name and the format's extension,
+// a number added where two would be the same, even where only the letter case differs.
+class PageNames
+{
+public:
+    explicit PageNames(doc::Format format) : m_extension(doc::formatExtension(format))
+    {
+        m_taken.insert("index.html");
+    }
+
+    std::string nameFor(const std::string& tablePath)
+    {
+        const std::string stem = baseName(tablePath);
+        for (unsigned number = 1;; ++number) {
+            std::string suffix = number == 1 ? "" : "-" + std::to_string(number);
+            suffix += '.';
+            suffix += m_extension;
+            std::string name = fitted(stem, NAME_MAX - suffix.size()) + suffix;
+            if (m_taken.insert(folded(name)).second)
+                return name;
+        }
+    }
+
+private:
+    static std::string folded(std::string name)
+    {
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return name;
+    }
+
+    // At most room bytes of name, never cutting a UTF-8 character in two.
+    static std::string fitted(const std::string& name, std::size_t room)
+    {
+        if (name.size() <= room)
+            return name;
+        std::size_t end = room;
+        if (data::isValidUtf8(name))
+            while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+                --end;
+        return name.substr(0, end);
+    }
+
+    std::string_view m_extension;
+    std::set<std::string> m_taken;
+};
+
+// One page file a table in a folder, and the index beside them.
+class SplitOutput : public Destination
+{
+public:
+    SplitOutput(const std::string& folder, doc::Format format)
+        : m_folder(folder), m_format(format), m_names(format)
+    {
+        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+            throw OutputFailure{folder, "cannot be created: " + errnoReason(errno)};
+        if (!isFolder(folder))
+            throw OutputFailure{folder, "is not a folder"};
+        const std::string indexPath = joined(folder, "index.html");
+        try {
+            m_indexFile = std::make_unique<FileOutput>(indexPath);
+        } catch (const OutputError& error) {
+            throw OutputFailure{indexPath, error.what()};
+        }
+        m_index = std::make_unique<doc::IndexPage>(m_indexFile->stream());
+    }
+
+    void begin() override { m_index->begin(); }
+
+    void table(const std::string& path, const doc::Page& page) override
+    {
+        const std::string name = m_names.nameFor(path);
+        const std::string pagePath = joined(m_folder, name);
+        try {
+            FileOutput file(pagePath);
+            const std::unique_ptr<doc::OutputSink> sink = doc::makeOutput(m_format, file.stream());
+            sink->begin();
+            sink->table(page);
+            sink->end();
+            file.commit();
+        } catch (const OutputError& error) {
+            throw OutputFailure{pagePath, error.what()};
+        }
+        m_index->table(page, name);
+        checkIndex();
+    }
+
+    void failure(const doc::Failure& failure) override { m_index->failure(failure); }
+
+    void finish() override
+    {
+        m_index->end();
+        checkIndex();
+        try {
+            m_indexFile->commit();
+        } catch (const OutputError& error) {
+            throw OutputFailure{joined(m_folder, "index.html"), error.what()};
+        }
+    }
+
+private:
+    void checkIndex()
+    {
+        if (!m_indexFile->good())
+            throw OutputFailure{joined(m_folder, "index.html"), m_indexFile->failure().empty()
+                                                                    ? "cannot be written"
+                                                                    : m_indexFile->failure()};
+    }
+
+    std::string m_folder;
+    doc::Format m_format;
+    PageNames m_names;
+    std::unique_ptr<FileOutput> m_indexFile;
+    std::unique_ptr<doc::IndexPage> m_index;
+};
+
+// Documents every table a walk meets into the destination.
+class DocumentRun
+{
+public:
+    DocumentRun(Invocation& invocation, Destination& destination, core::Facts facts,
+                data::PasswordKeeper& passwords, Progress* progress)
+        : m_invocation(invocation), m_destination(destination), m_facts(facts), m_progress(progress)
+    {
+        m_table.setPasswords(&passwords);
+    }
+
+    /// Every table in the folder at path, and in its subfolders with recursive.
+    void walk(const std::string& path, bool recursive)
+    {
+        files::walkTables(
+            path, recursive, [this](const std::string& table) { document(table, false); },
+            [this](const std::string& folder, const std::string& reason) {
+                unreadable(folder, reason);
+            });
+    }
+
+    void unreadable(const std::string& path, const std::string& reason)
+    {
+        m_invocation.reporter.error(path, reason);
+        m_destination.failure(doc::Failure{data::displayText(path), data::displayText(reason),
+                                           data::Status::ReadFailed});
+        ++m_failed;
+    }
+
+    /// named: the user named this file, so that even a companion file is an error.
+    void document(const std::string& path, bool named)
+    {
+        ++m_count;
+        if (m_progress)
+            m_progress->step(m_count, data::displayText(path));
+        core::Documented documented = core::documentTableFile(m_table, path, m_facts);
+        if (documented.ok()) {
+            m_destination.table(path, *documented.page);
+            return;
+        }
+        const data::Status status = documented.status;
+        // A memo or index file named as a table, or a file that changed since the listing.
+        if (!named && (status == data::Status::NotATable || status == data::Status::MemoFile ||
+                       status == data::Status::NotARegularFile))
+            return;
+        const std::string reason = doc::reasonOf(documented.error, path);
+        m_invocation.reporter.error(path, reason);
+        m_destination.failure(
+            doc::Failure{data::displayText(path), data::displayText(reason), status});
+        ++m_failed;
+    }
+
+    std::size_t failed() const { return m_failed; }
+
+private:
+    Invocation& m_invocation;
+    Destination& m_destination;
+    core::Facts m_facts;
+    Progress* m_progress;
+    data::TTable m_table;
+    std::size_t m_count = 0;
+    std::size_t m_failed = 0;
+};
+
+// The progress line the reporter takes away before a message, for as long as it lives.
+class ProgressShown
+{
+public:
+    ProgressShown(Reporter& reporter, Progress* progress) : m_reporter(reporter)
+    {
+        m_reporter.setProgress(progress);
+    }
+    ~ProgressShown() { m_reporter.setProgress(nullptr); }
+    ProgressShown(const ProgressShown&) = delete;
+    ProgressShown& operator=(const ProgressShown&) = delete;
+
+private:
+    Reporter& m_reporter;
+};
+
+int runDocument(Invocation& invocation, const ParsedArguments& arguments)
+{
+    doc::Format format = doc::Format::Html;
+    if (const std::string* name = arguments.value("format")) {
+        const std::optional<doc::Format> named = doc::formatNamed(*name);
+        if (!named)
+            throw UsageError("unknown format '" + shownOnTerminal(*name) +
+                             "'; the formats are html, markdown and json");
+        format = *named;
+    }
+    const std::string* output = arguments.value("output");
+    const std::string* split = arguments.value("split");
+    if (output && split)
+        throw UsageError("--output and --split cannot be used together");
+    if (arguments.operands.empty())
+        throw UsageError("no PATH given: name the tables or folders to document");
+
+    std::optional<PasswordList> passwords = passwordsOf(invocation, arguments);
+    data::PasswordKeeper keeper(passwords ? passwords->asker() : data::PasswordKeeper::Ask{});
+
+    const bool recursive = arguments.has("recursive");
+    std::unique_ptr<Progress> progress;
+    if (invocation.console.errIsTerminal && !arguments.has("quiet")) {
+        progress = std::make_unique<Progress>(invocation.err, invocation.console.width,
+                                              invocation.console.progressDelay);
+        std::size_t total = 0;
+        for (const std::string& path : arguments.operands) {
+            if (isFolder(path))
+                files::walkTables(path, recursive, [&total](const std::string&) { ++total; }, {});
+            else
+                ++total;
+        }
+        progress->setTotal(total);
+    }
+    const ProgressShown shown(invocation.reporter, progress.get());
+
+    const bool facts = split != nullptr || doc::formatShowsFacts(format);
+    std::size_t failed = 0;
+    try {
+        std::unique_ptr<Destination> destination;
+        if (split)
+            destination = std::make_unique<SplitOutput>(*split, format);
+        else
+            destination = std::make_unique<SingleOutput>(invocation.out, output, format);
+        DocumentRun run(invocation, *destination, facts ? core::Facts::Include : core::Facts::Skip,
+                        keeper, progress.get());
+        destination->begin();
+        for (const std::string& path : arguments.operands) {
+            if (isFolder(path))
+                run.walk(path, recursive);
+            else
+                run.document(path, true);
+        }
+        if (progress)
+            progress->clear();
+        destination->finish();
+        failed = run.failed();
+    } catch (const OutputFailure& failure) {
+        invocation.reporter.error(failure.where, failure.reason);
+        return ExitTrouble;
+    }
+    return failed == 0 ? ExitDocumented : ExitSomeFailed;
+}
+
+} // namespace
+
+const Subcommand DocumentCommand{
+    "document", "PATH...", "document tables and folders of tables, without the window",
+    Details,    Options,   runDocument,
+};
+
+} // namespace tabledoc::cli

@@ -1,0 +1,311 @@
+#include "Outputs.h"
+#include "Utf8.h"
+
+#include <cstdio>
+#include <ostream>
+#include <vector>
+
+namespace tabledoc::doc {
+
+namespace {
+
+void put(std::ostream& out, std::string_view text)
+{
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// Writes pretty-printed JSON into a string: two spaces a level, one member a line, the
+// members in the order they are written.
+class JsonWriter
+{
+public:
+    JsonWriter(std::string& out, int depth) : m_out(out), m_depth(depth) {}
+
+    JsonWriter& key(std::string_view name)
+    {
+        separate();
+        m_out += '"';
+        m_out += name; // the keys are ours: plain ASCII
+        m_out += "\": ";
+        m_keyed = true;
+        return *this;
+    }
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+
+    void string(std::string_view text)
+    {
+        separate();
+        m_out += jsonString(text);
+    }
+    void number(unsigned long long value)
+    {
+        separate();
+        m_out += std::to_string(value);
+    }
+    void boolean(bool value)
+    {
+        separate();
+        m_out += value ? "true" : "false";
+    }
+    void null()
+    {
+        separate();
+        m_out += "null";
+    }
+    template <class T>
+    void optionalNumber(const std::optional<T>& value)
+    {
+        if (value)
+            number(*value);
+        else
+            null();
+    }
+
+private:
+    void open(char bracket)
+    {
+        separate();
+        m_out += bracket;
+        m_first.push_back(true);
+        ++m_depth;
+    }
+    void close(char bracket)
+    {
+        --m_depth;
+        const bool empty = m_first.back();
+        m_first.pop_back();
+        if (!empty)
+            newLine();
+        m_out += bracket;
+    }
+    // Before a value: the comma and the line break, unless the key has just been written.
+    void separate()
+    {
+        if (m_keyed) {
+            m_keyed = false;
+            return;
+        }
+        if (m_first.empty())
+            return;
+        if (!m_first.back())
+            m_out += ',';
+        m_first.back() = false;
+        newLine();
+    }
+    void newLine()
+    {
+        m_out += '\n';
+        m_out.append(static_cast<std::size_t>(2 * m_depth), ' ');
+    }
+
+    std::string& m_out;
+    int m_depth;
+    std::vector<bool> m_first;
+    bool m_keyed = false;
+};
+
+void companion(JsonWriter& json, std::string_view name, const data::CompanionFile& file)
+{
+    json.key(name).beginObject();
+    json.key("expected").boolean(file.expected);
+    json.key("name").string(file.name);
+    json.key("present").boolean(file.present);
+    json.key("found_name").string(file.foundName);
+    json.endObject();
+}
+
+void fieldOf(JsonWriter& json, const data::FieldFacts& field, const PageField* shown)
+{
+    json.beginObject();
+    json.key("number").number(field.number);
+    json.key("name").string(field.name);
+    json.key("type").string(TypeLabel(field.logicalType));
+    json.key("logical_type").number(field.logicalType);
+    json.key("native_code").number(field.nativeCode);
+    json.key("native_type").string(field.nativeType);
+    json.key("native_type_name").string(field.nativeTypeName);
+    json.key("offset").number(field.offset);
+    json.key("size").number(field.size);
+    json.key("shown_size");
+    if (shown)
+        json.number(shownSize(*shown));
+    else
+        json.null();
+    json.key("decimals").number(field.decimals);
+    json.key("nullable").boolean(field.nullable);
+    json.key("binary").boolean(field.binary);
+    json.key("system").boolean(field.system);
+    json.key("autoincrement").boolean(field.autoincrement);
+    json.key("key").boolean(field.key);
+    json.endObject();
+}
+
+// A field the engine told no facts for: what the page knows, the rest empty.
+data::FieldFacts factsFromPage(const PageField& field)
+{
+    data::FieldFacts facts;
+    facts.number = field.number;
+    facts.name = field.name;
+    facts.logicalType = field.type;
+    facts.size = field.size;
+    facts.decimals = field.decimals < 0 ? 0 : static_cast<std::uint16_t>(field.decimals);
+    return facts;
+}
+
+void fields(JsonWriter& json, const Page& page)
+{
+    json.key("fields").beginArray();
+    if (page.facts && !page.facts->fields.empty()) {
+        // Every field of the header, hidden ones included; the page's rows are those shown.
+        std::size_t row = 0;
+        for (const data::FieldFacts& field : page.facts->fields) {
+            const PageField* shown = nullptr;
+            if (field.number != 0 && row < page.fields.size() &&
+                page.fields[row].number == field.number)
+                shown = &page.fields[row++];
+            fieldOf(json, field, shown);
+        }
+    } else {
+        for (const PageField& field : page.fields)
+            fieldOf(json, factsFromPage(field), &field);
+    }
+    json.endArray();
+}
+
+} // namespace
+
+std::string jsonString(std::string_view text)
+{
+    std::string converted;
+    std::string_view utf8 = text;
+    if (!data::isValidUtf8(text)) {
+        converted = data::windows1252ToUtf8(text);
+        utf8 = converted;
+    }
+    std::string quoted;
+    quoted.reserve(utf8.size() + 2);
+    quoted += '"';
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\\':
+            quoted += "\\\\";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+                quoted += escape;
+            } else {
+                quoted += c;
+            }
+            break;
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
+void JsonOutput::begin()
+{
+    put(m_out, "{\n  \"format_version\": " + std::to_string(FormatVersion) + ",\n  \"tables\": [");
+}
+
+void JsonOutput::separate()
+{
+    put(m_out, m_documented + m_failed == 0 ? "\n    " : ",\n    ");
+}
+
+void JsonOutput::table(const Page& page)
+{
+    separate();
+    ++m_documented;
+    std::string text;
+    text.reserve(1000 + 400 * page.fields.size());
+    JsonWriter json(text, 2);
+    static const data::TableFacts NoFacts;
+    const data::TableFacts& facts = page.facts ? *page.facts : NoFacts;
+    json.beginObject();
+    json.key("path").string(page.path);
+    json.key("documented").boolean(true);
+    json.key("format").string(facts.format);
+    json.key("version").string(facts.version);
+    json.key("version_byte").number(facts.versionByte);
+    json.key("code_page").number(facts.codePage);
+    json.key("code_page_name").string(facts.codePageName);
+    json.key("code_page_source").string(data::codePageSourceText(facts.codePageSource));
+    json.key("record_count").number(facts.recordCount);
+    json.key("records_in_file").optionalNumber(facts.recordsInFile);
+    json.key("last_update");
+    if (facts.lastUpdate)
+        json.string(dateText(*facts.lastUpdate));
+    else
+        json.null();
+    json.key("record_length").number(facts.recordLength);
+    json.key("record_size").number(recordSize(page));
+    json.key("header_length").number(facts.headerLength);
+    json.key("file_size").number(facts.fileSize);
+    json.key("unused_record_bytes").number(facts.unusedRecordBytes);
+    companion(json, "memo", facts.memo);
+    json.key("production_index").boolean(facts.productionIndex);
+    companion(json, "index", facts.index);
+    json.key("keyed").boolean(facts.keyed);
+    json.key("key_fields").number(facts.keyFields);
+    json.key("block_size_kib").optionalNumber(facts.blockSizeKiB);
+    json.key("sort_order").optionalNumber(facts.sortOrder);
+    json.key("sort_order_name").string(facts.sortOrderName);
+    json.key("stored_table_name").string(facts.storedTableName);
+    json.key("protected").boolean(facts.isProtected);
+    json.key("encrypted").boolean(facts.encrypted);
+    json.key("database_container").string(facts.databaseContainer);
+    json.key("field_count").number(page.fields.size());
+    fields(json, page);
+    json.key("notes").beginArray();
+    for (const std::string& note : facts.notes)
+        json.string(note);
+    json.endArray();
+    json.endObject();
+    put(m_out, text);
+}
+
+void JsonOutput::failure(const Failure& failure)
+{
+    separate();
+    ++m_failed;
+    std::string text;
+    JsonWriter json(text, 2);
+    json.beginObject();
+    json.key("path").string(failure.path);
+    json.key("documented").boolean(false);
+    json.key("error").beginObject();
+    json.key("status").string(statusName(failure.status));
+    json.key("code").number(static_cast<unsigned>(failure.status));
+    json.key("reason").string(failure.reason);
+    json.endObject();
+    json.endObject();
+    put(m_out, text);
+}
+
+void JsonOutput::end()
+{
+    put(m_out, std::string(m_documented + m_failed == 0 ? "]" : "\n  ]") +
+                   ",\n  \"documented\": " + std::to_string(m_documented) +
+                   ",\n  \"failed\": " + std::to_string(m_failed) + "\n}\n");
+}
+
+} // namespace tabledoc::doc

@@ -1,0 +1,606 @@
+#include "SafeSave.h"
+
+#include "Engine.h"
+#include "Posix.h"
+#include "TableFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <random>
+#include <span>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+namespace tabledoc::files {
+
+namespace {
+
+using namespace detail;
+
+// The engine reads no more than this of a header, so no more is needed to know a table.
+constexpr std::size_t TableHeaderBytes = 64 * 1024;
+
+// The longest name Linux file systems take.
+constexpr long DefaultNameMax = 255;
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+std::optional<std::string> companionReason(const std::string& ext)
+{
+    if (ext == "DBT" || ext == "FPT" || ext == "SMT" || ext == "MB")
+        return "it is a memo file of a table";
+    if (ext == "MDX" || ext == "CDX" || ext == "NDX" || ext == "NTX" || ext == "PX")
+        return "it is an index of a table";
+    // Paradox secondary indexes: .Xnn and .Ynn numbered in hexadecimal, composite .XGn .YGn.
+    if (ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'Y') &&
+        ((isHexDigit(ext[1]) && isHexDigit(ext[2])) || ext[1] == 'G'))
+        return "it is an index of a table";
+    return std::nullopt;
+}
+
+// What the engine makes of the file's first bytes: a table, a Paradox index, or neither.
+std::optional<std::string> contentReason(int fd, const struct stat& st, const std::string& file)
+{
+    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+    std::vector<std::uint8_t> header(
+        static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, TableHeaderBytes)));
+    std::size_t got = 0;
+    if (!readPrefix(fd, header.data(), header.size(), got))
+        return "it cannot be read to make sure it is not a table: " + errnoReason(errno);
+    const std::span<const std::uint8_t> bytes(header.data(), got);
+    for (const data::FormatHint hint : {data::FormatHint::Dbase, data::FormatHint::Paradox}) {
+        try {
+            data::describeTableBytes(bytes, fileSize, file, hint);
+            return "it is a table";
+        } catch (const data::EngineError& error) {
+            if (hint == data::FormatHint::Paradox && error.status() == data::Status::NotATable)
+                return "it is an index of a table";
+        }
+    }
+    switch (data::formatHintFor(file)) {
+    case data::FormatHint::Dbase:
+        return "it is named as a dBase table (.DBF)";
+    case data::FormatHint::Paradox:
+        return "it is named as a Paradox table (.DB)";
+    case data::FormatHint::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The target of a save and the folder its temporary file goes into.
+struct Resolved
+{
+    TargetInfo info;
+    std::string folder;
+    std::string name;
+};
+
+Resolved resolve(const std::string& path)
+{
+    Resolved r;
+    const auto refuse = [&r](std::string reason) {
+        r.info.kind = Target::Refused;
+        r.info.reason = std::move(reason);
+        return r;
+    };
+    if (path.empty())
+        return refuse("no file name was given");
+    if (hasNul(path))
+        return refuse("the name holds a NUL byte");
+
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return refuse(errnoReason(errno));
+        PathParts parts = splitPath(path);
+        if (parts.name.empty() || parts.name == "." || parts.name == "..")
+            return refuse("no file name was given");
+        r.info.kind = Target::Missing;
+        r.info.file = path;
+        r.folder = std::move(parts.folder);
+        r.name = std::move(parts.name);
+        return r;
+    }
+
+    std::string file = path;
+    if (S_ISLNK(st.st_mode)) {
+        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+        if (!real) {
+            if (errno == ELOOP)
+                return refuse("it is a symbolic link that loops");
+            if (errno == ENOENT)
+                return refuse("it is a symbolic link that leads nowhere");
+            return refuse(errnoReason(errno));
+        }
+        file = real.get();
+        if (::lstat(file.c_str(), &st) != 0)
+            return refuse(errnoReason(errno));
+    }
+    r.info.file = file;
+    if (!S_ISREG(st.st_mode))
+        return refuse(kindReason(st.st_mode));
+    if (auto companion = companionReason(upperExtension(file)))
+        return refuse(std::move(*companion));
+
+    // Opened without blocking and without following a link swapped in meanwhile; the
+    // descriptor must still show the file just looked at.
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid())
+        return refuse("it cannot be read to make sure it is not a table: " + errnoReason(errno));
+    struct stat opened
+    {
+    };
+    if (::fstat(fd.get(), &opened) != 0)
+        return refuse("it cannot be read to make sure it is not a table: " + errnoReason(errno));
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+        return refuse("it changed while it was looked at");
+    if (auto table = contentReason(fd.get(), opened, file))
+        return refuse(std::move(*table));
+    // The write bits themselves, not access(): the superuser may write anything.
+    if ((opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return refuse("it is read-only");
+
+    PathParts parts = splitPath(file);
+    r.folder = std::move(parts.folder);
+    r.name = std::move(parts.name);
+    r.info.kind = Target::RegularFile;
+    r.info.id = FileId{static_cast<std::uint64_t>(opened.st_dev),
+                       static_cast<std::uint64_t>(opened.st_ino)};
+    r.info.mode = opened.st_mode;
+    r.info.owner = opened.st_uid;
+    r.info.group = opened.st_gid;
+    return r;
+}
+
+std::string folderReason(int error)
+{
+    if (error == ENOENT)
+        return "its folder does not exist";
+    return errnoReason(error);
+}
+
+// The folder a file is written into, held open so that the temporary file, the rename and
+// the sync all act on the same folder.
+class Folder
+{
+public:
+    /// Throws FileError for path when the folder cannot be opened.
+    Folder(const std::string& folder, const std::string& path)
+    {
+        m_fd = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!m_fd.valid() && errno == EACCES) {
+            // A folder that may be written but not listed: it can still take the file, but
+            // cannot be synced.
+            m_fd = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            m_canSync = false;
+        }
+        if (!m_fd.valid())
+            throw cannotCreate(path, folderReason(errno));
+    }
+
+    int get() const { return m_fd.get(); }
+
+    /// Some file systems count their limit in bytes of UTF-8 while they hold 255 characters
+    /// of another encoding: 255 bytes fit them all.
+    long nameMax() const
+    {
+        const long max = ::fpathconf(m_fd.get(), _PC_NAME_MAX);
+        return max > 0 ? std::min(max, DefaultNameMax) : DefaultNameMax;
+    }
+
+    /// Makes the new name durable; a file system that cannot sync folders is no failure.
+    void sync(const std::string& path) const
+    {
+        if (m_canSync && ::fsync(m_fd.get()) != 0 && errno == EIO)
+            throw cannotCreate(path, "its folder could not be synced: " + errnoReason(EIO));
+    }
+
+private:
+    UniqueFd m_fd;
+    bool m_canSync = true;
+};
+
+constexpr std::size_t RandomChars = 8;
+
+// "." + the target's name, cut to fit, + "." + random letters: hidden, recognisable, and
+// never longer than the longest name the folder takes.
+std::string temporaryName(const std::string& target, long nameMax)
+{
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    static constexpr char Letters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    const auto limit = static_cast<std::size_t>(std::max(nameMax, 2L + long{RandomChars}));
+    const std::size_t room = limit - 2 - RandomChars;
+    std::size_t keep = std::min(room, target.size());
+    if (keep < target.size()) {
+        // Never cut a UTF-8 character in two, in case the file system checks names.
+        std::size_t back = 0;
+        while (keep > 0 && back < 4 &&
+               (static_cast<unsigned char>(target[keep]) & 0xC0U) == 0x80U) {
+            --keep;
+            ++back;
+        }
+    }
+    std::string name = "." + target.substr(0, keep) + ".";
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof Letters - 2);
+    for (std::size_t i = 0; i < RandomChars; ++i)
+        name += Letters[pick(random)];
+    return name;
+}
+
+// A temporary file beside the target, removed again unless it was published.
+class TemporaryFile
+{
+public:
+    TemporaryFile(const Folder& folder, const std::string& target, const std::string& path)
+        : m_folder(folder), m_path(path)
+    {
+        const long nameMax = folder.nameMax();
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            std::string name = temporaryName(target, nameMax);
+            m_fd = UniqueFd(::openat(folder.get(), name.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+            if (m_fd.valid()) {
+                m_name = std::move(name);
+                return;
+            }
+            if (errno != EEXIST)
+                throw cannotCreate(path, folderReason(errno));
+        }
+        throw cannotCreate(path, "no free name for a temporary file was found");
+    }
+    ~TemporaryFile()
+    {
+        m_fd.reset();
+        if (!m_name.empty())
+            ::unlinkat(m_folder.get(), m_name.c_str(), 0);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& name() const { return m_name; }
+
+    void write(std::string_view data)
+    {
+        while (!data.empty()) {
+            const ssize_t written = ::write(m_fd.get(), data.data(), data.size());
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                throw cannotCreate(m_path, errnoReason(written < 0 ? errno : ENOSPC));
+            data.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+
+    /// Gives the new file the permission bits, owner and group of the one it replaces.
+    void keepAttributesOf(const TargetInfo& old)
+    {
+        struct stat own
+        {
+        };
+        if (::fstat(m_fd.get(), &own) != 0)
+            throw cannotCreate(m_path, errnoReason(errno));
+        bool ownerKept = own.st_uid == old.owner && own.st_gid == old.group;
+        if (!ownerKept) {
+            ownerKept = ::fchown(m_fd.get(), old.owner, old.group) == 0 ||
+                        (own.st_uid == old.owner &&
+                         ::fchown(m_fd.get(), static_cast<uid_t>(-1), old.group) == 0);
+        }
+        // Set-user and set-group bits belong to the old owner: never hand them to another.
+        mode_t mode = old.mode & 07777;
+        if (!ownerKept)
+            mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+        // File systems without permission bits refuse; what they can keep, they keep.
+        ::fchmod(m_fd.get(), mode);
+    }
+
+    /// The content reaches the disk before the name does.
+    void sync()
+    {
+        if (::fsync(m_fd.get()) != 0 && errno != EINVAL)
+            throw cannotCreate(m_path, errnoReason(errno));
+    }
+
+    void finish()
+    {
+        sync();
+        if (!m_fd.close())
+            throw cannotCreate(m_path, errnoReason(errno));
+    }
+
+    /// After the rename: fsync has reported every write error a close could.
+    void closePublished() { m_fd.reset(); }
+
+    /// The temporary file now has the target's name: it is no longer ours to remove.
+    void published() { m_name.clear(); }
+
+private:
+    const Folder& m_folder;
+    std::string m_path;
+    UniqueFd m_fd;
+    std::string m_name;
+};
+
+bool noReplaceUnsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP;
+}
+
+bool hardLinksUnsupported(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EMLINK;
+}
+
+bool sameFile(const struct stat& st, const TargetInfo& info)
+{
+    return S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) == info.id.device &&
+           static_cast<std::uint64_t>(st.st_ino) == info.id.inode;
+}
+
+enum class Published
+{
+    Done,
+    Changed, ///< the target is no longer what was inspected: look again
+};
+
+Published publishReplacing(const Resolved& target, const Folder& folder, TemporaryFile& temporary,
+                           const std::string& path)
+{
+    const int dir = folder.get();
+    if (target.info.kind == Target::RegularFile) {
+        struct stat now
+        {
+        };
+        if (::fstatat(dir, target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(now, target.info))
+            return Published::Changed;
+        if (::renameat(dir, temporary.name().c_str(), dir, target.name.c_str()) != 0)
+            throw cannotCreate(path, errnoReason(errno));
+        temporary.published();
+        return Published::Done;
+    }
+    // Nothing had the name: whatever took it meanwhile must be looked at first.
+    if (::renameat2(dir, temporary.name().c_str(), dir, target.name.c_str(), RENAME_NOREPLACE) ==
+        0) {
+        temporary.published();
+        return Published::Done;
+    }
+    if (errno == EEXIST)
+        return Published::Changed;
+    if (!noReplaceUnsupported(errno))
+        throw cannotCreate(path, errnoReason(errno));
+    // The link takes the name; the temporary name goes with the temporary file.
+    if (::linkat(dir, temporary.name().c_str(), dir, target.name.c_str(), 0) == 0)
+        return Published::Done;
+    if (errno == EEXIST)
+        return Published::Changed;
+    if (!hardLinksUnsupported(errno))
+        throw cannotCreate(path, errnoReason(errno));
+    // Neither an exclusive rename nor hard links: a plain rename, as exclusive as it gets.
+    if (::renameat(dir, temporary.name().c_str(), dir, target.name.c_str()) != 0)
+        throw cannotCreate(path, errnoReason(errno));
+    temporary.published();
+    return Published::Done;
+}
+
+// The last way to a new file where neither an exclusive rename nor a hard link exist: the
+// file itself, created exclusively, written, and removed again on any failure.
+NewFile writeExclusively(const Folder& folder, const std::string& name, std::string_view data,
+                         const std::string& path)
+{
+    UniqueFd fd(::openat(folder.get(), name.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!fd.valid()) {
+        if (errno == EEXIST)
+            return NewFile::Exists;
+        throw cannotCreate(path, folderReason(errno));
+    }
+    int error = 0;
+    while (!data.empty() && error == 0) {
+        const ssize_t written = ::write(fd.get(), data.data(), data.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            error = written < 0 ? errno : ENOSPC;
+        else
+            data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (error == 0 && ::fsync(fd.get()) != 0 && errno != EINVAL)
+        error = errno;
+    if (!fd.close() && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlinkat(folder.get(), name.c_str(), 0);
+        throw cannotCreate(path, errnoReason(error));
+    }
+    folder.sync(path);
+    return NewFile::Written;
+}
+
+} // namespace
+
+FileError cannotCreate(const std::string& path, const std::string& reason)
+{
+    std::string message = "Cannot create file " + shownPath(path);
+    if (!reason.empty())
+        message += ": " + reason;
+    return FileError(message);
+}
+
+TargetInfo inspectTarget(const std::string& path)
+{
+    return resolve(path).info;
+}
+
+namespace {
+
+Resolved resolveForWriting(const std::string& path)
+{
+    Resolved target = resolve(path);
+    if (target.info.kind == Target::Refused)
+        throw cannotCreate(path, target.info.reason);
+    return target;
+}
+
+// Output is gathered into pieces of this size before it goes to the file.
+constexpr std::size_t WriteBufferBytes = 64 * 1024;
+
+} // namespace
+
+struct ReplacingFile::State
+{
+    State(const std::string& path_, Resolved target_)
+        : path(path_), target(std::move(target_)), folder(target.folder, path),
+          temporary(folder, target.name, path)
+    {
+    }
+
+    void flush()
+    {
+        temporary.write(buffer);
+        buffer.clear();
+    }
+
+    // Any failure sticks: what is in the temporary file is no longer the whole output.
+    template <typename Step>
+    void guarded(Step step)
+    {
+        if (!failure.empty())
+            throw FileError(failure);
+        try {
+            step();
+        } catch (const FileError& error) {
+            failure = error.what();
+            throw;
+        }
+    }
+
+    std::string path;
+    Resolved target;
+    Folder folder;
+    TemporaryFile temporary;
+    std::string buffer;
+    std::string failure;
+    bool committed = false;
+};
+
+ReplacingFile::ReplacingFile(const std::string& path)
+    : m_state(std::make_unique<State>(path, resolveForWriting(path)))
+{
+    m_state->buffer.reserve(WriteBufferBytes);
+}
+
+ReplacingFile::~ReplacingFile() = default;
+ReplacingFile::ReplacingFile(ReplacingFile&&) noexcept = default;
+ReplacingFile& ReplacingFile::operator=(ReplacingFile&&) noexcept = default;
+
+void ReplacingFile::write(std::string_view data)
+{
+    State& s = *m_state;
+    if (s.committed)
+        throw std::logic_error("ReplacingFile::write after commit");
+    s.guarded([&s, data] {
+        if (s.buffer.size() + data.size() > WriteBufferBytes)
+            s.flush();
+        if (data.size() >= WriteBufferBytes)
+            s.temporary.write(data);
+        else
+            s.buffer.append(data);
+    });
+}
+
+void ReplacingFile::commit()
+{
+    State& s = *m_state;
+    if (s.committed)
+        throw std::logic_error("ReplacingFile::commit called twice");
+    s.guarded([&s] {
+        s.flush();
+        // Looked at again: what has the name now is what the rename replaces.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const Resolved now = resolveForWriting(s.path);
+            if (now.folder != s.target.folder)
+                throw cannotCreate(s.path, "it changed while it was written");
+            if (now.info.kind == Target::RegularFile)
+                s.temporary.keepAttributesOf(now.info);
+            s.temporary.sync();
+            if (publishReplacing(now, s.folder, s.temporary, s.path) == Published::Done) {
+                s.temporary.closePublished();
+                s.committed = true;
+                s.folder.sync(s.path);
+                return;
+            }
+        }
+        throw cannotCreate(s.path, "it kept changing while it was written");
+    });
+}
+
+void writeReplacing(const std::string& path, std::string_view data)
+{
+    ReplacingFile file(path);
+    file.write(data);
+    file.commit();
+}
+
+NewFile writeNew(const std::string& path, std::string_view data)
+{
+    if (path.empty())
+        throw cannotCreate(path, "no file name was given");
+    if (hasNul(path))
+        throw cannotCreate(path, "the name holds a NUL byte");
+    struct stat st
+    {
+    };
+    // lstat: a dangling symbolic link is a name in use too.
+    if (::lstat(path.c_str(), &st) == 0)
+        return NewFile::Exists;
+    if (errno != ENOENT)
+        throw cannotCreate(path, errnoReason(errno));
+    const PathParts parts = splitPath(path);
+    if (parts.name.empty() || parts.name == "." || parts.name == "..")
+        throw cannotCreate(path, "no file name was given");
+
+    const Folder folder(parts.folder, path);
+    const int dir = folder.get();
+    TemporaryFile temporary(folder, parts.name, path);
+    temporary.write(data);
+    temporary.finish();
+
+    // Publishing must fail, not overwrite, when the name was taken meanwhile.
+    if (::renameat2(dir, temporary.name().c_str(), dir, parts.name.c_str(), RENAME_NOREPLACE) ==
+        0) {
+        temporary.published();
+        folder.sync(path);
+        return NewFile::Written;
+    }
+    if (errno == EEXIST)
+        return NewFile::Exists;
+    if (!noReplaceUnsupported(errno))
+        throw cannotCreate(path, errnoReason(errno));
+
+    // A file system without the no-replace rename: a hard link is just as exclusive.
+    if (::linkat(dir, temporary.name().c_str(), dir, parts.name.c_str(), 0) == 0) {
+        folder.sync(path);
+        return NewFile::Written;
+    }
+    if (errno == EEXIST)
+        return NewFile::Exists;
+    if (!hardLinksUnsupported(errno))
+        throw cannotCreate(path, errnoReason(errno));
+    return writeExclusively(folder, parts.name, data, path);
+}
+
+} // namespace tabledoc::files

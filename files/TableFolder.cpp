@@ -1,0 +1,181 @@
+#include "TableFolder.h"
+
+#include "Posix.h"
+#include "TableFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace tabledoc::files {
+
+namespace {
+
+using namespace detail;
+
+bool hasTableName(const std::string& name)
+{
+    return data::formatHintFor(name) != data::FormatHint::None;
+}
+
+std::string openReason(int error)
+{
+    if (error == ENOENT)
+        return "no such folder";
+    if (error == ENOTDIR)
+        return "is not a folder";
+    return "cannot be read: " + errnoReason(error);
+}
+
+struct CloseDir
+{
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+struct FolderId
+{
+    dev_t device;
+    ino_t inode;
+};
+
+class Walker
+{
+public:
+    Walker(bool recursive, const TableFound& onTable, const FolderFailed& onError)
+        : m_recursive(recursive), m_onTable(onTable), m_onError(onError)
+    {
+    }
+
+    void walk(const std::string& path, bool named)
+    {
+        // A folder named by the caller may be a link to one; those met in the walk may not.
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (named ? 0 : O_NOFOLLOW);
+        UniqueFd fd(::open(path.c_str(), flags));
+        if (!fd.valid()) {
+            report(path, openReason(errno));
+            return;
+        }
+        struct stat st
+        {
+        };
+        if (::fstat(fd.get(), &st) != 0) {
+            report(path, openReason(errno));
+            return;
+        }
+        // Links are not followed, but a folder mounted inside itself is a loop as well.
+        for (const FolderId& above : m_ancestors) {
+            if (above.device == st.st_dev && above.inode == st.st_ino)
+                return;
+        }
+
+        std::vector<std::string> tables;
+        std::vector<std::string> folders;
+        {
+            const std::unique_ptr<DIR, CloseDir> dir(::fdopendir(fd.get()));
+            if (!dir) {
+                report(path, openReason(errno));
+                return;
+            }
+            fd.release();
+            list(dir.get(), tables, folders);
+            if (errno != 0)
+                report(path, "cannot be read to the end: " + errnoReason(errno));
+        }
+        std::sort(tables.begin(), tables.end());
+        std::sort(folders.begin(), folders.end());
+
+        for (const std::string& name : tables)
+            m_onTable(joinPath(path, name));
+        tables.clear();
+        tables.shrink_to_fit();
+
+        m_ancestors.push_back(FolderId{st.st_dev, st.st_ino});
+        for (const std::string& name : folders)
+            walk(joinPath(path, name), false);
+        m_ancestors.pop_back();
+    }
+
+private:
+    // Sorts the entries by their kind without opening any; leaves errno 0 unless the
+    // listing failed.
+    void list(DIR* dir, std::vector<std::string>& tables, std::vector<std::string>& folders)
+    {
+        const int dirFd = ::dirfd(dir);
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (entry == nullptr)
+                return;
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            unsigned char type = entry->d_type;
+            struct stat st
+            {
+            };
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                type = static_cast<unsigned char>(IFTODT(st.st_mode));
+            }
+            switch (type) {
+            case DT_REG:
+                if (hasTableName(name))
+                    tables.push_back(name);
+                break;
+            case DT_LNK:
+                // Where the link leads decides; a link to a folder is never followed.
+                if (hasTableName(name) && ::fstatat(dirFd, name.c_str(), &st, 0) == 0 &&
+                    S_ISREG(st.st_mode))
+                    tables.push_back(name);
+                break;
+            case DT_DIR:
+                if (m_recursive)
+                    folders.push_back(name);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    void report(const std::string& path, const std::string& reason)
+    {
+        if (m_onError)
+            m_onError(path, reason);
+    }
+
+    bool m_recursive;
+    const TableFound& m_onTable;
+    const FolderFailed& m_onError;
+    std::vector<FolderId> m_ancestors;
+};
+
+} // namespace
+
+void walkTables(const std::string& folder, bool recursive, const TableFound& onTable,
+                const FolderFailed& onError)
+{
+    Walker walker(recursive, onTable, onError);
+    if (folder.empty() || hasNul(folder)) {
+        if (onError)
+            onError(shownPath(folder), "no valid folder name was given");
+        return;
+    }
+    walker.walk(folder, true);
+}
+
+std::vector<std::string> tablesInFolder(const std::string& folder, bool recursive,
+                                        const FolderFailed& onError)
+{
+    std::vector<std::string> found;
+    walkTables(
+        folder, recursive, [&found](const std::string& path) { found.push_back(path); }, onError);
+    return found;
+}
+
+} // namespace tabledoc::files

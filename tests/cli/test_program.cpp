@@ -1,0 +1,585 @@
+// tabledoc document through the built program, as a user runs it: the samples and a tree of
+// folders in every format, the window's bytes, the split pages and their index, the exit
+// status, passwords, and no display at all.
+#include "CliTest.h"
+#include "JsonValue.h"
+#include "Outputs.h"
+
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tabledoc;
+using namespace tabledoc::test;
+
+const std::vector<std::string> Formats = {"html", "markdown", "json"};
+
+std::string examples(const std::string& name)
+{
+    return (examplesDir() / name).string();
+}
+
+std::string testTable(const std::string& name)
+{
+    return (testTablesDir() / name).string();
+}
+
+std::string replaced(std::string text, const std::string& what, const std::string& with)
+{
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+/// The headings of a Markdown output: its sections, one a table.
+std::vector<std::string> headings(const std::string& markdown)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : linesOf(markdown))
+        if (line.starts_with("## "))
+            found.push_back(line.substr(3));
+    return found;
+}
+
+std::vector<std::string> markdownHeadings(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> expected;
+    for (const std::string& path : paths)
+        expected.push_back(doc::escapeMarkdown(data::displayText(path)));
+    return expected;
+}
+
+/// The paths of a JSON output's table objects, and whether each was documented.
+std::vector<std::pair<std::string, bool>> jsonTables(const std::string& json)
+{
+    const JsonValue document = JsonValue::parse(json);
+    std::vector<std::pair<std::string, bool>> tables;
+    for (const JsonValue& table : document["tables"].array())
+        tables.emplace_back(table["path"].string(), table["documented"].boolean());
+    return tables;
+}
+
+/// What each format must hold for tables, all documented: the window's document, one
+/// section a table, one JSON object a table, in the order given.
+void expectAllDocumented(const std::string& format, const std::string& out,
+                         const std::vector<std::string>& tables,
+                         const std::vector<std::string>& passwords = {})
+{
+    if (format == "html") {
+        EXPECT_EQ(out, windowDocument(tables, passwords));
+    } else if (format == "markdown") {
+        EXPECT_EQ(headings(out), markdownHeadings(tables));
+    } else {
+        std::vector<std::pair<std::string, bool>> expected;
+        for (const std::string& path : tables)
+            expected.emplace_back(data::displayText(path), true);
+        EXPECT_EQ(jsonTables(out), expected);
+    }
+}
+
+// A tree of folders as a user's old application leaves it: a table with its memo file, a
+// text file, a FIFO named as a table, a folder named as a table, a subfolder with a link
+// back to its parent, and a table two levels down.
+class FolderTree : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = dir.path() / "tree";
+        copyInto(examples("CUSTOMER.DBF"), root);
+        copyInto(examples("CUSTOMER.DBT"), root);
+        writeBytes(root / "notes.txt", "Plain text, not a table.\r\n");
+        ASSERT_EQ(::mkfifo((root / "pipe.dbf").c_str(), 0600), 0);
+        copyInto(examples("AREACODE.DB"), root / "folder.dbf");
+        copyInto(examples("PRODUCTS.DB"), root / "sub");
+        fs::create_directory_symlink("..", root / "sub" / "back");
+        fs::create_directory_symlink(".", root / "sub" / "here.dbf");
+        copyInto(examples("ORDERS.DBF"), root / "sub" / "deeper");
+        copyInto(examples("ORDERS.FPT"), root / "sub" / "deeper");
+    }
+
+    std::string at(const std::string& relative) const { return (root / relative).string(); }
+
+    TempDir dir;
+    fs::path root;
+};
+
+TEST(Samples, EveryExampleInEveryFormat)
+{
+    REQUIRE_PROGRAM();
+    TempDir dir;
+    const std::string passwords = dir.file("passwords");
+    writeBytes(passwords, "tabledoc\n");
+    const std::vector<std::string> tables = tablesIn(examplesDir(), false);
+    ASSERT_EQ(tables.size(), 7U);
+    for (const std::string& format : Formats) {
+        SCOPED_TRACE(format);
+        const ProcessResult result = runTabledoc(
+            {"document", "-f", format, "--password-file", passwords, examplesDir().string()});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        expectAllDocumented(format, result.out, tables, {"tabledoc"});
+    }
+}
+
+TEST(Samples, FixturesAndTestTablesRecursivelyWithTheirFailures)
+{
+    REQUIRE_PROGRAM();
+    std::vector<std::string> tables = tablesIn(fixturesDir(), true);
+    const std::vector<std::string> more = tablesIn(testTablesDir(), true);
+    tables.insert(tables.end(), more.begin(), more.end());
+    ASSERT_GT(tables.size(), 100U);
+
+    // What the engine says of each table, asked here without the program.
+    std::vector<std::pair<std::string, bool>> documented;
+    std::string expectedErrors;
+    for (const std::string& path : tables) {
+        data::PasswordKeeper none;
+        const core::Documented result = core::documentTableFile(path, none);
+        documented.emplace_back(path, result.ok());
+        if (!result.ok())
+            expectedErrors += "tabledoc: " + path + ": " + doc::reasonOf(result.error, path) + "\n";
+    }
+    ASSERT_NE(expectedErrors, "") << "the samples hold damaged and protected tables";
+
+    for (const std::string& format : Formats) {
+        SCOPED_TRACE(format);
+        const ProcessResult result =
+            runTabledoc({"document", "-r", "--format=" + format, fixturesDir().string(),
+                         testTablesDir().string()});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, expectedErrors);
+        if (format == "html") {
+            EXPECT_EQ(result.out, windowDocument(tables));
+        } else if (format == "markdown") {
+            EXPECT_EQ(headings(result.out), markdownHeadings(tables));
+        } else {
+            EXPECT_EQ(jsonTables(result.out), documented);
+        }
+    }
+}
+
+TEST(Samples, TheWindowsSavedPageByteForByte)
+{
+    REQUIRE_PROGRAM();
+    TempDir dir;
+    const std::string table = dir.file("people.dbf");
+    copyInto(fixturesDir() / "olemb__dbfread" / "people.dbf", dir.path());
+    const std::string expected =
+        replaced(readBytes(fs::path(TABLEDOC_E2E_EXPECTED) / "people.html"), "@TABLE@", table);
+
+    const ProcessResult toStandardOutput = runTabledoc({"document", table});
+    EXPECT_EQ(toStandardOutput.exitCode, 0);
+    EXPECT_EQ(toStandardOutput.out, expected);
+
+    const std::string saved = dir.file("people.html");
+    const ProcessResult toFile = runTabledoc({"document", "-o", saved, table});
+    EXPECT_EQ(toFile.exitCode, 0);
+    EXPECT_EQ(toFile.out, "");
+    EXPECT_EQ(readBytes(saved), expected);
+}
+
+TEST_F(FolderTree, AFolderGivesTheTablesDirectlyInsideIt)
+{
+    REQUIRE_PROGRAM();
+    for (const std::string& format : Formats) {
+        SCOPED_TRACE(format);
+        const ProcessResult result = runTabledoc({"document", "-f", format, root.string()});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        expectAllDocumented(format, result.out, {at("CUSTOMER.DBF")});
+    }
+}
+
+TEST_F(FolderTree, RecursiveWalksSubfoldersButNoLinkToAFolder)
+{
+    REQUIRE_PROGRAM();
+    const std::vector<std::string> expected = {at("CUSTOMER.DBF"), at("folder.dbf/AREACODE.DB"),
+                                               at("sub/PRODUCTS.DB"), at("sub/deeper/ORDERS.DBF")};
+    EXPECT_EQ(tablesIn(root, true), expected);
+    for (const std::string& format : Formats) {
+        SCOPED_TRACE(format);
+        const ProcessResult result = runTabledoc({"document", "-r", "-f", format, root.string()});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        expectAllDocumented(format, result.out, expected);
+    }
+}
+
+TEST_F(FolderTree, ANamedNonTableIsAnErrorAndTheOthersAreStillWritten)
+{
+    REQUIRE_PROGRAM();
+    const ProcessResult result =
+        runTabledoc({"document", at("CUSTOMER.DBT"), at("notes.txt"), at("pipe.dbf"),
+                     at("missing.dbf"), at("CUSTOMER.DBF"), root.string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, windowDocument({at("CUSTOMER.DBF"), at("CUSTOMER.DBF")}));
+    const std::vector<std::string> errors = linesOf(result.err);
+    ASSERT_EQ(errors.size(), 4U) << result.err;
+    const std::vector<std::string> failed = {at("CUSTOMER.DBT"), at("notes.txt"), at("pipe.dbf"),
+                                             at("missing.dbf")};
+    for (std::size_t i = 0; i < failed.size(); ++i)
+        EXPECT_TRUE(errors[i].starts_with("tabledoc: " + failed[i] + ": ")) << errors[i];
+}
+
+TEST_F(FolderTree, ADamagedTableInAFolderIsReportedADanglingLinkPassedOver)
+{
+    REQUIRE_PROGRAM();
+    writeBytes(root / "broken.dbf", "not a table at all");
+    fs::create_symlink("gone.dbf", root / "dangling.dbf");
+    const ProcessResult result = runTabledoc({"document", "-f", "json", root.string()});
+    EXPECT_EQ(result.exitCode, 1);
+    const JsonValue json = JsonValue::parse(result.out);
+    const std::vector<JsonValue>& tables = json["tables"].array();
+    ASSERT_EQ(tables.size(), 2U);
+    EXPECT_EQ(tables[0]["path"].string(), at("CUSTOMER.DBF"));
+    EXPECT_EQ(tables[1]["path"].string(), at("broken.dbf"));
+    EXPECT_FALSE(tables[1]["documented"].boolean());
+    EXPECT_EQ(json["documented"].number(), 1);
+    EXPECT_EQ(json["failed"].number(), 1);
+    const std::vector<std::string> errors = linesOf(result.err);
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_EQ(errors[0],
+              "tabledoc: " + at("broken.dbf") + ": " + tables[1]["error"]["reason"].string());
+}
+
+// The links of an index page, decoded into file names.
+std::vector<std::string> linksOf(const std::string& index)
+{
+    std::vector<std::string> links;
+    const std::string start = "href=\"./";
+    for (std::size_t at = index.find(start); at != std::string::npos; at = index.find(start, at)) {
+        at += start.size();
+        const std::size_t end = index.find('"', at);
+        const std::string encoded = index.substr(at, end - at);
+        std::string name;
+        for (std::size_t i = 0; i < encoded.size(); ++i) {
+            if (encoded[i] == '%' && i + 2 < encoded.size()) {
+                name += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                name += encoded[i];
+            }
+        }
+        links.push_back(name);
+    }
+    return links;
+}
+
+TEST_F(FolderTree, SplitWritesOnePageATableAndAnIndexWhoseLinksResolve)
+{
+    REQUIRE_PROGRAM();
+    // Two tables of one name, in two letter cases; a name that is not UTF-8; a name with
+    // markup; a table that cannot be documented.
+    copyInto(examples("CUSTOMER.DBF"), root / "sub", "customer.dbf");
+    copyInto(examples("PERSONS7.DBF"), root, "caf\xE9.dbf");
+    copyInto(examples("VARIOUS9.DBF"), root, "<b>&amp.dbf");
+    writeBytes(root / "broken.dbf", "not a table <at> all");
+    const fs::path pages = dir.path() / "pages";
+
+    const ProcessResult result =
+        runTabledoc({"document", "-r", "--split", pages.string(), root.string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(linesOf(result.err).size(), 1U) << result.err;
+
+    const std::string index = readBytes(pages / "index.html");
+    EXPECT_NE(index.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(index.find("<body bgcolor=\"#C0C0C0\">"), std::string::npos);
+    EXPECT_NE(index.find("&lt;b&gt;&amp;amp.dbf"), std::string::npos);
+    EXPECT_EQ(index.find("<b>&amp.dbf"), std::string::npos);
+    EXPECT_NE(index.find("caf\xC3\xA9.dbf"), std::string::npos) << "shown decoded";
+    // The failure and why, after the tables.
+    const std::size_t failures = index.find("could not be documented");
+    ASSERT_NE(failures, std::string::npos);
+    EXPECT_GT(index.find(at("broken.dbf"), failures), failures);
+
+    const std::vector<std::string> documented = {
+        at("<b>&amp.dbf"),          at("CUSTOMER.DBF"),
+        at("caf\xE9.dbf"),          at("folder.dbf/AREACODE.DB"),
+        at("sub/PRODUCTS.DB"),      at("sub/customer.dbf"),
+        at("sub/deeper/ORDERS.DBF")};
+    const std::vector<std::string> links = linksOf(index);
+    ASSERT_EQ(links.size(), documented.size());
+    std::set<std::string> folded;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        SCOPED_TRACE(links[i]);
+        ASSERT_TRUE(fs::is_regular_file(pages / links[i]));
+        EXPECT_EQ(readBytes(pages / links[i]), windowDocument({documented[i]}));
+        std::string lower = links[i];
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        EXPECT_TRUE(folded.insert(lower).second) << "two pages differ only in letter case";
+    }
+    EXPECT_EQ(links[1], "CUSTOMER.DBF.html");
+    EXPECT_EQ(links[2], "caf\xE9.dbf.html");
+    // Nothing but the pages and the index; no temporary file left.
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(pages), {})),
+              links.size() + 1);
+}
+
+TEST_F(FolderTree, SplitPagesTakeTheFormat)
+{
+    REQUIRE_PROGRAM();
+    const fs::path pages = dir.path() / "pages";
+    const ProcessResult result =
+        runTabledoc({"document", "-f", "json", "--split", pages.string(), root.string()});
+    EXPECT_EQ(result.exitCode, 0);
+    const std::vector<std::string> links = linksOf(readBytes(pages / "index.html"));
+    ASSERT_EQ(links, std::vector<std::string>{"CUSTOMER.DBF.json"});
+    expectAllDocumented("json", readBytes(pages / links[0]), {at("CUSTOMER.DBF")});
+}
+
+struct UsageCase
+{
+    std::vector<std::string> args;
+    std::string hint; ///< the command named in the "Try ... --help" line
+};
+
+TEST(ExitStatus, UsageErrorsAreTwoWithAHintAndNoOutput)
+{
+    REQUIRE_PROGRAM();
+    const std::string table = examples("CUSTOMER.DBF");
+    const std::vector<UsageCase> cases = {
+        {{"document"}, "tabledoc document"},
+        {{"document", "--format", "pdf", table}, "tabledoc document"},
+        {{"document", "-f"}, "tabledoc document"},
+        {{"document", "-o"}, "tabledoc document"},
+        {{"document", "-o", "/tmp/a.html", "--split", "/tmp/pages", table}, "tabledoc document"},
+        {{"document", "--recursive=yes", table}, "tabledoc document"},
+        {{"document", "-x", table}, "tabledoc document"},
+        {{"document", "--out", "/tmp/a.html", table}, "tabledoc document"},
+        {{"--bogus"}, "tabledoc"},
+        {{table, "--frobnicate"}, "tabledoc"},
+    };
+    for (const UsageCase& usage : cases) {
+        SCOPED_TRACE(usage.args.back());
+        const ProcessResult result = runTabledoc(usage.args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        const std::vector<std::string> lines = linesOf(result.err);
+        ASSERT_EQ(lines.size(), 2U) << result.err;
+        EXPECT_TRUE(lines[0].starts_with("tabledoc: ")) << lines[0];
+        EXPECT_EQ(lines[1], "Try '" + usage.hint + " --help' for more information.");
+    }
+}
+
+TEST(ExitStatus, HelpAndVersion)
+{
+    REQUIRE_PROGRAM();
+    for (const std::string& option : std::vector<std::string>{"--help", "-h"}) {
+        const ProcessResult help = runTabledoc({option});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_TRUE(help.out.starts_with("Usage: tabledoc [FILE...]\n")) << help.out;
+        EXPECT_NE(help.out.find("  or:  tabledoc document [OPTION...] PATH...\n"),
+                  std::string::npos);
+        EXPECT_NE(help.out.find("--password-file=FILE"), std::string::npos);
+        EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+        for (const std::string& line : linesOf(help.out))
+            EXPECT_LE(line.size(), 80U) << line;
+    }
+    const ProcessResult documentHelp = runTabledoc({"document", "--help"});
+    EXPECT_EQ(documentHelp.exitCode, 0);
+    EXPECT_TRUE(documentHelp.out.starts_with("Usage: tabledoc document [OPTION...] PATH...\n"));
+    // A command that is not there yet is not offered.
+    EXPECT_EQ(documentHelp.out.find("update"), std::string::npos);
+
+    const ProcessResult version = runTabledoc({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.starts_with("tabledoc ")) << version.out;
+    EXPECT_EQ(version.out.find_first_not_of("0123456789.\n", 9), std::string::npos) << version.out;
+    EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '.'), 2) << version.out;
+    EXPECT_EQ(linesOf(version.out).size(), 1U);
+}
+
+TEST(ExitStatus, AnOutputThatCannotBeWrittenIsTwoAndChangesNothing)
+{
+    REQUIRE_PROGRAM();
+    TempDir dir;
+    const std::string table = dir.file("CUSTOMER.DBF");
+    copyInto(examples("CUSTOMER.DBF"), dir.path());
+    const std::string tableBytes = readBytes(table);
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    fs::create_directory(dir.path() / "folder");
+    writeBytes(dir.path() / "looks-like-a-page.html", readBytes(examples("ORDERS.DBF")));
+    writeBytes(dir.path() / "read-only.html", "kept");
+    fs::permissions(dir.path() / "read-only.html", fs::perms::owner_read);
+
+    const std::vector<std::string> targets = {
+        dir.file("missing/out.html"),
+        table,
+        dir.file("fifo"),
+        dir.file("folder"),
+        dir.file("looks-like-a-page.html"),
+        dir.file("read-only.html"),
+    };
+    const std::size_t entries =
+        static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {}));
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        const ProcessResult result = runTabledoc({"document", "-o", target, table});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.err.starts_with("tabledoc: " + target + ": ")) << result.err;
+        EXPECT_EQ(linesOf(result.err).size(), 1U) << result.err;
+    }
+    EXPECT_EQ(readBytes(table), tableBytes);
+    EXPECT_EQ(readBytes(dir.path() / "read-only.html"), "kept");
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {})),
+              entries);
+
+    ProcessOptions full;
+    full.outputFile = "/dev/full";
+    const ProcessResult result = runTabledoc({"document", table}, full);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "tabledoc: standard output: cannot be written\n");
+}
+
+TEST(ExitStatus, OneWhenATableFailsZeroWhenAllAreDocumented)
+{
+    REQUIRE_PROGRAM();
+    EXPECT_EQ(runTabledoc({"document", examples("CUSTOMER.DBF")}).exitCode, 0);
+    EXPECT_EQ(runTabledoc({"document", examples("CUSTOMER.DBF"), examples("NOTES.md")}).exitCode,
+              1);
+    EXPECT_EQ(runTabledoc({"document", examples("SALARIES.DB")}).exitCode, 1);
+}
+
+TEST(Output, ReplacedInOneStepKeepingItsModeAndItsLink)
+{
+    REQUIRE_PROGRAM();
+    TempDir dir;
+    const std::string table = examples("CUSTOMER.DBF");
+    const std::string real = dir.file("real.html");
+    writeBytes(real, "an older dictionary");
+    ::chmod(real.c_str(), 0640);
+    fs::create_symlink("real.html", dir.path() / "link.html");
+
+    const ProcessResult result = runTabledoc({"document", "-o", dir.file("link.html"), table});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(readBytes(real), windowDocument({table}));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.html"));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640U);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
+
+    // A run with a failed table still writes the others.
+    const ProcessResult partly = runTabledoc({"document", "-o", real, examples("NOTES.md"), table});
+    EXPECT_EQ(partly.exitCode, 1);
+    EXPECT_EQ(readBytes(real), windowDocument({table}));
+}
+
+TEST(Passwords, AProtectedTableWithAndWithoutThePasswordFile)
+{
+    REQUIRE_PROGRAM();
+    TempDir dir;
+    const std::string salaries = examples("SALARIES.DB");
+    // Under a name that does not hold its password, so that the password can be looked for.
+    const std::string secret = dir.file("guarded.db");
+    copyInto(testTable("paradox/pxlib_secret.db"), dir.path(), "guarded.db");
+
+    const ProcessResult without = runTabledoc({"document", salaries, examples("CUSTOMER.DBF")});
+    EXPECT_EQ(without.exitCode, 1);
+    EXPECT_EQ(without.out, windowDocument({examples("CUSTOMER.DBF")}));
+    EXPECT_EQ(without.err, "tabledoc: " + salaries +
+                               ": the table is protected and no valid password was given\n");
+
+    // Wrong ones first, in CR LF lines, an empty line among them; each table takes its own.
+    const std::string file = dir.file("passwords.txt");
+    writeBytes(file, "Wrong-One\r\n\r\nsecret\r\nAnother-Wrong\r\ntabledoc\r\n");
+    for (const std::string& format : Formats) {
+        SCOPED_TRACE(format);
+        const ProcessResult with =
+            runTabledoc({"document", "-f", format, "--password-file=" + file, salaries, secret});
+        EXPECT_EQ(with.exitCode, 0);
+        EXPECT_EQ(with.err, "");
+        expectAllDocumented(format, with.out, {salaries, secret}, {"tabledoc", "secret"});
+        for (const std::string& password :
+             std::vector<std::string>{"Wrong-One", "Another-Wrong", "secret"}) {
+            // The JSON shows the table name pxlib kept in the header, "pxlib_secret".
+            if (format != "json" || password != "secret") {
+                EXPECT_EQ(with.out.find(password), std::string::npos) << password;
+            }
+            EXPECT_EQ(with.err.find(password), std::string::npos) << password;
+        }
+    }
+
+    ProcessOptions input;
+    input.input = "Wrong-One\nsecret\n";
+    const ProcessResult fromInput =
+        runTabledoc({"document", "--password-file", "-", secret, salaries}, input);
+    EXPECT_EQ(fromInput.exitCode, 1) << "SALARIES.DB's password is not among them";
+    EXPECT_EQ(fromInput.out, windowDocument({secret}, {"secret"}));
+    for (const std::string& password : std::vector<std::string>{"Wrong-One", "secret"}) {
+        EXPECT_EQ(fromInput.out.find(password), std::string::npos) << password;
+        EXPECT_EQ(fromInput.err.find(password), std::string::npos) << password;
+    }
+}
+
+TEST(Passwords, NeverTakenFromAnArgumentNorRepeated)
+{
+    REQUIRE_PROGRAM();
+    const std::string secret = testTable("paradox/pxlib_secret.db");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"document", "--password=Hidden-Word", secret},
+             {"document", "--password-fil=Hidden-Word", secret},
+             {"document", "-pHidden-Word", secret},
+         }) {
+        const ProcessResult result = runTabledoc(args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err.find("Hidden-Word"), std::string::npos) << result.err;
+    }
+    const ProcessResult missing =
+        runTabledoc({"document", "--password-file", "/nonexistent", secret});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.out, "");
+}
+
+TEST(NoDisplay, RunsWithoutAnyDisplayAndLoadsNoPlugin)
+{
+    REQUIRE_PROGRAM();
+    // Qt tells of every plugin it looks at on standard error with this set.
+    ProcessOptions options;
+    options.environment = {"QT_DEBUG_PLUGINS=1"};
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"document", "-r", "-f", "json", examplesDir().string(), "--password-file",
+              "/dev/null"},
+             {"--help"},
+             {"--version"},
+         }) {
+        const ProcessResult result = runTabledoc(args, options);
+        EXPECT_EQ(result.err.find("plugin"), std::string::npos) << result.err;
+        EXPECT_NE(result.out, "");
+    }
+}
+
+TEST(FileNames, ANameThatIsNotUtf8WorksAndShowsDecoded)
+{
+    REQUIRE_PROGRAM();
+    TempDir dir;
+    const fs::path folder = dir.path() / "donn\xE9"
+                                         "es";
+    copyInto(examples("CUSTOMER.DBF"), folder, "clients \xC0 Paris.dbf");
+    const std::string table = (folder / "clients \xC0 Paris.dbf").string();
+    for (const std::string& format : Formats) {
+        SCOPED_TRACE(format);
+        const ProcessResult result = runTabledoc({"document", "-f", format, folder.string()});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        expectAllDocumented(format, result.out, {table});
+    }
+    const ProcessResult html = runTabledoc({"document", table});
+    EXPECT_NE(html.out.find("donn\xC3\xA9"
+                            "es/clients \xC3\x80 Paris.dbf"),
+              std::string::npos);
+    EXPECT_EQ(html.out.find('\xE9'), std::string::npos);
+}
+
+} // namespace

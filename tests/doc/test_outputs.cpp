@@ -1,0 +1,341 @@
+// The outputs beside the HTML page: Markdown, JSON and the index of a split run, with every
+// fact a table can have and names that try to break each format.
+#include "IndexPage.h"
+#include "JsonValue.h"
+#include "Outputs.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using namespace tabledoc;
+using test::JsonValue;
+
+doc::Page samplePage()
+{
+    doc::Page page;
+    page.path = "/data/CUST|<b>*_#.DBF";
+    doc::PageField id{1, "ID", data::fldINT32, 4, 0, {}};
+    doc::PageField name{2, "NAME|*x*", data::fldZSTRING, 30, 0, {}};
+    doc::PageField born{3, "BORN", data::fldDATE, 4, 0, {}};
+    page.fields = {id, name, born};
+    data::TableFacts facts;
+    facts.format = "Paradox";
+    facts.version = "Paradox 7";
+    facts.versionByte = 0x0C;
+    facts.codePage = 1252;
+    facts.codePageName = "cp1252, Windows Western";
+    facts.codePageSource = data::CodePageSource::ParadoxCodePage;
+    facts.recordCount = 120;
+    facts.recordsInFile = 118;
+    facts.lastUpdate = data::CalendarDate{2024, 2, 29};
+    facts.recordLength = 40;
+    facts.headerLength = 2048;
+    facts.fileSize = 10240;
+    facts.unusedRecordBytes = 2;
+    facts.memo = {true, "CUST.MB", true, "cust.mb"};
+    facts.index = {true, "CUST.PX", false, ""};
+    facts.keyed = true;
+    facts.keyFields = 1;
+    facts.blockSizeKiB = 2;
+    facts.sortOrder = 0x62;
+    facts.sortOrderName = "ANSIINTL";
+    facts.storedTableName = "cust";
+    facts.isProtected = true;
+    facts.databaseContainer = "";
+    facts.fields = {
+        {1, "ID", 0x04, "I", "Long", data::fldINT32, 0, 4, 0, false, false, false, false, true},
+        {0, "_NullFlags", '0', "0", "System", data::fldBYTES, 4, 1, 0, false, true, true, false,
+         false},
+        {2, "NAME|*x*", 0x01, "A", "Alpha", data::fldZSTRING, 5, 30, 0, false, false, false, false,
+         false},
+        {3, "BORN", 0x02, "D", "Date", data::fldDATE, 35, 4, 0, false, false, false, false, false},
+    };
+    facts.notes = {"the header says 120 records, the file holds 118"};
+    page.facts = facts;
+    return page;
+}
+
+TEST(Markdown, EscapesEverythingThatWouldBeMarkup)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain words", "plain words"},
+        {"a|b", "a\\|b"},
+        {"*bold* _it_ `code`", "\\*bold\\* \\_it\\_ \\`code\\`"},
+        {"<script>&amp;", "\\<script\\>\\&amp;"},
+        {"[link](http://x)", "\\[link\\]\\(http\\://x\\)"},
+        {"www.example.com", "www\\.example\\.com"},
+        {"a\nb\r\tc", "a\xEF\xBF\xBD"
+                      "b\xEF\xBF\xBD\xEF\xBF\xBD"
+                      "c"},
+        {"$x$ ~y~ #", "\\$x\\$ \\~y\\~ \\#"},
+        {"back\\slash", "back\\\\slash"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+    };
+    for (const auto& [text, escaped] : cases)
+        EXPECT_EQ(doc::escapeMarkdown(text), escaped) << text;
+}
+
+// The cells of a GitHub table row: split at the pipes that are not escaped.
+std::vector<std::string> cellsOf(const std::string& row)
+{
+    std::vector<std::string> cells;
+    std::string cell;
+    for (std::size_t i = 1; i < row.size(); ++i) {
+        if (row[i] == '\\' && i + 1 < row.size()) {
+            cell += row.substr(i, 2);
+            ++i;
+        } else if (row[i] == '|') {
+            cells.push_back(cell);
+            cell.clear();
+        } else {
+            cell += row[i];
+        }
+    }
+    return cells;
+}
+
+TEST(Markdown, ASectionATableWithItsFactsAndAFieldTable)
+{
+    std::ostringstream out;
+    doc::MarkdownOutput markdown(out);
+    markdown.begin();
+    markdown.table(samplePage());
+    markdown.failure({"/data/bad.dbf", "the header is damaged", data::Status::DamagedHeader});
+    markdown.end();
+    const std::string expected =
+        "## /data/CUST\\|\\<b\\>\\*\\_\\#\\.DBF\n"
+        "\n"
+        "format: Paradox 7; records: 120; fields: 3; record size: 38 bytes; code page: cp1252, "
+        "Windows Western; last update: 2024\\-02\\-29; memo file: CUST\\.MB; index: CUST\\.PX "
+        "\\(missing\\); key fields: 1; protected: yes\n"
+        "\n"
+        "- the header says 120 records, the file holds 118\n"
+        "\n"
+        "| Order | Field name | Data type | Size | Decimals | Native type | Description |\n"
+        "|------:|------------|-----------|-----:|---------:|-------------|-------------|\n"
+        "| 1 | ID | Numeric | 4 | 0 | I |  |\n"
+        "| 2 | NAME\\|\\*x\\* | Character | 30 | 0 | A |  |\n"
+        "| 3 | BORN | Date | 8 | 0 | D |  |\n"
+        "\n"
+        "## /data/bad\\.dbf\n"
+        "\n"
+        "Not documented: the header is damaged\n";
+    EXPECT_EQ(out.str(), expected);
+    EXPECT_EQ(cellsOf("| 2 | NAME\\|\\*x\\* | Character | 30 | 0 | A |  |").size(), 7U);
+}
+
+TEST(Json, StringsAreEscapedAndAlwaysUtf8)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "\"plain\""},
+        {"q\"b\\s/", "\"q\\\"b\\\\s/\""},
+        {"\n\r\t\x01\x1f\x7f", "\"\\n\\r\\t\\u0001\\u001f\\u007f\""},
+        {"caf\xC3\xA9", "\"caf\xC3\xA9\""},
+        {"caf\xE9", "\"caf\xC3\xA9\""},
+        {"\x80\x81", "\"\xE2\x82\xAC\xC2\x81\""},
+    };
+    for (const auto& [text, quoted] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(doc::jsonString(text), quoted);
+        EXPECT_NO_THROW(JsonValue::parse(doc::jsonString(text)));
+    }
+    EXPECT_EQ(JsonValue::parse(doc::jsonString("a\"\n\x01")).string(), "a\"\n\x01");
+}
+
+// The keys of a table object, and of one field, in the order docs/json.md gives them.
+const std::vector<std::string> TableKeys = {"path",
+                                            "documented",
+                                            "format",
+                                            "version",
+                                            "version_byte",
+                                            "code_page",
+                                            "code_page_name",
+                                            "code_page_source",
+                                            "record_count",
+                                            "records_in_file",
+                                            "last_update",
+                                            "record_length",
+                                            "record_size",
+                                            "header_length",
+                                            "file_size",
+                                            "unused_record_bytes",
+                                            "memo",
+                                            "production_index",
+                                            "index",
+                                            "keyed",
+                                            "key_fields",
+                                            "block_size_kib",
+                                            "sort_order",
+                                            "sort_order_name",
+                                            "stored_table_name",
+                                            "protected",
+                                            "encrypted",
+                                            "database_container",
+                                            "field_count",
+                                            "fields",
+                                            "notes"};
+const std::vector<std::string> FieldKeys = {
+    "number",           "name",   "type",          "logical_type", "native_code", "native_type",
+    "native_type_name", "offset", "size",          "shown_size",   "decimals",    "nullable",
+    "binary",           "system", "autoincrement", "key"};
+const std::vector<std::string> CompanionKeys = {"expected", "name", "present", "found_name"};
+
+TEST(Json, EveryFactAndFieldInTheDocumentedOrder)
+{
+    std::ostringstream out;
+    doc::JsonOutput json(out);
+    json.begin();
+    json.table(samplePage());
+    json.failure({"/data/bad.dbf", "the header is damaged", data::Status::DamagedHeader});
+    json.end();
+    const JsonValue document = JsonValue::parse(out.str());
+    EXPECT_EQ(document.keys(),
+              (std::vector<std::string>{"format_version", "tables", "documented", "failed"}));
+    EXPECT_EQ(document["format_version"].number(), doc::JsonOutput::FormatVersion);
+    EXPECT_EQ(document["documented"].number(), 1);
+    EXPECT_EQ(document["failed"].number(), 1);
+    const std::vector<JsonValue>& tables = document["tables"].array();
+    ASSERT_EQ(tables.size(), 2U);
+
+    const JsonValue& table = tables[0];
+    EXPECT_EQ(table.keys(), TableKeys);
+    EXPECT_EQ(table["path"].string(), "/data/CUST|<b>*_#.DBF");
+    EXPECT_TRUE(table["documented"].boolean());
+    EXPECT_EQ(table["format"].string(), "Paradox");
+    EXPECT_EQ(table["version"].string(), "Paradox 7");
+    EXPECT_EQ(table["version_byte"].number(), 12);
+    EXPECT_EQ(table["code_page"].number(), 1252);
+    EXPECT_EQ(table["code_page_name"].string(), "cp1252, Windows Western");
+    EXPECT_EQ(table["code_page_source"].string(), "Paradox code page field");
+    EXPECT_EQ(table["record_count"].number(), 120);
+    EXPECT_EQ(table["records_in_file"].number(), 118);
+    EXPECT_EQ(table["last_update"].string(), "2024-02-29");
+    EXPECT_EQ(table["record_length"].number(), 40);
+    EXPECT_EQ(table["record_size"].number(), 38);
+    EXPECT_EQ(table["header_length"].number(), 2048);
+    EXPECT_EQ(table["file_size"].number(), 10240);
+    EXPECT_EQ(table["unused_record_bytes"].number(), 2);
+    EXPECT_EQ(table["memo"].keys(), CompanionKeys);
+    EXPECT_TRUE(table["memo"]["present"].boolean());
+    EXPECT_EQ(table["memo"]["found_name"].string(), "cust.mb");
+    EXPECT_FALSE(table["index"]["present"].boolean());
+    EXPECT_EQ(table["index"]["name"].string(), "CUST.PX");
+    EXPECT_TRUE(table["keyed"].boolean());
+    EXPECT_EQ(table["key_fields"].number(), 1);
+    EXPECT_EQ(table["block_size_kib"].number(), 2);
+    EXPECT_EQ(table["sort_order"].number(), 0x62);
+    EXPECT_EQ(table["sort_order_name"].string(), "ANSIINTL");
+    EXPECT_EQ(table["stored_table_name"].string(), "cust");
+    EXPECT_TRUE(table["protected"].boolean());
+    EXPECT_FALSE(table["encrypted"].boolean());
+    EXPECT_EQ(table["field_count"].number(), 3);
+    ASSERT_EQ(table["notes"].array().size(), 1U);
+
+    // Every field of the header, the hidden one included; the shown size only for the rows
+    // the page has.
+    const std::vector<JsonValue>& fields = table["fields"].array();
+    ASSERT_EQ(fields.size(), 4U);
+    for (const JsonValue& field : fields)
+        EXPECT_EQ(field.keys(), FieldKeys);
+    EXPECT_EQ(fields[0]["native_type_name"].string(), "Long");
+    EXPECT_TRUE(fields[0]["key"].boolean());
+    EXPECT_EQ(fields[1]["name"].string(), "_NullFlags");
+    EXPECT_TRUE(fields[1]["system"].boolean());
+    EXPECT_TRUE(fields[1]["shown_size"].isNull());
+    EXPECT_EQ(fields[2]["name"].string(), "NAME|*x*");
+    EXPECT_EQ(fields[2]["type"].string(), "Character");
+    EXPECT_EQ(fields[2]["offset"].number(), 5);
+    EXPECT_EQ(fields[3]["size"].number(), 4);
+    EXPECT_EQ(fields[3]["shown_size"].number(), 8);
+
+    const JsonValue& failure = tables[1];
+    EXPECT_EQ(failure.keys(), (std::vector<std::string>{"path", "documented", "error"}));
+    EXPECT_FALSE(failure["documented"].boolean());
+    EXPECT_EQ(failure["error"].keys(), (std::vector<std::string>{"status", "code", "reason"}));
+    EXPECT_EQ(failure["error"]["status"].string(), "damaged_header");
+    EXPECT_EQ(failure["error"]["code"].number(), 9);
+    EXPECT_EQ(failure["error"]["reason"].string(), "the header is damaged");
+}
+
+// docs/json.md names every key, in the order the output writes them.
+TEST(Json, TheDocumentationListsEveryKeyInOrder)
+{
+    const std::string text =
+        test::readBytes(test::examplesDir().parent_path() / "docs" / "json.md");
+    std::vector<std::string> documented;
+    for (std::size_t at = text.find("\n| `"); at != std::string::npos;
+         at = text.find("\n| `", at + 1)) {
+        const std::size_t start = at + 4;
+        documented.push_back(text.substr(start, text.find('`', start) - start));
+    }
+    std::vector<std::string> written = {"format_version", "tables", "documented", "failed"};
+    for (const std::vector<std::string>* keys : {&TableKeys, &CompanionKeys, &FieldKeys})
+        written.insert(written.end(), keys->begin(), keys->end());
+    for (const char* key : {"path", "documented", "error", "status", "code", "reason"})
+        written.push_back(key);
+    EXPECT_EQ(documented, written);
+}
+
+TEST(Json, NoTablesAndATableWithoutFacts)
+{
+    std::ostringstream empty;
+    doc::JsonOutput none(empty);
+    none.begin();
+    none.end();
+    EXPECT_EQ(JsonValue::parse(empty.str())["tables"].array().size(), 0U);
+
+    std::ostringstream out;
+    doc::JsonOutput json(out);
+    json.begin();
+    doc::Page page = samplePage();
+    page.facts.reset();
+    json.table(page);
+    json.end();
+    const JsonValue document = JsonValue::parse(out.str());
+    const JsonValue& table = document["tables"].array()[0];
+    EXPECT_EQ(table.keys(), TableKeys);
+    ASSERT_EQ(table["fields"].array().size(), 3U);
+    EXPECT_EQ(table["fields"].array()[1]["name"].string(), "NAME|*x*");
+    EXPECT_EQ(table["fields"].array()[2]["shown_size"].number(), 8);
+}
+
+TEST(Index, LinksEveryPageEscapedAndListsTheFailuresAfter)
+{
+    std::ostringstream out;
+    doc::IndexPage index(out);
+    index.begin();
+    index.table(samplePage(), "CUST|<b>*_#.DBF.html");
+    index.failure({"/data/<bad>.dbf", "the header says \"x\" & more", data::Status::DamagedHeader});
+    index.table(samplePage(), "caf\xE9 2.html");
+    index.end();
+    const std::string text = out.str();
+    EXPECT_TRUE(text.starts_with("<html>\r\n  <head>\r\n    <meta charset=\"utf-8\">\r\n"));
+    EXPECT_TRUE(text.ends_with("<hr>\r\n</body>\r\n</html>\r\n"));
+    EXPECT_NE(text.find("<a href=\"./CUST%7C%3Cb%3E%2A_%23.DBF.html\">"
+                        "/data/CUST|&lt;b&gt;*_#.DBF</a>"),
+              std::string::npos);
+    EXPECT_NE(text.find("<a href=\"./caf%E9%202.html\">"), std::string::npos);
+    EXPECT_NE(text.find(">Paradox 7<"), std::string::npos);
+    EXPECT_NE(text.find(">cp1252, Windows Western<"), std::string::npos);
+    EXPECT_NE(text.find(" align=\"right\">120<"), std::string::npos);
+    EXPECT_NE(text.find(" align=\"right\">38<"), std::string::npos);
+    const std::size_t failure = text.find("/data/&lt;bad&gt;.dbf");
+    ASSERT_NE(failure, std::string::npos);
+    EXPECT_GT(failure, text.rfind("caf%E9"));
+    EXPECT_NE(text.find("the header says &quot;x&quot; &amp; more"), std::string::npos);
+    EXPECT_EQ(text.find('\n', 0), text.find("\r\n") + 1) << "CR LF line ends, as the pages";
+}
+
+TEST(Outputs, TheReasonWithoutThePath)
+{
+    EXPECT_EQ(doc::reasonOf("/a/b.dbf: is damaged", "/a/b.dbf"), "is damaged");
+    EXPECT_EQ(doc::reasonOf("The table file does not exist", "/a/b.dbf"),
+              "The table file does not exist");
+    EXPECT_EQ(doc::reasonOf("/a/b.dbf: ", "/a/b.dbf"), "/a/b.dbf: ");
+    EXPECT_EQ(doc::reasonOf("/a/b.dbfx: no", "/a/b.dbf"), "/a/b.dbfx: no");
+}
+
+} // namespace
