@@ -5,9 +5,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QUrl>
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -137,28 +134,6 @@ bool isPageName(const std::string& path)
 {
     const std::string ext = extension(path);
     return ext == "HTML" || ext == "HTM";
-}
-
-std::vector<std::string> tablesInFolder(const std::string& folder, std::string& reason)
-{
-    std::vector<std::string> tables;
-    Folder listing(folder);
-    if (!listing.dir) {
-        reason = std::string("the folder cannot be read: ") + std::strerror(errno);
-        return tables;
-    }
-    const std::string prefix = folder.ends_with('/') ? folder : folder + '/';
-    while (const dirent* entry = ::readdir(listing.dir)) {
-        const std::string path = prefix + entry->d_name;
-        const std::string ext = extension(path);
-        struct stat status;
-        // Only regular files are opened: a FIFO or a device would never answer.
-        if ((ext == "DBF" || ext == "DB") && ::stat(path.c_str(), &status) == 0 &&
-            S_ISREG(status.st_mode))
-            tables.push_back(path);
-    }
-    std::sort(tables.begin(), tables.end());
-    return tables;
 }
 
 } // namespace tabledoc::ui

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 class QUrl;
 
@@ -47,10 +46,5 @@ bool isFolder(const std::string& path);
 
 /// Whether the name ends in .html or .htm, in any letter case: a saved page, not a table.
 bool isPageName(const std::string& path);
-
-/// The dBase and Paradox tables directly inside folder, known by their names (.DBF, .DB in
-/// any letter case), regular files or links to them, in the byte order of their names.
-/// reason tells why the folder could not be read; the list is then empty.
-std::vector<std::string> tablesInFolder(const std::string& folder, std::string& reason);
 
 } // namespace tabledoc::ui

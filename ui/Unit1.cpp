@@ -5,10 +5,12 @@
 #include "EditDocument.h"
 #include "ErrorReport.h"
 #include "FileNames.h"
-#include "FileStore.h"
 #include "FindBar.h"
 #include "Page.h"
 #include "Pictures.h"
+#include "SafeSave.h"
+#include "TableFolder.h"
+#include "WorkArea.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -410,7 +412,7 @@ void TForm1::FormCreate()
 void TForm1::readWorkArea(bool atStart)
 {
     try {
-        const std::optional<std::vector<std::string>> lines = ui::readWorkArea(WorkAreaFile);
+        const std::optional<std::vector<std::string>> lines = files::readWorkArea(WorkAreaFile);
         m_workAreaTrouble.clear();
         if (!lines)
             return;
@@ -422,7 +424,7 @@ void TForm1::readWorkArea(bool atStart)
             eDir->setText(folder);
         else if (!folder.isEmpty())
             OpenDialog1->setDirectory(folder);
-    } catch (const FileError& failure) {
+    } catch (const files::FileError& failure) {
         // Told once; after that the Open command simply starts in the current folder.
         const QString trouble = displayName(failure.what());
         if (trouble != m_workAreaTrouble) {
@@ -438,7 +440,7 @@ void TForm1::sbSalvarClick()
 {
     guarded([this] {
         m_workArea = QStringList{eDir->text()};
-        writeWorkArea(WorkAreaFile, m_workArea.first().toStdString());
+        files::writeWorkArea(WorkAreaFile, m_workArea.first().toStdString());
     });
 }
 
@@ -485,11 +487,14 @@ std::vector<TForm1::RunItem> TForm1::itemsOf(const std::vector<std::string>& pat
                 {isPageName(path) ? RunItem::Kind::Page : RunItem::Kind::Table, path, {}});
             continue;
         }
-        std::string reason;
-        const std::vector<std::string> tables = tablesInFolder(path, reason);
-        if (!reason.empty())
-            items.push_back({RunItem::Kind::Failed, path, reason});
-        else if (tables.empty())
+        // The command line's walk of a folder named: the tables directly inside it.
+        bool failed = false;
+        const std::vector<std::string> tables = files::tablesInFolder(
+            path, false, [&](const std::string& folder, const std::string& reason) {
+                items.push_back({RunItem::Kind::Failed, folder, reason});
+                failed = true;
+            });
+        if (tables.empty() && !failed)
             items.push_back(
                 {RunItem::Kind::Failed, path, "the folder holds no dBase or Paradox table"});
         for (const std::string& table : tables)
@@ -586,7 +591,7 @@ void TForm1::offerSave()
     const std::optional<std::string> target = chooseSaveTarget();
     if (!target)
         return;
-    if (writeNew(*target, m_document->text().toStdString()) == NewFile::Exists) {
+    if (files::writeNew(*target, m_document->text().toStdString()) == files::NewFile::Exists) {
         m_dialogs->showError(this, QLatin1String(NameInUse));
         return;
     }
@@ -599,13 +604,14 @@ bool TForm1::saveCommand()
         const std::optional<std::string> target = chooseSaveTarget();
         if (!target)
             return false;
-        const TargetInfo found = inspectTarget(*target);
+        const files::TargetInfo found = files::inspectTarget(*target);
         const bool ownFile = m_documentStamp && fileStamp(*target) == m_documentStamp;
-        // No: the dialog comes back for another name, as the platform's own dialog does.
-        if (found.kind == Target::RegularFile && !ownFile &&
+        // No: the dialog comes back for another name, as the platform's own dialog does. What
+        // may not be replaced at all is refused by the write, without a question.
+        if (found.kind == files::Target::RegularFile && !ownFile &&
             !m_dialogs->askReplace(this, displayName(*target)))
             continue;
-        writeReplacing(*target, m_document->text().toStdString());
+        files::writeReplacing(*target, m_document->text().toStdString());
         markSaved(*target);
         return true;
     }

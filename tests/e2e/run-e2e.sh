@@ -3,7 +3,8 @@
 # documented and saved, a file that is not a table, the refusal of an existing name, a new
 # work area, the Save command over a file with the user's own text, two tables selected
 # together in the dialog, Ctrl+S with the caption naming the file, the question before another
-# file is replaced, the refusal to save over a table, and Exit with unsaved text.
+# file is replaced, the refusal to save over a table, Exit with unsaved text, and a table and
+# a folder named on the command line.
 #   run-e2e.sh PROGRAM SOURCE_DIR
 # Exits 77 (skipped) when Xvfb is not installed.
 set -euo pipefail
@@ -332,4 +333,28 @@ expect_file "$XS_DIR/four-noted" "$pages/four.html" "Discard wrote the document"
 # Nothing else is written: not even the file dialogs' history of folders.
 [ ! -e "$XDG_CONFIG_HOME/QtProject.conf" ] ||
     xs_fail "the file dialogs kept their history in $XDG_CONFIG_HOME/QtProject.conf"
+
+xs_log "11: a table and a folder named on the command line are documented at start"
+xs_start_app "$program" "$work" "$tables/people.dbf" "$area2"
+xs_wait_window "$main_title" "the main window started with two arguments" $((2 * XS_TIMEOUT))
+main=$XS_FOUND
+xs_wait_window '^Save As$' "the save dialog after the tables named at start"
+save=$XS_FOUND
+expect_modal_box "$save" "the save dialog at start"
+xs_type_into "$save" "$pages/start.html"
+cat "$XS_DIR/page-people" "$XS_DIR/page-another" "$XS_DIR/page-other" >"$XS_DIR/start"
+expect_file "$XS_DIR/start" "$pages/start.html" \
+    "the page saved at start is not that of the table, then the folder's two tables"
+only_main_window "after saving the tables named at start"
+# Saved: Exit asks nothing.
+xs_key "$main" alt+x
+end=$((SECONDS + XS_TIMEOUT))
+while xs_alive "$XS_APP_PID"; do
+    [ $SECONDS -lt $end ] || xs_fail "timed out after ${XS_TIMEOUT} s waiting for the program to end"
+    sleep 0.2
+done
+status=0
+wait "$XS_APP_PID" || status=$?
+XS_APP_PID=""
+[ "$status" -eq 0 ] || xs_fail "the program ended with status $status"
 xs_log "all scenarios passed"

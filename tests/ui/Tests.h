@@ -4,7 +4,6 @@
 #include <QObject>
 
 QObject* makeEditDocumentTest();
-QObject* makeFilesTest();
 QObject* makeWindowTest();
 QObject* makeDesktopTest();
 QObject* makeManyTablesTest();

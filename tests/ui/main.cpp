@@ -15,8 +15,8 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QApplication application(argc, argv);
     int failures = 0;
-    for (auto* make : {makeEditDocumentTest, makeFilesTest, makeWindowTest, makeDesktopTest,
-                       makeManyTablesTest, makeSavesTest}) {
+    for (auto* make : {makeEditDocumentTest, makeWindowTest, makeDesktopTest, makeManyTablesTest,
+                       makeSavesTest}) {
         const std::unique_ptr<QObject> test(make());
         failures += QTest::qExec(test.get(), argc, argv);
     }
