@@ -52,16 +52,27 @@ void EditDocument::beginAppending()
     if (m_depth++ == 0) {
         m_pending.clear();
         m_pendingEndsInLineEnd = endsInLineEnd();
+        m_run = QTextCursor(m_edit.document());
+        m_run.beginEditBlock();
     }
 }
 
 void EditDocument::endAppending()
 {
-    if (m_depth > 0 && --m_depth == 0) {
-        QString lines;
-        lines.swap(m_pending);
-        if (!lines.isEmpty())
-            insertAtEnd(lines);
+    if (m_depth == 0)
+        return;
+    --m_depth;
+    // Each bracketed part (a page) goes in when it ends, so the cost of a long run is spread
+    // over it; the run's one edit block keeps it all one step to undo.
+    QString lines;
+    lines.swap(m_pending);
+    if (!lines.isEmpty()) {
+        m_run.movePosition(QTextCursor::End);
+        m_run.insertText(lines);
+    }
+    if (m_depth == 0) {
+        m_run.endEditBlock();
+        m_run = QTextCursor();
     }
 }
 

@@ -91,30 +91,35 @@ bool FindBar::findPrevious()
     return find(true, false);
 }
 
-bool FindBar::find(bool backward, bool fromSelectionStart)
+bool FindBar::find(bool backward, bool fromSelectionStart) noexcept
 {
-    const QString text = m_text->text();
-    if (text.isEmpty()) {
-        m_status->clear();
+    try {
+        const QString text = m_text->text();
+        if (text.isEmpty()) {
+            m_status->clear();
+            return false;
+        }
+        QTextCursor from = m_edit.textCursor();
+        if (fromSelectionStart)
+            from.setPosition(from.selectionStart());
+        const QTextDocument::FindFlags flags =
+            backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+        QTextCursor found = m_edit.document()->find(text, from, flags);
+        if (found.isNull()) {
+            QTextCursor round(m_edit.document());
+            round.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+            found = m_edit.document()->find(text, round, flags);
+        }
+        if (!found.isNull()) {
+            m_edit.setTextCursor(found);
+            m_edit.ensureCursorVisible();
+        }
+        showFound(!found.isNull());
+        return !found.isNull();
+    } catch (...) {
+        // Out of memory at most; the text stays as it was.
         return false;
     }
-    QTextCursor from = m_edit.textCursor();
-    if (fromSelectionStart)
-        from.setPosition(from.selectionStart());
-    const QTextDocument::FindFlags flags =
-        backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-    QTextCursor found = m_edit.document()->find(text, from, flags);
-    if (found.isNull()) {
-        QTextCursor round(m_edit.document());
-        round.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
-        found = m_edit.document()->find(text, round, flags);
-    }
-    if (!found.isNull()) {
-        m_edit.setTextCursor(found);
-        m_edit.ensureCursorVisible();
-    }
-    showFound(!found.isNull());
-    return !found.isNull();
 }
 
 void FindBar::showFound(bool found)

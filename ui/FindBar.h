@@ -34,7 +34,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool find(bool backward, bool fromSelectionStart);
+    /// Never throws: it runs from the bar's signals and key events.
+    bool find(bool backward, bool fromSelectionStart) noexcept;
     void showFound(bool found);
 
     QPlainTextEdit& m_edit;

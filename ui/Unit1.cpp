@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -297,8 +296,7 @@ void TForm1::build()
 
     m_document = std::make_unique<EditDocument>(*RichEdit1);
     m_passwords.setAsk([this](const std::string& path, int attempt) {
-        return m_dialogs->askPassword(this, QFile::decodeName(QByteArray::fromStdString(path)),
-                                      attempt);
+        return m_dialogs->askPassword(this, displayName(path), attempt);
     });
     Table1.setPasswords(&m_passwords);
 
@@ -323,7 +321,7 @@ void TForm1::build()
     // Files dropped anywhere are documented; the widgets that take drops of text would paste
     // their addresses instead.
     setAcceptDrops(true);
-    for (QWidget* widget : findChildren<QWidget*>())
+    for (QWidget* widget : centralWidget()->findChildren<QWidget*>())
         if (widget->acceptDrops())
             widget->installEventFilter(this);
     RichEdit1->viewport()->installEventFilter(this);
@@ -388,7 +386,7 @@ bool TForm1::guarded(Body&& body) noexcept
         body();
         return true;
     } catch (const std::exception& failure) {
-        report(QString::fromUtf8(failure.what()));
+        report(displayName(failure.what()));
     } catch (...) {
         report(QStringLiteral("An unknown failure stopped the command"));
     }

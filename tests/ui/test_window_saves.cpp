@@ -22,6 +22,7 @@ using namespace tabledoc::ui::test;
 const QString PeopleFixture = QStringLiteral(TABLEDOC_FIXTURES "/olemb__dbfread/people.dbf");
 const QString ParadoxFixture = QStringLiteral(TABLEDOC_FIXTURES "/grigoryvp__pyparadox/test.db");
 const QString MemoFixture = QStringLiteral(TABLEDOC_FIXTURES "/olemb__dbfread/memotest.FPT");
+const QString IndexFixture = QStringLiteral(TABLEDOC_FILE_TABLES "/KEYED.PX");
 
 mode_t modeOf(const QString& path)
 {
@@ -163,6 +164,9 @@ private slots:
         QTest::newRow("a dBase table, lower case") << PeopleFixture << "people.dbf";
         QTest::newRow("a Paradox table") << ParadoxFixture << "TEST.DB";
         QTest::newRow("a memo file") << MemoFixture << "memotest.FPT";
+        QTest::newRow("an index file") << IndexFixture << "KEYED.PX";
+        // Known by its content, whatever its name says.
+        QTest::newRow("a table named as a page") << PeopleFixture << "people.HTM";
     }
     void noSaveReplacesATable()
     {
@@ -270,6 +274,19 @@ private slots:
         QVERIFY(m_window.dialogs->messages().isEmpty());
         QCOMPARE(contents(target), QByteArray("new"));
         QCOMPARE(modeOf(target) & 07777, static_cast<mode_t>(mode));
+    }
+
+    void theLongestLegalNameIsSavedNew()
+    {
+        // 255 bytes, the longest a name may be; the save's temporary name must fit as well.
+        const QString name = QString(251, QLatin1Char('p')) + ".HTM";
+        m_window.makeForm();
+        m_window.dialogs->openAnswers = {m_window.path("CUSTOMER.DBF")};
+        m_window.dialogs->saveAnswers = {m_window.path(name)};
+        m_window.form->BitBtn1Click();
+        QVERIFY(m_window.dialogs->messages().isEmpty());
+        QCOMPARE(contents(m_window.path(name)), m_window.text());
+        QCOMPARE(QDir(m_window.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 
     void aLinkIsFollowedAndStays()
