@@ -1,216 +1,138 @@
-// Opening and describing tables of each kind, against the floor of reading the header bytes.
+// Opening and describing tables of each kind, against the floor of reading the header bytes;
+// the facts; the first table of a fresh process.
 #include "Engine.h"
+#include "EngineTables.h"
 #include "TTable.h"
+#include "TableFile.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <map>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
 using namespace tabledoc;
-namespace fs = std::filesystem;
+using bench::Names;
 
-class Bytes
+void openDescribeOnce(data::TTable& table)
 {
-public:
-    explicit Bytes(std::size_t size) : m_bytes(size, 0) {}
-    void u8(std::size_t at, unsigned v) { m_bytes.at(at) = static_cast<char>(v & 0xFFU); }
-    void u16(std::size_t at, unsigned v)
-    {
-        u8(at, v);
-        u8(at + 1, v >> 8U);
-    }
-    void u32(std::size_t at, std::uint32_t v)
-    {
-        u16(at, v & 0xFFFFU);
-        u16(at + 2, v >> 16U);
-    }
-    void text(std::size_t at, const std::string& s) { m_bytes.replace(at, s.size(), s); }
-    const std::string& str() const { return m_bytes; }
-
-private:
-    std::string m_bytes;
-};
-
-std::string fieldName(int i)
-{
-    return "FIELD" + std::to_string(i);
-}
-
-// dBase III (0x03) or Visual FoxPro (0x30): 32-byte descriptors of 10-byte character fields.
-std::string dbaseTable(int fields, unsigned version)
-{
-    const bool vfp = version == 0x30;
-    const std::size_t headerLength = 32 + 32 * fields + 1 + (vfp ? 263 : 0);
-    Bytes b(headerLength + 1);
-    b.u8(0, version);
-    b.u16(8, static_cast<unsigned>(headerLength));
-    b.u16(10, static_cast<unsigned>(1 + 10 * fields));
-    b.u8(29, 0x03);
-    for (int i = 0; i < fields; ++i) {
-        const std::size_t at = 32 + 32 * static_cast<std::size_t>(i);
-        b.text(at, fieldName(i + 1));
-        b.u8(at + 11, 'C');
-        if (vfp)
-            b.u32(at + 12, static_cast<std::uint32_t>(1 + 10 * i));
-        b.u8(at + 16, 10);
-    }
-    b.u8(32 + 32 * static_cast<std::size_t>(fields), 0x0D);
-    b.u8(headerLength, 0x1A);
-    return b.str();
-}
-
-// dBase 7 (0x04): 68-byte fixed part, 48-byte descriptors.
-std::string dbase7Table(int fields)
-{
-    const std::size_t headerLength = 68 + 48 * fields + 1;
-    Bytes b(headerLength + 1);
-    b.u8(0, 0x04);
-    b.u16(8, static_cast<unsigned>(headerLength));
-    b.u16(10, static_cast<unsigned>(1 + 10 * fields));
-    b.text(32, "DBWINUS0");
-    for (int i = 0; i < fields; ++i) {
-        const std::size_t at = 68 + 48 * static_cast<std::size_t>(i);
-        b.text(at, fieldName(i + 1));
-        b.u8(at + 32, 'C');
-        b.u8(at + 33, 10);
-    }
-    b.u8(68 + 48 * static_cast<std::size_t>(fields), 0x0D);
-    b.u8(headerLength, 0x1A);
-    return b.str();
-}
-
-// Paradox 7, unkeyed, alpha fields of 10 characters.
-std::string paradox7Table(int fields)
-{
-    const std::size_t n = static_cast<std::size_t>(fields);
-    const std::size_t namesAt = 0x78 + 6 * n + 265;
-    std::size_t namesLength = 0;
-    for (int i = 1; i <= fields; ++i)
-        namesLength += fieldName(i).size() + 1;
-    const std::string sortOrder = "ANSIINTL";
-    const std::size_t used = namesAt + namesLength + 2 * n + sortOrder.size() + 1;
-    const std::size_t headerSize = (used + 2047) / 2048 * 2048;
-    Bytes b(headerSize);
-    b.u16(0x00, static_cast<unsigned>(10 * fields));
-    b.u16(0x02, static_cast<unsigned>(headerSize));
-    b.u8(0x04, 2);
-    b.u8(0x05, 2);
-    b.u16(0x21, static_cast<unsigned>(fields));
-    b.u32(0x25, 0xFF00FF00U);
-    b.u8(0x29, 0x62);
-    b.u8(0x39, 12);
-    b.u16(0x51, static_cast<unsigned>(used));
-    b.u8(0x56, 0x20);
-    b.u16(0x58, 0x010C);
-    b.u16(0x5A, 0x010C);
-    b.u16(0x64, static_cast<unsigned>(fields + 1));
-    b.u16(0x6A, 1252);
-    for (std::size_t i = 0; i < n; ++i) {
-        b.u8(0x78 + 2 * i, 0x01);
-        b.u8(0x78 + 2 * i + 1, 10);
-    }
-    b.text(0x78 + 6 * n + 4, "BENCH.DB");
-    std::size_t at = namesAt;
-    for (int i = 1; i <= fields; ++i) {
-        b.text(at, fieldName(i));
-        at += fieldName(i).size() + 1;
-    }
-    for (int i = 1; i <= fields; ++i, at += 2)
-        b.u16(at, static_cast<unsigned>(i));
-    b.text(at, sortOrder);
-    return b.str();
-}
-
-// Tables are made once per run in a temporary folder and removed at exit.
-class BenchTables
-{
-public:
-    BenchTables()
-    {
-        std::string pattern = (fs::temp_directory_path() / "tabledoc-bench-XXXXXX").string();
-        m_dir = ::mkdtemp(pattern.data());
-    }
-    ~BenchTables() { fs::remove_all(m_dir); }
-
-    std::string path(const std::string& name, const std::string& bytes, std::uint64_t growTo = 0)
-    {
-        const fs::path p = m_dir / name;
-        if (!fs::exists(p)) {
-            std::ofstream(p, std::ios::binary) << bytes;
-            if (growTo != 0)
-                fs::resize_file(p, growTo);
-        }
-        return p.string();
-    }
-
-private:
-    fs::path m_dir;
-};
-
-BenchTables& tables()
-{
-    static BenchTables instance;
-    return instance;
+    table.open();
+    data::CURProps props;
+    data::Check(data::DbiGetCursorProps(table.handle(), props));
+    std::vector<data::FLDDesc> descs(props.iFields);
+    data::Check(data::DbiGetFieldDescs(table.handle(), descs));
+    benchmark::DoNotOptimize(descs.data());
+    table.close();
 }
 
 void openDescribe(benchmark::State& state, const std::string& path)
 {
     data::TTable table;
     table.setTableName(path);
-    for (auto _ : state) {
-        table.open();
-        data::CURProps props;
-        data::Check(data::DbiGetCursorProps(table.handle(), props));
-        std::vector<data::FLDDesc> descs(props.iFields);
-        data::Check(data::DbiGetFieldDescs(table.handle(), descs));
-        benchmark::DoNotOptimize(descs.data());
-        table.close();
-    }
+    for (auto _ : state)
+        openDescribeOnce(table);
+}
+
+int fieldsOf(const benchmark::State& state)
+{
+    return static_cast<int>(state.range(0));
 }
 
 void BM_OpenDescribe_dbase3(benchmark::State& state)
 {
-    const int fields = static_cast<int>(state.range(0));
-    openDescribe(state,
-                 tables().path("d3_" + std::to_string(fields) + ".DBF", dbaseTable(fields, 0x03)));
+    openDescribe(state, bench::dbaseTable(fieldsOf(state)));
+}
+
+void BM_OpenDescribe_dbase3_cp1252(benchmark::State& state)
+{
+    openDescribe(state, bench::dbaseTable(fieldsOf(state), 0x03, Names::Cp1252));
 }
 
 void BM_OpenDescribe_dbase7(benchmark::State& state)
 {
-    const int fields = static_cast<int>(state.range(0));
-    openDescribe(state,
-                 tables().path("d7_" + std::to_string(fields) + ".DBF", dbase7Table(fields)));
+    openDescribe(state, bench::dbase7Table(fieldsOf(state)));
 }
 
 void BM_OpenDescribe_vfp(benchmark::State& state)
 {
-    const int fields = static_cast<int>(state.range(0));
-    openDescribe(state,
-                 tables().path("vfp_" + std::to_string(fields) + ".DBF", dbaseTable(fields, 0x30)));
+    openDescribe(state, bench::dbaseTable(fieldsOf(state), 0x30));
 }
 
 void BM_OpenDescribe_paradox7(benchmark::State& state)
 {
-    const int fields = static_cast<int>(state.range(0));
-    openDescribe(state,
-                 tables().path("px7_" + std::to_string(fields) + ".DB", paradox7Table(fields)));
+    openDescribe(state, bench::paradox7Table(fieldsOf(state)));
+}
+
+void BM_OpenDescribe_paradox7_cp1252(benchmark::State& state)
+{
+    openDescribe(state, bench::paradox7Table(fieldsOf(state), Names::Cp1252));
+}
+
+// The password is checked every time: a fresh keeper remembers no table.
+void BM_OpenDescribe_protected(benchmark::State& state)
+{
+    data::TTable table;
+    table.setTableName(bench::protectedTable());
+    for (auto _ : state) {
+        data::PasswordKeeper passwords(
+            [](const std::string&, int) { return std::string("secret"); });
+        table.setPasswords(&passwords);
+        openDescribeOnce(table);
+    }
+}
+
+void BM_OpenDescribe_unprotected(benchmark::State& state)
+{
+    openDescribe(state, bench::unprotectedTwin());
+}
+
+void facts(benchmark::State& state, const std::string& path)
+{
+    data::TTable table;
+    table.setTableName(path);
+    for (auto _ : state) {
+        table.open();
+        data::TableFacts facts;
+        data::Check(data::DbiGetTableFacts(table.handle(), facts));
+        if (!facts.index.present)
+            state.SkipWithError("the index beside the table was not found");
+        benchmark::DoNotOptimize(facts.fields.data());
+        table.close();
+    }
+}
+
+void BM_Facts_dbase3(benchmark::State& state)
+{
+    facts(state, bench::dbaseTable(fieldsOf(state)));
+}
+
+void BM_Facts_paradox7(benchmark::State& state)
+{
+    facts(state, bench::paradox7Table(fieldsOf(state)));
 }
 
 constexpr std::uint64_t FourGiB = std::uint64_t{4} << 30U;
 
 std::string sparseTable()
 {
-    return tables().path("d3_255_4g.DBF", dbaseTable(255, 0x03), FourGiB);
+    const std::string path = bench::benchFolder().file("d3_255_4g.DBF");
+    if (!std::filesystem::exists(path)) {
+        std::filesystem::copy_file(bench::dbaseTable(255), path);
+        std::filesystem::resize_file(path, FourGiB);
+    }
+    return path;
 }
 
 void BM_OpenDescribeSparse4G(benchmark::State& state)
@@ -235,11 +157,105 @@ void BM_HeaderFloor(benchmark::State& state)
     }
 }
 
+// The first table of a fresh process: this program runs itself with the table's path in
+// FirstOpenVariable; before main, the child opens and describes the table twice and writes
+// the nanoseconds of each on its standard output.
+constexpr const char* FirstOpenVariable = "TABLEDOC_BENCH_FIRST_OPEN";
+
+std::int64_t nanosecondsOf(data::TTable& table)
+{
+    const auto start = std::chrono::steady_clock::now();
+    openDescribeOnce(table);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                start)
+        .count();
+}
+
+[[maybe_unused]] const bool FirstOpenChild = [] {
+    const char* path = std::getenv(FirstOpenVariable);
+    if (path == nullptr)
+        return false;
+    data::TTable table;
+    table.setTableName(path);
+    const std::int64_t first = nanosecondsOf(table);
+    const std::int64_t later = nanosecondsOf(table);
+    std::printf("%lld %lld\n", static_cast<long long>(first), static_cast<long long>(later));
+    std::fflush(stdout);
+    std::_Exit(0);
+}();
+
+void firstOpen(benchmark::State& state, const std::string& path)
+{
+    const std::string variable = std::string(FirstOpenVariable) + "=" + path;
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        env.push_back(*e);
+    env.push_back(const_cast<char*>(variable.c_str()));
+    env.push_back(nullptr);
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, nullptr};
+    double later = 0;
+    for (auto _ : state) {
+        int out[2];
+        if (::pipe(out) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, self, &actions, nullptr, argv, env.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        char text[64] = {};
+        std::size_t got = 0;
+        for (ssize_t n = 1; n > 0 && got < sizeof text - 1; got += static_cast<std::size_t>(n))
+            if ((n = ::read(out[0], text + got, sizeof text - 1 - got)) <= 0)
+                break;
+        ::close(out[0]);
+        int status = 0;
+        if (spawned == 0)
+            ::waitpid(child, &status, 0);
+        long long first = 0;
+        long long second = 0;
+        if (spawned != 0 || std::sscanf(text, "%lld %lld", &first, &second) != 2) {
+            state.SkipWithError("the child did not report");
+            break;
+        }
+        state.SetIterationTime(static_cast<double>(first) / 1e9);
+        later += static_cast<double>(second);
+    }
+    state.counters["later_us"] =
+        benchmark::Counter(later / 1e3 /
+                           static_cast<double>(std::max<std::int64_t>(
+                               1, static_cast<std::int64_t>(state.iterations()))));
+}
+
+void BM_FirstOpen(benchmark::State& state)
+{
+    firstOpen(state, bench::dbaseTable(255));
+}
+
+void BM_FirstOpen_cp1252(benchmark::State& state)
+{
+    firstOpen(state, bench::dbaseTable(255, 0x03, Names::Cp1252));
+}
+
 BENCHMARK(BM_OpenDescribe_dbase3)->Arg(1)->Arg(64)->Arg(255)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenDescribe_dbase3_cp1252)->Arg(255)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenDescribe_dbase7)->Arg(1)->Arg(64)->Arg(255)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenDescribe_vfp)->Arg(1)->Arg(64)->Arg(255)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenDescribe_paradox7)->Arg(1)->Arg(64)->Arg(255)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenDescribe_paradox7_cp1252)->Arg(255)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenDescribe_protected)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenDescribe_unprotected)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Facts_dbase3)->Arg(255)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Facts_paradox7)->Arg(255)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenDescribeSparse4G)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeaderFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstOpen)->UseManualTime()->Iterations(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstOpen_cp1252)->UseManualTime()->Iterations(30)->Unit(benchmark::kMicrosecond);
 
 } // namespace

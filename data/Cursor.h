@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tabledoc::data {
@@ -23,15 +24,53 @@ public:
     virtual DBIResult tableFacts(TableFacts& facts) const = 0;
 };
 
+/// One field as the header stores it, kept compact so that opening a table pays next to
+/// nothing for its facts: DbiGetTableFacts turns these into FieldFacts.
+struct StoredField
+{
+    enum Flags : std::uint8_t
+    {
+        Nullable = 0x01,
+        Binary = 0x02,
+        System = 0x04,
+        Autoincrement = 0x08,
+        Key = 0x10,
+    };
+    const std::string_view* typeName = nullptr; ///< in the format's type table: "Numeric"
+    std::uint32_t offset = 0;                   ///< FieldFacts::offset
+    std::uint32_t size = 0;                     ///< FieldFacts::size
+    std::uint16_t nativeCode = 0;               ///< the dBase letter or the Paradox code
+    std::uint16_t logicalType = 0;              ///< FLDDesc::iFldType
+    std::uint16_t decimals = 0;                 ///< FLDDesc::iUnits2
+    std::uint16_t number = 0;                   ///< FLDDesc::iFldNum; 0 for a hidden system column
+    std::uint8_t flags = 0;
+    char letter = 0;          ///< 'N', '#'; 0 for a code no one writes as a letter
+    std::uint32_t nameAt = 0; ///< the decoded name in TableDescription::names
+    std::uint16_t nameLength = 0;
+};
+
 /// Everything the engine learns from a table's header.
 struct TableDescription
 {
     CURProps props;
+    /// The reported fields as DbiGetFieldDescs gives them; left empty where only a cursor is
+    /// made, which writes them straight into the caller's buffer from storedFields.
     std::vector<FLDDesc> fields;
-    std::uint32_t passwordChecksum = 0; ///< Paradox: non-zero when the table has a password
-    FileIdentity file;                  ///< the file it was read from
-    TableFacts facts;                   ///< what the header says beside the fields
+    std::uint32_t passwordChecksum = 0;    ///< Paradox: non-zero when the table has a password
+    FileIdentity file;                     ///< the file it was read from
+    std::string path;                      ///< the name it was opened under
+    TableFacts facts;                      ///< what the header says beside the fields
+    std::vector<StoredField> storedFields; ///< every field of the header, in its order
+    std::string names;                     ///< their names in UTF-8, one after the other
+    const char* memoExtension = nullptr;   ///< "DBT", "FPT", "SMT", "MB" when one is needed
+    const char* indexExtension = nullptr;  ///< "MDX", "CDX", "PX" when one is announced
 };
+
+/// The facts of a described table, with every field and the companion files looked for.
+TableFacts tableFactsOf(const TableDescription& description);
+
+/// Writes the reported fields' descriptors into descs, which has room for all of them.
+void writeFieldDescs(const TableDescription& description, std::span<FLDDesc> descs);
 
 /// A cursor over a description that has already been read.
 class DescribedCursor : public Cursor

@@ -5,16 +5,19 @@
 // header length at offset 8 says where the records start; the record length at 10 counts the
 // deletion flag plus every field's bytes. Both are cross-checked against the descriptors, so
 // that the field list reported is one the header itself confirms.
-#include "CodePage.h"
+//
+// The reader goes in steps: the fixed header, the descriptors and the end of their list, the
+// cross-checks of the sizes, the fields, and the facts.
+#include "HeaderBytes.h"
 #include "Readers.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
-#include <vector>
 
 namespace tabledoc::data {
 
@@ -22,11 +25,18 @@ namespace {
 
 // Fixed header.
 constexpr std::size_t VersionOffset = 0;
+constexpr std::size_t LastUpdateOffset = 1;      // years since 1900, month, day
+constexpr std::size_t RecordCountOffset = 4;     // as the header states it
 constexpr std::size_t HeaderLengthOffset = 8;    // where the first record starts
 constexpr std::size_t RecordLengthOffset = 10;   // deletion flag + all field bytes
+constexpr std::size_t EncryptionOffset = 15;     // dBase IV: 1 when the data is encrypted
+constexpr std::size_t TableFlagsOffset = 28;     // bit 0: a production .MDX or structural .CDX
 constexpr std::size_t LanguageDriverOffset = 29; // LDID: the code page of data and names
 constexpr std::size_t Level7DriverNameOffset = 32;
 constexpr std::size_t Level7DriverNameSize = 32;
+
+constexpr std::uint8_t ProductionIndexFlag = 0x01;
+constexpr std::uint8_t EncryptedMark = 0x01;
 
 constexpr std::uint8_t Terminator = 0x0D;
 // What a damaged or missing terminator leaves in its place: a line-end conversion turns 0x0D
@@ -34,11 +44,14 @@ constexpr std::uint8_t Terminator = 0x0D;
 constexpr std::uint8_t LineFeed = 0x0A;
 constexpr std::uint8_t Nul = 0x00;
 
-constexpr std::size_t MaxRecordLength = std::numeric_limits<std::uint16_t>::max();
 constexpr std::size_t BytesPerUnitOfDecimals = 256; // Clipper's high byte of a C length
+constexpr std::size_t BacklinkSize = 263; // Visual FoxPro: the .DBC path after the terminator
 
-// Visual FoxPro field flag: a system column (such as _NullFlags) the user never sees.
-constexpr std::uint8_t SystemColumnFlag = 0x01;
+// Visual FoxPro field flags.
+constexpr std::uint8_t SystemColumnFlag = 0x01; // such as _NullFlags, which the user never sees
+constexpr std::uint8_t NullableFlag = 0x02;
+constexpr std::uint8_t BinaryFlag = 0x04;
+constexpr std::uint8_t AutoincrementFlag = 0x08;
 
 // Where the parts of a field descriptor lie.
 struct Layout
@@ -68,58 +81,142 @@ struct Dialect
     const char* name;
     std::uint16_t level;
     const Layout* layout;
-    std::size_t maxFields; // of the reported fields
-    bool visualFoxPro;     // field flags, hidden system columns, B as a double
+    std::size_t maxFields;      // of the reported fields
+    bool visualFoxPro;          // field flags, hidden system columns, B as a double
+    const char* indexExtension; // of the production or structural index
 };
 
-constexpr Dialect DbaseIII{"dBase III", 3, &ThirtyTwoByteLayout, HeaderBoundMaxFields, false};
-constexpr Dialect DbaseIV{"dBase IV", 4, &ThirtyTwoByteLayout, DbaseIVAndFoxProMaxFields, false};
-constexpr Dialect FoxBase{"FoxBase", 3, &ThirtyTwoByteLayout, DbaseIVAndFoxProMaxFields, false};
-constexpr Dialect FoxPro{"FoxPro 2", 4, &ThirtyTwoByteLayout, DbaseIVAndFoxProMaxFields, false};
-constexpr Dialect VisualObjects{"CA-Visual Objects", 3, &ThirtyTwoByteLayout, HeaderBoundMaxFields,
-                                false};
-constexpr Dialect HiPerSix{"HiPer-SIx", 3, &ThirtyTwoByteLayout, HeaderBoundMaxFields, false};
-constexpr Dialect VisualFoxPro{"Visual FoxPro", 5, &ThirtyTwoByteLayout, DbaseIVAndFoxProMaxFields,
-                               true};
-constexpr Dialect Level7{"dBase 7", 7, &Level7Layout, Level7MaxFields, false};
+constexpr Dialect DbaseIII{"dBase III",          3,     &ThirtyTwoByteLayout,
+                           HeaderBoundMaxFields, false, "MDX"};
+constexpr Dialect DbaseIV{"dBase IV", 4,    &ThirtyTwoByteLayout, DbaseIVAndFoxProMaxFields,
+                          false,      "MDX"};
+constexpr Dialect FoxBase{"FoxBASE", 3,    &ThirtyTwoByteLayout, DbaseIVAndFoxProMaxFields,
+                          false,     "CDX"};
+constexpr Dialect FoxPro{"FoxPro 2", 4,    &ThirtyTwoByteLayout, DbaseIVAndFoxProMaxFields,
+                         false,      "CDX"};
+constexpr Dialect VisualObjects{"CA-Visual Objects",  3,     &ThirtyTwoByteLayout,
+                                HeaderBoundMaxFields, false, "MDX"};
+constexpr Dialect HiPerSix{"HiPer-SIx",          3,     &ThirtyTwoByteLayout,
+                           HeaderBoundMaxFields, false, "CDX"};
+constexpr Dialect VisualFoxPro{"Visual FoxPro",           5,    &ThirtyTwoByteLayout,
+                               DbaseIVAndFoxProMaxFields, true, "CDX"};
+constexpr Dialect Level7{"dBase 7", 7, &Level7Layout, Level7MaxFields, false, "MDX"};
 
 // Whole version bytes, as the writers use them; the bit fields of the dBase 7 document do
 // not describe the other vendors' values.
-const Dialect* dialectFor(std::uint8_t version)
+struct Version
 {
-    switch (version) {
-    case 0x03: // dBase III/IV/V, FoxBase+, FoxPro, Clipper, without memo
-    case 0x83: // the same with a dBase III memo
-        return &DbaseIII;
-    case 0x8B: // dBase IV/V with memo
-    case 0x43: // dBase IV SQL table
-    case 0x63: // dBase IV SQL system file
-    case 0xCB: // dBase IV SQL table with memo
-        return &DbaseIV;
-    case 0x02: // FoxBase; dBase II uses the same byte with another layout
-    case 0xFB:
-        return &FoxBase;
-    case 0xF5:
-        return &FoxPro;
-    case 0x07: // ANSI, no memo
-    case 0x87: // ANSI, with memo
-        return &VisualObjects;
-    case 0xE5: // with an .SMT memo
-    case 0x06: // encrypted tables: the header stays readable
-    case 0x86:
-    case 0xE6:
-    case 0xF6:
-        return &HiPerSix;
-    case 0x30:
-    case 0x31: // autoincrement in use
-    case 0x32: // varchar/varbinary in use
-        return &VisualFoxPro;
-    case 0x04:
-    case 0x8C: // with memo
-        return &Level7;
-    default:
-        return nullptr;
-    }
+    std::uint8_t byte;
+    const Dialect* dialect;
+    const char* words;
+    const char* memoExtension;
+};
+
+constexpr Version Versions[] = {
+    {0x02, &FoxBase, "FoxBASE", "FPT"},    // dBase II uses the same byte with another layout
+    {0x03, &DbaseIII, "dBase III", "DBT"}, // also dBase IV/V, FoxBASE+, FoxPro, Clipper
+    {0x04, &Level7, "dBase 7", "DBT"},
+    {0x06, &HiPerSix, "HiPer-SIx", "DBT"}, // encrypted tables: the header stays readable
+    {0x07, &VisualObjects, "CA-Visual Objects", "DBT"},
+    {0x30, &VisualFoxPro, "Visual FoxPro", "FPT"},
+    {0x31, &VisualFoxPro, "Visual FoxPro with autoincrement", "FPT"},
+    {0x32, &VisualFoxPro, "Visual FoxPro with varchar", "FPT"},
+    {0x43, &DbaseIV, "dBase IV SQL table", "DBT"},
+    {0x63, &DbaseIV, "dBase IV SQL table", "DBT"}, // its system file
+    {0x83, &DbaseIII, "dBase III with memo", "DBT"},
+    {0x86, &HiPerSix, "HiPer-SIx", "DBT"},
+    {0x87, &VisualObjects, "CA-Visual Objects", "DBT"},
+    {0x8B, &DbaseIV, "dBase IV", "DBT"},
+    {0x8C, &Level7, "dBase 7", "DBT"},
+    {0xCB, &DbaseIV, "dBase IV SQL table", "DBT"},
+    {0xE5, &HiPerSix, "HiPer-SIx", "SMT"},
+    {0xE6, &HiPerSix, "HiPer-SIx", "SMT"},
+    {0xF5, &FoxPro, "FoxPro 2", "FPT"},
+    {0xF6, &HiPerSix, "HiPer-SIx", "FPT"},
+    {0xFB, &FoxBase, "FoxBASE", "FPT"},
+};
+
+const Version* versionFor(std::uint8_t byte)
+{
+    for (const Version& v : Versions)
+        if (v.byte == byte)
+            return &v;
+    return nullptr;
+}
+
+// The native types: the logical type, whether the decimals byte means decimals, whether a
+// C-style length may carry a high byte in the decimals byte, whether the memo file holds it.
+enum class DecimalsRule : std::uint8_t
+{
+    Ignored,
+    Scale,
+};
+
+enum class SizeRule : std::uint8_t
+{
+    Length,
+    LengthAndHighByte, // Clipper, FoxPro, Harbour: + 256 x decimals, where the record says so
+};
+
+struct DbaseType
+{
+    std::uint8_t letter;
+    std::string_view name;
+    LogicalType logical;
+    DecimalsRule decimals;
+    SizeRule size;
+    bool memo;
+};
+
+constexpr DbaseType DbaseTypes[] = {
+    {'C', "Character", fldZSTRING, DecimalsRule::Ignored, SizeRule::LengthAndHighByte, false},
+    {'V', "Varchar", fldZSTRING, DecimalsRule::Ignored, SizeRule::Length, false},
+    {'N', "Numeric", fldFLOAT, DecimalsRule::Scale, SizeRule::Length, false},
+    {'F', "Float", fldFLOAT, DecimalsRule::Scale, SizeRule::Length, false},
+    {'Y', "Currency", fldFLOAT, DecimalsRule::Scale, SizeRule::Length, false},
+    {'O', "Double", fldFLOAT, DecimalsRule::Scale, SizeRule::Length, false},
+    {'D', "Date", fldDATE, DecimalsRule::Ignored, SizeRule::Length, false},
+    {'L', "Logical", fldBOOL, DecimalsRule::Ignored, SizeRule::Length, false},
+    {'M', "Memo", fldBLOB, DecimalsRule::Ignored, SizeRule::Length, true},
+    {'G', "General", fldBLOB, DecimalsRule::Ignored, SizeRule::Length, true},
+    {'P', "Picture", fldBLOB, DecimalsRule::Ignored, SizeRule::Length, true},
+    {'W', "Blob", fldBLOB, DecimalsRule::Ignored, SizeRule::Length, true},
+    {'B', "Binary", fldBLOB, DecimalsRule::Ignored, SizeRule::Length, true}, // dBase 5 and 7
+    {'T', "DateTime", fldTIMESTAMP, DecimalsRule::Ignored, SizeRule::Length, false},
+    {'@', "Timestamp", fldTIMESTAMP, DecimalsRule::Ignored, SizeRule::Length, false},
+    {'I', "Integer", fldINT32, DecimalsRule::Ignored, SizeRule::Length, false},
+    {'+', "Autoincrement", fldINT32, DecimalsRule::Ignored, SizeRule::Length, false},
+    {'Q', "Varbinary", fldVARBYTES, DecimalsRule::Ignored, SizeRule::Length, false},
+    {'0', "Null flags", fldUNKNOWN, DecimalsRule::Ignored, SizeRule::Length, false},
+    // Harbour's own types, which no other engine reads.
+    {'2', "Short integer", fldUNKNOWN, DecimalsRule::Ignored, SizeRule::Length, false},
+    {'4', "Long integer", fldUNKNOWN, DecimalsRule::Ignored, SizeRule::Length, false},
+    {'8', "Double", fldUNKNOWN, DecimalsRule::Ignored, SizeRule::Length, false},
+    {'=', "Modification time", fldUNKNOWN, DecimalsRule::Ignored, SizeRule::Length, false},
+    {'^', "Row version", fldUNKNOWN, DecimalsRule::Ignored, SizeRule::Length, false},
+};
+
+// Visual FoxPro's B is a double; elsewhere a 10-byte binary memo, which an 8-byte field
+// cannot be.
+constexpr DbaseType FoxProDouble{'B',  "Double", fldFLOAT, DecimalsRule::Scale, SizeRule::Length,
+                                 false};
+constexpr DbaseType UnknownType{
+    0, "Unknown", fldUNKNOWN, DecimalsRule::Ignored, SizeRule::Length, false};
+
+constexpr auto DbaseTypeIndex = [] {
+    std::array<std::uint8_t, 256> index{};
+    index.fill(0xFF);
+    for (std::size_t i = 0; i < std::size(DbaseTypes); ++i)
+        index[DbaseTypes[i].letter] = static_cast<std::uint8_t>(i);
+    return index;
+}();
+
+const DbaseType& dbaseType(std::uint8_t letter, std::uint8_t length, const Dialect& dialect)
+{
+    if (letter == 'B' && (dialect.visualFoxPro || length == 8))
+        return FoxProDouble;
+    const std::uint8_t i = DbaseTypeIndex[letter];
+    return i == 0xFF ? UnknownType : DbaseTypes[i];
 }
 
 // dBase II (version byte 0x02): record length at 6, then up to 32 descriptors of 16 bytes
@@ -174,8 +271,6 @@ constexpr std::pair<std::uint8_t, std::uint16_t> LanguageDrivers[] = {
     {0xCC, 1257},
 };
 
-constexpr unsigned DefaultCodePage = 437;
-
 std::optional<unsigned> codePageForLanguageDriver(std::uint8_t ldid)
 {
     if (ldid == 0)
@@ -207,123 +302,53 @@ std::optional<unsigned> codePageForDriverName(std::span<const std::uint8_t> slot
     return codePage;
 }
 
-unsigned codePageOf(ByteView header, const Dialect& dialect)
+struct CodePageChoice
 {
-    std::optional<unsigned> codePage;
-    if (dialect.layout == &Level7Layout)
-        if (const auto slot = header.bytes(Level7DriverNameOffset, Level7DriverNameSize))
-            codePage = codePageForDriverName(*slot);
-    if (!codePage)
-        codePage = codePageForLanguageDriver(header.u8(LanguageDriverOffset).value_or(0));
-    // Names in a code page the C library cannot convert are read as the default one, so
-    // that is the page they were decoded from.
-    if (!codePage || !codePageKnown(*codePage))
-        return DefaultCodePage;
-    return *codePage;
-}
-
-std::uint16_t logicalType(std::uint8_t letter, std::uint8_t length, const Dialect& dialect)
-{
-    switch (letter) {
-    case 'C':
-    case 'V':
-        return fldZSTRING;
-    case 'N':
-    case 'F':
-    case 'Y':
-    case 'O':
-        return fldFLOAT;
-    case 'D':
-        return fldDATE;
-    case 'L':
-        return fldBOOL;
-    case 'M':
-    case 'G':
-    case 'P':
-    case 'W':
-        return fldBLOB;
-    case 'B':
-        // A Visual FoxPro double; elsewhere a 10-byte binary memo, which an 8-byte field
-        // cannot be.
-        return dialect.visualFoxPro || length == 8 ? fldFLOAT : fldBLOB;
-    case 'T':
-    case '@':
-        return fldTIMESTAMP;
-    case 'I':
-    case '+':
-        return fldINT32;
-    case 'Q':
-        return fldVARBYTES;
-    default:
-        return fldUNKNOWN;
-    }
-}
-
-// Only numbers stored with a scale keep the decimals byte; for the rest it means nothing.
-bool hasDecimals(std::uint8_t letter, std::uint16_t logical)
-{
-    switch (letter) {
-    case 'N':
-    case 'F':
-    case 'Y':
-    case 'O':
-        return true;
-    case 'B':
-        return logical == fldFLOAT;
-    default:
-        return false;
-    }
-}
-
-struct RawField
-{
-    std::size_t offset;
-    std::span<const std::uint8_t> nameSlot;
-    std::uint8_t type;
-    std::uint8_t length;
-    std::uint8_t decimals;
-    std::uint8_t flags;
+    unsigned codePage;
+    CodePageSource source;
+    std::optional<unsigned> undecodable; // what the header names, when the engine cannot read it
 };
 
-bool isSystemColumn(const RawField& field, const Dialect& dialect)
+CodePageChoice codePageOf(const HeaderBytes& header, const Dialect& dialect)
 {
-    return dialect.visualFoxPro && (field.flags & SystemColumnFlag) != 0;
+    std::optional<unsigned> stated;
+    CodePageSource source = CodePageSource::LanguageDriver;
+    if (dialect.layout == &Level7Layout) {
+        stated = codePageForDriverName(header.bytes(Level7DriverNameOffset, Level7DriverNameSize));
+        source = CodePageSource::DriverName;
+    }
+    if (!stated) {
+        stated = codePageForLanguageDriver(header.u8(LanguageDriverOffset));
+        source = CodePageSource::LanguageDriver;
+    }
+    if (!stated)
+        return {DefaultCodePage, CodePageSource::Default, std::nullopt};
+    // Names in a code page the engine cannot decode are read as the default one, so that is
+    // the page they were decoded from.
+    if (!codePageKnown(*stated))
+        return {DefaultCodePage, CodePageSource::Default, stated};
+    return {*stated, source, std::nullopt};
 }
 
-std::string hexByte(std::uint8_t value)
+struct FixedHeader
 {
-    char text[5];
-    std::snprintf(text, sizeof text, "0x%02X", unsigned{value});
-    return text;
-}
+    std::size_t available; // header bytes read, never more than the file holds
+    std::size_t headerLength;
+    std::size_t recordLength;
+};
 
-std::string number(std::size_t value)
-{
-    return std::to_string(value);
-}
-
-// The name's bytes: up to the first NUL in the slot, without trailing blanks.
-std::span<const std::uint8_t> nameBytes(std::span<const std::uint8_t> slot)
-{
-    auto end = std::find(slot.begin(), slot.end(), Nul);
-    while (end != slot.begin() && *(end - 1) == ' ')
-        --end;
-    return slot.first(static_cast<std::size_t>(end - slot.begin()));
-}
-
-TableDescription readTable(ByteView header, std::uint64_t fileSize, const std::string& path,
-                           const Dialect& dialect)
+FixedHeader readFixedHeader(const HeaderBytes& header, std::uint64_t fileSize,
+                            const Dialect& dialect)
 {
     const Layout& layout = *dialect.layout;
+    const std::string& path = header.path();
     const std::size_t available =
         static_cast<std::size_t>(std::min<std::uint64_t>(header.size(), fileSize));
     if (available < layout.fixedHeaderSize)
         fail(Status::FileTooShort, path,
              "is " + number(available) + " bytes long, shorter than the " +
                  number(layout.fixedHeaderSize) + "-byte header of a " + dialect.name + " table");
-
-    const std::size_t headerLength = *header.u16le(HeaderLengthOffset);
-    const std::size_t recordLength = *header.u16le(RecordLengthOffset);
+    const std::size_t headerLength = header.u16(HeaderLengthOffset);
     if (headerLength < layout.fixedHeaderSize)
         failAt(Status::DamagedHeader, path, HeaderLengthOffset,
                "the header length " + number(headerLength) + " is shorter than the " +
@@ -332,56 +357,100 @@ TableDescription readTable(ByteView header, std::uint64_t fileSize, const std::s
     if (headerLength > fileSize)
         failAt(Status::FileTooShort, path, HeaderLengthOffset,
                "the header length " + number(headerLength) + " runs past the end of the file (" +
-                   std::to_string(fileSize) + " bytes)");
+                   number(fileSize) + " bytes)");
+    return {available, headerLength, header.u16(RecordLengthOffset)};
+}
 
-    // Descriptors are read only where both the header length and the bytes read hold them
-    // whole, so their number is bounded by what was read.
-    const std::size_t end = std::min(headerLength, available);
-    std::vector<RawField> raw;
-    raw.reserve((end - std::min(end, layout.fixedHeaderSize)) / layout.descriptorSize);
+struct DescriptorList
+{
+    std::size_t count;
     std::optional<std::size_t> terminatorAt;
+    std::size_t end; // where the list ends: the terminator or what stands in its place
+};
+
+// Descriptors are read only where both the header length and the bytes read hold them
+// whole, so their number is bounded by what was read.
+DescriptorList findDescriptors(const HeaderBytes& header, const FixedHeader& fixed,
+                               const Layout& layout)
+{
+    const std::size_t end = std::min(fixed.headerLength, fixed.available);
+    std::size_t count = 0;
     std::size_t off = layout.fixedHeaderSize;
-    for (; off < end; off += layout.descriptorSize) {
-        if (*header.u8(off) == Terminator) {
-            terminatorAt = off;
-            break;
-        }
+    for (; off < end; off += layout.descriptorSize, ++count) {
+        if (header.u8(off) == Terminator)
+            return {count, off, off};
         if (end - off < layout.descriptorSize)
             break;
-        raw.push_back(
-            RawField{off, *header.bytes(off, layout.nameSize), *header.u8(off + layout.typeOffset),
-                     *header.u8(off + layout.lengthOffset), *header.u8(off + layout.decimalsOffset),
-                     layout.flagsOffset ? *header.u8(off + *layout.flagsOffset) : std::uint8_t{0}});
     }
-    if (!terminatorAt && available < headerLength)
-        failAt(Status::FileTooShort, path, off,
-               "the field descriptors are cut off: only " + number(available) + " of the " +
-                   number(headerLength) + " header bytes could be read");
-
+    if (fixed.available < fixed.headerLength)
+        failAt(Status::FileTooShort, header.path(), off,
+               "the field descriptors are cut off: only " + number(fixed.available) + " of the " +
+                   number(fixed.headerLength) + " header bytes could be read");
     // Without a terminator the list ends where one should have been: at a slot a line-end
     // conversion or a careless writer left as 0x0A or 0x00, else where the header ends.
-    std::size_t listEnd = terminatorAt.value_or(off);
-    if (!terminatorAt) {
-        const auto damaged = std::find_if(raw.begin(), raw.end(), [](const RawField& field) {
-            return field.nameSlot[0] == LineFeed || field.nameSlot[0] == Nul;
-        });
-        if (damaged != raw.end()) {
-            listEnd = damaged->offset;
-            raw.erase(damaged, raw.end());
-        }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = layout.fixedHeaderSize + i * layout.descriptorSize;
+        const std::uint8_t first = header.u8(at);
+        if (first == LineFeed || first == Nul)
+            return {i, std::nullopt, at};
     }
+    return {count, std::nullopt, off};
+}
 
+struct Sizes
+{
+    bool extended; // C lengths carry a high byte in their decimals byte
+    std::size_t sum;
+    std::size_t visible;
+};
+
+// The descriptors as one checked span: the loops below walk it with the layout's constant
+// offsets, as they run once per field of every table opened.
+const std::uint8_t* descriptorBytes(const HeaderBytes& header, const Layout& layout,
+                                    const DescriptorList& list)
+{
+    return header.bytes(layout.fixedHeaderSize, list.count * layout.descriptorSize).data();
+}
+
+template <const Layout& L>
+std::uint8_t flagsAt(const std::uint8_t* d)
+{
+    if constexpr (L.flagsOffset.has_value())
+        return d[*L.flagsOffset];
+    return 0;
+}
+
+template <const Layout& L>
+Sizes checkSizes(const HeaderBytes& header, const FixedHeader& fixed, const DescriptorList& list,
+                 const Dialect& dialect)
+{
+    const std::string& path = header.path();
+    const std::uint8_t* all = descriptorBytes(header, L, list);
     std::size_t plainSum = 1;
     std::size_t extendedSum = 1;
     std::size_t visible = 0;
     std::size_t firstTooMany = 0;
-    for (const RawField& field : raw) {
-        plainSum += field.length;
-        extendedSum += field.length;
-        if (field.type == 'C')
-            extendedSum += BytesPerUnitOfDecimals * field.decimals;
-        if (!isSystemColumn(field, dialect) && ++visible == dialect.maxFields + 1)
-            firstTooMany = field.offset;
+    // Fields without bytes: with any length, and with none even where a high byte is read.
+    constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
+    std::size_t firstEmpty = None;
+    std::size_t firstEmptyExtended = None;
+    for (std::size_t i = 0; i < list.count; ++i) {
+        const std::uint8_t* d = all + i * L.descriptorSize;
+        const std::uint8_t length = d[L.lengthOffset];
+        const std::uint8_t decimals = d[L.decimalsOffset];
+        plainSum += length;
+        extendedSum += length;
+        const bool highByte =
+            dbaseType(d[L.typeOffset], length, dialect).size == SizeRule::LengthAndHighByte;
+        if (highByte)
+            extendedSum += BytesPerUnitOfDecimals * decimals;
+        if (length == 0 && firstEmpty == None)
+            firstEmpty = i;
+        if (length == 0 && !(highByte && decimals != 0) && firstEmptyExtended == None)
+            firstEmptyExtended = i;
+        const bool hidden = dialect.visualFoxPro && (flagsAt<L>(d) & SystemColumnFlag) != 0;
+        if (!hidden && ++visible == dialect.maxFields + 1)
+            firstTooMany = L.fixedHeaderSize + i * L.descriptorSize;
     }
     if (visible > dialect.maxFields)
         failAt(Status::DamagedHeader, path, firstTooMany,
@@ -391,55 +460,220 @@ TableDescription readTable(ByteView header, std::uint64_t fileSize, const std::s
     // Clipper, FoxPro and Harbour keep the high byte of a long C field's length in its
     // decimals byte, but other writers put a display hint there: only the record length can
     // tell which.
-    const bool extended = plainSum != recordLength && extendedSum == recordLength;
+    const bool extended = plainSum != fixed.recordLength && extendedSum == fixed.recordLength;
     const std::size_t sum = extended ? extendedSum : plainSum;
-    if (!terminatorAt && sum != recordLength)
-        failAt(Status::DamagedHeader, path, listEnd,
-               "no terminator (0x0D) ends the field descriptors, and the " + number(raw.size()) +
+    // A field without bytes is what a stray byte in place of the terminator leaves.
+    if (const std::size_t empty = extended ? firstEmptyExtended : firstEmpty; empty != None)
+        failAt(Status::DamagedHeader, path,
+               L.fixedHeaderSize + empty * L.descriptorSize + L.lengthOffset,
+               "field " + number(empty + 1) + " has the length 0");
+    if (!list.terminatorAt && sum != fixed.recordLength)
+        failAt(Status::DamagedHeader, path, list.end,
+               "no terminator (0x0D) ends the field descriptors, and the " + number(list.count) +
                    " found add up to " + number(sum) + " bytes per record where the header says " +
-                   number(recordLength));
-    if (sum > MaxRecordLength)
+                   number(fixed.recordLength));
+    // Fewer bytes than the record holds are padding real writers leave; more is damage.
+    if (sum > fixed.recordLength)
         failAt(Status::DamagedHeader, path, RecordLengthOffset,
                "the fields add up to " + number(sum) + " bytes per record, more than the " +
-                   number(MaxRecordLength) + " a record can hold");
+                   number(fixed.recordLength) + " the header says a record holds");
+    return {extended, sum, visible};
+}
 
-    const unsigned codePage = codePageOf(header, dialect);
-    TableDescription description;
-    description.props.iRecBufSize = static_cast<std::uint16_t>(recordLength);
-    description.props.iTblLevel = dialect.level;
-    description.props.iCodePage = static_cast<std::uint16_t>(codePage);
-    std::strcpy(description.props.szTableType, "DBASE");
-    description.fields.reserve(visible);
-
-    std::size_t recordOffset = 1; // after the deletion flag
-    std::size_t index = 0;
-    for (const RawField& field : raw) {
-        ++index;
-        const auto name = nameBytes(field.nameSlot);
-        if (name.empty())
-            failAt(Status::DamagedHeader, path, field.offset,
-                   "field " + number(index) + " has no name");
-        std::size_t bytes = field.length;
-        if (extended && field.type == 'C')
-            bytes += BytesPerUnitOfDecimals * field.decimals;
-        const std::size_t fieldOffset = recordOffset;
-        recordOffset += bytes;
-        if (isSystemColumn(field, dialect))
-            continue;
-
-        FLDDesc& desc = description.fields.emplace_back();
-        desc.iFldNum = static_cast<std::uint16_t>(description.fields.size());
-        decodeNameInto(name, codePage, desc.szName, sizeof desc.szName);
-        desc.iFldType = logicalType(field.type, field.length, dialect);
-        // A field of more than 32767 bytes keeps its bits: the size is read unsigned.
-        desc.iUnits1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes));
-        desc.iUnits2 = hasDecimals(field.type, desc.iFldType)
-                           ? static_cast<std::int16_t>(field.decimals)
-                           : std::int16_t{0};
-        desc.iOffset = static_cast<std::uint16_t>(fieldOffset);
-        desc.iNativeType = field.type;
+// What a file of another name must show before it is taken for a table: every one of these
+// holds for the real tables of every dialect, and hardly any for a text file.
+void checkEvidence(const HeaderBytes& header, const FixedHeader& fixed, const DescriptorList& list,
+                   const Sizes& sizes, const Dialect& dialect)
+{
+    const std::string& path = header.path();
+    const auto refuse = [&](const std::string& why) {
+        fail(Status::UnknownFormat, path, "is not clearly a dBase table: " + why);
+    };
+    const unsigned year = header.u8(LastUpdateOffset);
+    const unsigned month = header.u8(LastUpdateOffset + 1);
+    const unsigned day = header.u8(LastUpdateOffset + 2);
+    if (!calendarDate(year, month, day) && (year | month | day) != 0)
+        refuse("its date of last update is no date");
+    if (sizes.sum != fixed.recordLength)
+        refuse("its fields do not add up to its record length");
+    // After the list: the terminator, an old writer's extra NUL, the backlink a FoxPro
+    // writer adds, or the dBase 7 field properties.
+    const std::size_t after = fixed.headerLength - list.end;
+    const bool fits = dialect.layout == &Level7Layout || after <= 2 ||
+                      (after >= BacklinkSize && after <= BacklinkSize + 2);
+    if (!fits || (dialect.visualFoxPro && after != 0 && after < BacklinkSize))
+        refuse("its header length does not fit its " + number(list.count) + " fields");
+    const Layout& layout = *dialect.layout;
+    const std::uint8_t* all = descriptorBytes(header, layout, list);
+    for (std::size_t i = 0; i < list.count; ++i) {
+        const std::uint8_t type = all[i * layout.descriptorSize + layout.typeOffset];
+        if (type <= 0x20 || type >= 0x7F)
+            refuse("field " + number(i + 1) + " has no type letter");
     }
-    description.props.iFields = static_cast<std::uint16_t>(description.fields.size());
+}
+
+// Returns whether a field needs the memo file.
+template <const Layout& L>
+bool readFields(const HeaderBytes& header, const DescriptorList& list, const Sizes& sizes,
+                const Dialect& dialect, const NameDecoder& decoder, TableDescription& description)
+{
+    const std::string& path = header.path();
+    const std::uint8_t* all = descriptorBytes(header, L, list);
+    bool needsMemo = false;
+    description.storedFields.assign(list.count, StoredField{});
+    NameWriter names(description.names, list.count * L.nameSize);
+    std::uint16_t reported = 0;
+    std::uint32_t recordOffset = 1; // after the deletion flag
+    for (std::size_t i = 0; i < list.count; ++i) {
+        const std::uint8_t* d = all + i * L.descriptorSize;
+        const std::size_t at = L.fixedHeaderSize + i * L.descriptorSize;
+        const ScannedName name =
+            scanNameSlot(std::span<const std::uint8_t>(d, L.descriptorSize), L.nameSize, true);
+        if (name.bytes.empty())
+            failAt(Status::DamagedHeader, path, at, "field " + number(i + 1) + " has no name");
+        if (name.hasControl())
+            failAt(Status::DamagedHeader, path, at,
+                   "the name of field " + number(i + 1) + " holds the control character " +
+                       hexByte(*controlCharacterIn(name.bytes)));
+        const std::uint8_t letter = d[L.typeOffset];
+        const std::uint8_t length = d[L.lengthOffset];
+        const std::uint8_t decimalsByte = d[L.decimalsOffset];
+        const std::uint8_t flags = flagsAt<L>(d);
+        const DbaseType& type = dbaseType(letter, length, dialect);
+        std::uint32_t bytes = length;
+        if (sizes.extended && type.size == SizeRule::LengthAndHighByte)
+            bytes += static_cast<std::uint32_t>(BytesPerUnitOfDecimals * decimalsByte);
+
+        StoredField& stored = description.storedFields[i];
+        stored.typeName = &type.name;
+        stored.letter = letter > 0x20 && letter < 0x7F ? static_cast<char>(letter) : '\0';
+        stored.offset = recordOffset;
+        stored.size = bytes;
+        stored.nativeCode = letter;
+        stored.logicalType = type.logical;
+        stored.decimals = type.decimals == DecimalsRule::Scale ? decimalsByte : 0;
+        if (dialect.visualFoxPro) {
+            if ((flags & NullableFlag) != 0)
+                stored.flags |= StoredField::Nullable;
+            if ((flags & BinaryFlag) != 0)
+                stored.flags |= StoredField::Binary;
+            if ((flags & AutoincrementFlag) != 0 && letter == 'I')
+                stored.flags |= StoredField::Autoincrement;
+            if ((flags & SystemColumnFlag) != 0)
+                stored.flags |= StoredField::System;
+        }
+        if (letter == '+')
+            stored.flags |= StoredField::Autoincrement;
+        needsMemo = needsMemo || type.memo;
+        if ((stored.flags & StoredField::System) == 0)
+            stored.number = ++reported;
+
+        names.write(decoder, name, L.descriptorSize, stored);
+        recordOffset += bytes;
+    }
+    description.props.iFields = reported;
+    return needsMemo;
+}
+
+void readFacts(const HeaderBytes& header, std::uint64_t fileSize, const FixedHeader& fixed,
+               const DescriptorList& list, const Sizes& sizes, const Version& version,
+               const CodePageChoice& codePage, const NameDecoder& decoder,
+               TableDescription& description)
+{
+    const Dialect& dialect = *version.dialect;
+    TableFacts& facts = description.facts;
+    facts.format = "dBase";
+    facts.version = sizes.extended && dialect.layout == &ThirtyTwoByteLayout &&
+                            (&dialect == &DbaseIII || &dialect == &VisualObjects)
+                        ? "Clipper"
+                        : version.words;
+    facts.versionByte = version.byte;
+    facts.codePage = codePage.codePage;
+    facts.codePageName = codePageName(codePage.codePage);
+    facts.codePageSource = codePage.source;
+    if (codePage.undecodable)
+        facts.notes.push_back("the header names code page " + number(*codePage.undecodable) +
+                              ", which the engine cannot decode; the names were read as " +
+                              codePageName(DefaultCodePage));
+
+    facts.recordCount = header.u32(RecordCountOffset);
+    facts.recordLength = static_cast<std::uint32_t>(fixed.recordLength);
+    facts.headerLength = static_cast<std::uint32_t>(fixed.headerLength);
+    facts.fileSize = fileSize;
+    const std::uint64_t data = fileSize - fixed.headerLength;
+    const std::uint64_t stated = std::uint64_t{facts.recordCount} * fixed.recordLength;
+    // An end-of-file byte 0x1A may follow the last record.
+    if (data != stated && data != stated + 1 && fixed.recordLength > 0) {
+        facts.recordsInFile = data / fixed.recordLength;
+        const std::uint64_t rest = data % fixed.recordLength;
+        std::string note = "the header says " + number(facts.recordCount) +
+                           (facts.recordCount == 1 ? " record" : " records") + ", the file holds " +
+                           number(*facts.recordsInFile);
+        if (rest > 1)
+            note += " and " + number(rest) + " bytes more";
+        facts.notes.push_back(note);
+    }
+
+    const unsigned year = header.u8(LastUpdateOffset);
+    const unsigned month = header.u8(LastUpdateOffset + 1);
+    const unsigned day = header.u8(LastUpdateOffset + 2);
+    facts.lastUpdate = calendarDate(year, month, day);
+    if (!facts.lastUpdate && (year | month | day) != 0)
+        facts.notes.push_back("the date of the last update (" + number(1900 + year) + "-" +
+                              number(month) + "-" + number(day) + ") is no real date");
+
+    facts.unusedRecordBytes = static_cast<std::uint32_t>(fixed.recordLength - sizes.sum);
+    if (facts.unusedRecordBytes > 0)
+        facts.notes.push_back("the fields leave " + number(facts.unusedRecordBytes) +
+                              (facts.unusedRecordBytes == 1 ? " byte" : " bytes") +
+                              " of each record unused");
+
+    facts.productionIndex = (header.u8(TableFlagsOffset) & ProductionIndexFlag) != 0;
+    if (facts.productionIndex)
+        description.indexExtension = dialect.indexExtension;
+    facts.encrypted = header.u8(EncryptionOffset) == EncryptedMark &&
+                      (&dialect == &DbaseIV || &dialect == &DbaseIII);
+
+    // The backlink: the database container's path, NUL-padded; all zero for a free table.
+    if (dialect.visualFoxPro && list.terminatorAt &&
+        header.has(*list.terminatorAt + 1, BacklinkSize) &&
+        fixed.headerLength >= *list.terminatorAt + 1 + BacklinkSize) {
+        const auto backlink = header.bytes(*list.terminatorAt + 1, BacklinkSize);
+        const auto end = std::find(backlink.begin(), backlink.end(), Nul);
+        const auto path = backlink.first(static_cast<std::size_t>(end - backlink.begin()));
+        if (!path.empty() && !controlCharacterIn(path))
+            facts.databaseContainer = decoder.decode(path);
+    }
+}
+
+TableDescription readTable(const HeaderBytes& header, std::uint64_t fileSize,
+                           const Version& version, Evidence evidence, Descriptors descriptors)
+{
+    const Dialect& dialect = *version.dialect;
+    const FixedHeader fixed = readFixedHeader(header, fileSize, dialect);
+    const DescriptorList list = findDescriptors(header, fixed, *dialect.layout);
+    const bool level7 = dialect.layout == &Level7Layout;
+    const Sizes sizes = level7 ? checkSizes<Level7Layout>(header, fixed, list, dialect)
+                               : checkSizes<ThirtyTwoByteLayout>(header, fixed, list, dialect);
+    if (evidence == Evidence::Strict)
+        checkEvidence(header, fixed, list, sizes, dialect);
+
+    const CodePageChoice codePage = codePageOf(header, dialect);
+    const NameDecoder decoder(codePage.codePage);
+    TableDescription description;
+    description.props.iRecBufSize = static_cast<std::uint16_t>(fixed.recordLength);
+    description.props.iTblLevel = dialect.level;
+    description.props.iCodePage = static_cast<std::uint16_t>(codePage.codePage);
+    std::strcpy(description.props.szTableType, "DBASE");
+    const bool needsMemo =
+        level7
+            ? readFields<Level7Layout>(header, list, sizes, dialect, decoder, description)
+            : readFields<ThirtyTwoByteLayout>(header, list, sizes, dialect, decoder, description);
+    if (needsMemo)
+        description.memoExtension = version.memoExtension;
+    readFacts(header, fileSize, fixed, list, sizes, version, codePage, decoder, description);
+    if (descriptors == Descriptors::Filled)
+        fillFieldDescs(description);
     return description;
 }
 
@@ -451,30 +685,32 @@ std::size_t dbaseHeaderLength(ByteView prefix)
     const auto headerLength = prefix.u16le(HeaderLengthOffset);
     if (!version || !headerLength)
         return prefix.size();
-    const Dialect* dialect = dialectFor(*version);
-    if (dialect == nullptr)
+    const Version* v = versionFor(*version);
+    if (v == nullptr)
         return prefix.size();
-    std::size_t wanted = std::max<std::size_t>(*headerLength, dialect->layout->fixedHeaderSize);
+    std::size_t wanted = std::max<std::size_t>(*headerLength, v->dialect->layout->fixedHeaderSize);
     if (*version == 0x02)
         wanted = std::max(wanted, Dbase2HeaderSize);
     return wanted;
 }
 
-TableDescription readDbaseHeader(ByteView header, std::uint64_t fileSize, const std::string& path)
+TableDescription readDbaseHeader(ByteView view, std::uint64_t fileSize, const std::string& path,
+                                 Evidence evidence, Descriptors descriptors)
 {
-    const auto version = header.u8(VersionOffset);
-    if (!version || fileSize == 0)
+    const HeaderBytes header(view, path);
+    if (view.size() == 0 || fileSize == 0)
         fail(Status::FileTooShort, path, "is empty");
-    const Dialect* dialect = dialectFor(*version);
-    if (dialect == nullptr)
+    const std::uint8_t byte = header.u8(VersionOffset);
+    const Version* version = versionFor(byte);
+    if (version == nullptr)
         failAt(Status::UnknownVersion, path, VersionOffset,
-               "the version byte " + hexByte(*version) + " is not that of a known dBase table");
-    if (*version != 0x02)
-        return readTable(header, fileSize, path, *dialect);
+               "the version byte " + hexByte(byte) + " is not that of a known dBase table");
+    if (byte != 0x02)
+        return readTable(header, fileSize, *version, evidence, descriptors);
     try {
-        return readTable(header, fileSize, path, *dialect);
+        return readTable(header, fileSize, *version, evidence, descriptors);
     } catch (const EngineError&) {
-        if (isDbase2Header(header))
+        if (isDbase2Header(view))
             failAt(Status::UnknownVersion, path, VersionOffset,
                    "the version byte 0x02 begins a dBase II header (16-byte field descriptors), "
                    "a format this engine does not read");

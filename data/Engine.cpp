@@ -1,6 +1,8 @@
 #include "Engine.h"
 
+#include "Companions.h"
 #include "Cursor.h"
+#include "Messages.h"
 #include "Readers.h"
 
 #include <algorithm>
@@ -76,8 +78,51 @@ DBIResult DbiGetTableFacts(hDBICur cursor, TableFacts& facts)
 
 DBIResult DescribedCursor::tableFacts(TableFacts& facts) const
 {
-    facts = m_description.facts;
+    facts = tableFactsOf(m_description);
     return 0;
+}
+
+TableFacts tableFactsOf(const TableDescription& d)
+{
+    TableFacts facts = d.facts;
+    facts.fields.clear();
+    facts.fields.reserve(d.storedFields.size());
+    for (const StoredField& stored : d.storedFields) {
+        FieldFacts& field = facts.fields.emplace_back();
+        field.number = stored.number;
+        field.name.assign(d.names, stored.nameAt, stored.nameLength);
+        field.nativeCode = stored.nativeCode;
+        if (stored.letter != 0)
+            field.nativeType.assign(1, stored.letter);
+        else
+            field.nativeType = hexByte(stored.nativeCode);
+        if (stored.typeName != nullptr)
+            field.nativeTypeName = *stored.typeName;
+        field.logicalType = stored.logicalType;
+        field.offset = stored.offset;
+        field.size = stored.size;
+        field.decimals = stored.decimals;
+        field.nullable = (stored.flags & StoredField::Nullable) != 0;
+        field.binary = (stored.flags & StoredField::Binary) != 0;
+        field.system = (stored.flags & StoredField::System) != 0;
+        field.autoincrement = (stored.flags & StoredField::Autoincrement) != 0;
+        field.key = (stored.flags & StoredField::Key) != 0;
+    }
+    // The companions are looked for only now, so that describing a table never pays for it.
+    if (d.memoExtension != nullptr) {
+        facts.memo = findCompanion(d.path, d.memoExtension);
+        if (!facts.memo.present)
+            facts.notes.push_back("the memo file " + facts.memo.name +
+                                  " that the table's fields need is not beside it");
+    }
+    if (d.indexExtension != nullptr) {
+        facts.index = findCompanion(d.path, d.indexExtension);
+        if (!facts.index.present)
+            facts.notes.push_back(
+                std::string(facts.keyed ? "the primary index " : "the production index ") +
+                facts.index.name + " that the header announces is not beside it");
+    }
+    return facts;
 }
 
 DBIResult DescribedCursor::cursorProps(CURProps& props) const
@@ -88,20 +133,35 @@ DBIResult DescribedCursor::cursorProps(CURProps& props) const
 
 DBIResult DescribedCursor::fieldDescs(std::span<FLDDesc> descs) const
 {
-    if (descs.size() < m_description.fields.size())
+    if (descs.size() < m_description.props.iFields)
         return static_cast<DBIResult>(Status::BufferTooSmall);
-    std::copy(m_description.fields.begin(), m_description.fields.end(), descs.begin());
+    writeFieldDescs(m_description, descs);
     return 0;
 }
 
-void failAt(Status status, const std::string& path, std::size_t offset, const std::string& what)
+// Written straight into the caller's descriptors, once: only the members and the name with
+// its NUL, not the whole name slot.
+void writeFieldDescs(const TableDescription& d, std::span<FLDDesc> descs)
 {
-    throw EngineError(status, path + ": " + what + " (at offset " + std::to_string(offset) + ")");
-}
-
-void fail(Status status, const std::string& path, const std::string& what)
-{
-    throw EngineError(status, path + ": " + what);
+    for (const StoredField& stored : d.storedFields) {
+        if (stored.number == 0 || stored.number > descs.size())
+            continue;
+        FLDDesc& desc = descs[stored.number - 1U];
+        desc.iFldNum = stored.number;
+        const std::size_t length = std::min<std::size_t>(stored.nameLength, FieldNameCapacity - 1);
+        if (stored.nameAt + length + NameSlack <= d.names.size()) {
+            copyName(desc.szName, d.names.data() + stored.nameAt, length);
+        } else {
+            std::memcpy(desc.szName, d.names.data() + stored.nameAt, length);
+            desc.szName[length] = '\0';
+        }
+        desc.iFldType = stored.logicalType;
+        // A field of more than 32767 bytes keeps its bits: the size is read unsigned.
+        desc.iUnits1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(stored.size));
+        desc.iUnits2 = static_cast<std::int16_t>(stored.decimals);
+        desc.iOffset = static_cast<std::uint16_t>(stored.offset);
+        desc.iNativeType = stored.nativeCode;
+    }
 }
 
 } // namespace tabledoc::data

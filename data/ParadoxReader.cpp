@@ -4,16 +4,23 @@
 // with the checksum and the code page. Then, in order: one (type code, size) pair per field,
 // a 4-byte table-name pointer, a 4-byte name pointer per field, the table name in a fixed
 // slot (79 bytes, 261 in version 7), and the field names as NUL-terminated strings in field
-// order. Everything the reader uses lies before the header size at offset 2.
+// order; from version 4 on, the field numbers and the sort order's name follow. Everything
+// the reader uses lies before the header size at offset 2.
+//
+// The reader goes in steps: the fixed header, the field types and sizes, the names, the
+// cross-check of the record size, the fields, and the facts.
 #include "ParadoxReader.h"
 
-#include "CodePage.h"
+#include "Companions.h"
+#include "HeaderBytes.h"
 #include "Readers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tabledoc::data {
 
@@ -23,8 +30,10 @@ constexpr std::size_t RecordSizeOffset = 0x00; // bytes of one record
 constexpr std::size_t HeaderSizeOffset = 0x02; // bytes before the first data block
 constexpr std::size_t FileTypeOffset = 0x04;   // table or which kind of index
 constexpr std::size_t BlockSizeOffset = 0x05;  // data block size in KiB
+constexpr std::size_t RecordCountOffset = 0x06;
 constexpr std::size_t FieldCountOffset = 0x21;
-constexpr std::size_t OldChecksumOffset = 0x25; // the checksum up to version 3.5
+constexpr std::size_t KeyFieldCountOffset = 0x23; // the key is the first N fields
+constexpr std::size_t OldChecksumOffset = 0x25;   // the checksum up to version 3.5
 constexpr std::size_t SortOrderOffset = 0x29;
 constexpr std::size_t VersionOffset = 0x39;
 constexpr std::size_t CommonHeaderEnd = 0x58;
@@ -35,8 +44,9 @@ constexpr std::size_t ExtendedHeaderEnd = 0x78;
 constexpr std::uint32_t ChecksumMovedMark = 0xFF00FF00;
 constexpr std::size_t TablePointerBytes = 4;
 constexpr std::size_t NamePointerBytes = 4;
+constexpr std::size_t FieldNumberBytes = 2;
 constexpr std::size_t MaxFields = 255;
-constexpr unsigned DefaultCodePage = 437;
+constexpr std::size_t MaxSortOrderName = 32;
 constexpr unsigned AnsiCodePage = 1252;
 
 constexpr std::uint8_t KeyedTable = 0;
@@ -47,20 +57,21 @@ struct Version
     std::uint16_t level;        // as CURProps::iTblLevel reports it
     bool extendedHeader;        // fields start at 0x78 rather than 0x58
     std::size_t tableNameBytes; // the fixed slot before the field names
+    const char* words;
 };
 
 std::optional<Version> versionFor(std::uint8_t id)
 {
     if (id == 3)
-        return Version{3, false, 79};
+        return Version{3, false, 79, "Paradox 3.0"};
     if (id == 4)
-        return Version{35, false, 79};
+        return Version{35, false, 79, "Paradox 3.5"};
     if (id >= 5 && id <= 9)
-        return Version{4, true, 79};
+        return Version{4, true, 79, "Paradox 4"};
     if (id == 10 || id == 11)
-        return Version{5, true, 79};
+        return Version{5, true, 79, "Paradox 5"};
     if (id == 12)
-        return Version{7, true, 261};
+        return Version{7, true, 261, "Paradox 7"};
     return std::nullopt;
 }
 
@@ -70,28 +81,34 @@ bool validBlockSize(std::uint8_t kib)
 }
 
 // What a file of another type is, for the refusal; nothing when the type is no Paradox type.
-std::optional<std::string> indexKind(std::uint8_t fileType)
+struct IndexType
+{
+    CompanionKind kind;
+    const char* extension;
+};
+
+std::optional<IndexType> indexType(std::uint8_t fileType)
 {
     switch (fileType) {
     case 1:
-        return "a Paradox primary index (.PX)";
+        return IndexType{CompanionKind::PrimaryIndex, "PX"};
     case 3:
     case 5:
-        return "a Paradox secondary index (.Xnn)";
+        return IndexType{CompanionKind::SecondaryIndex, "Xnn"};
     case 4:
-        return "a Paradox secondary index (.Ynn)";
+        return IndexType{CompanionKind::SecondaryIndex, "Ynn"};
     case 6:
     case 8:
-        return "a Paradox composite secondary index (.XGn)";
+        return IndexType{CompanionKind::CompositeIndex, "XGn"};
     case 7:
-        return "a Paradox composite secondary index (.YGn)";
+        return IndexType{CompanionKind::CompositeIndex, "YGn"};
     default:
         return std::nullopt;
     }
 }
 
-// Sort orders of the Windows-era language drivers: their names are in the ANSI code page
-// whatever the DOS code page slot says.
+// Sort orders of the Windows-era language drivers: their names are in the ANSI code page,
+// unless the code page slot names another one than the DOS pages those drivers came with.
 bool ansiSortOrder(std::uint8_t sortOrder)
 {
     switch (sortOrder) {
@@ -105,125 +122,120 @@ bool ansiSortOrder(std::uint8_t sortOrder)
     }
 }
 
-// Versions 3.x say nothing but the sort order, which implies a DOS code page.
-unsigned oemCodePageFor(std::uint8_t sortOrder)
+struct SortOrder
 {
-    switch (sortOrder) {
-    case 0x82: // nordan
-    case 0xE6: // nordan40
-        return 865;
-    default: // ascii, intl, swedfin and the unknown
-        return DefaultCodePage;
+    std::uint8_t id;
+    const char* name;
+    unsigned oemCodePage; // what versions 3.x imply by it
+};
+
+constexpr SortOrder SortOrders[] = {
+    {0x00, "ascii", 437},     {0xB7, "intl", 437},      {0x82, "nordan", 865},
+    {0xE6, "nordan40", 865},  {0xF0, "swedfin", 437},   {0x62, "ANSIINTL", 1252},
+    {0x11, "ANSII850", 1252}, {0x4C, "DBWINUS0", 1252}, {0x40, "DBWINWE0", 1252},
+};
+
+const SortOrder* sortOrderFor(std::uint8_t id)
+{
+    for (const SortOrder& s : SortOrders)
+        if (s.id == id)
+            return &s;
+    return nullptr;
+}
+
+struct CodePageChoice
+{
+    unsigned codePage;
+    CodePageSource source;
+};
+
+CodePageChoice codePageFor(const HeaderBytes& header, const Version& version)
+{
+    const std::uint8_t sortOrder = header.u8(SortOrderOffset);
+    if (!version.extendedHeader) {
+        // Versions 3.x say nothing but the sort order, which implies a DOS code page.
+        if (ansiSortOrder(sortOrder))
+            return {AnsiCodePage, CodePageSource::SortOrder};
+        if (const SortOrder* known = sortOrderFor(sortOrder))
+            return {known->oemCodePage, CodePageSource::SortOrder};
+        return {DefaultCodePage, CodePageSource::Default};
     }
+    const unsigned stated = header.u16(CodePageOffset);
+    const bool statedKnown = stated != 0 && codePageKnown(stated);
+    // pxlib keeps ANSIINTL whatever code page it writes: a code page other than the DOS and
+    // ANSI ones the ANSI drivers went with is the table's own.
+    if (ansiSortOrder(sortOrder) &&
+        (!statedKnown || stated == 437 || stated == 850 || stated == AnsiCodePage))
+        return {AnsiCodePage, CodePageSource::SortOrder};
+    if (statedKnown)
+        return {stated, CodePageSource::ParadoxCodePage};
+    return {DefaultCodePage, CodePageSource::Default};
 }
 
-unsigned codePageFor(ByteView header, const Version& version)
+std::uint32_t checksumFor(const HeaderBytes& header, const Version& version)
 {
-    const std::uint8_t sortOrder = *header.u8(SortOrderOffset);
-    if (ansiSortOrder(sortOrder))
-        return AnsiCodePage;
-    if (!version.extendedHeader)
-        return oemCodePageFor(sortOrder);
-    const unsigned stated = *header.u16le(CodePageOffset);
-    return stated != 0 && codePageKnown(stated) ? stated : DefaultCodePage;
-}
-
-std::uint32_t checksumFor(ByteView header, const Version& version)
-{
-    const std::uint32_t old = *header.u32le(OldChecksumOffset);
+    const std::uint32_t old = header.u32(OldChecksumOffset);
     if (version.extendedHeader && old == ChecksumMovedMark)
-        return *header.u32le(NewChecksumOffset);
+        return header.u32(NewChecksumOffset);
     return old;
 }
 
-LogicalType logicalType(std::uint8_t code)
-{
-    switch (code) {
-    case 0x01:
-        return fldZSTRING;
-    case 0x02:
-        return fldDATE;
-    case 0x03:
-        return fldINT16;
-    case 0x04:
-    case 0x16:
-        return fldINT32;
-    case 0x05:
-    case 0x06:
-        return fldFLOAT;
-    case 0x09:
-        return fldBOOL;
-    case 0x0C:
-    case 0x0D:
-    case 0x0E:
-    case 0x0F:
-    case 0x10:
-        return fldBLOB;
-    case 0x14:
-        return fldTIME;
-    case 0x15:
-        return fldTIMESTAMP;
-    case 0x17:
-        return fldBCD;
-    case 0x18:
-        return fldBYTES;
-    default:
-        return fldUNKNOWN;
-    }
-}
-
-constexpr std::uint8_t BcdCode = 0x17;
-constexpr std::size_t BcdBytes = 17;
-constexpr std::size_t MaxBcdDecimals = 32;
 constexpr std::size_t BlobReferenceBytes = 10; // offset, length and modification number in .MB
 constexpr std::size_t MaxBlobBytes = 250;
+constexpr std::size_t BcdBytes = 17;
+constexpr std::size_t MaxBcdDecimals = 32;
 
-// The size byte range a field of this type may have; for a type without a fixed size any
-// size of at least one byte, so that the record size can still check it.
-struct SizeRange
+// The native types: letter, name, logical type, the range of the size byte, the bytes in a
+// record (0: the size byte), whether the size byte is the decimals, whether it is a BLOb.
+struct ParadoxType
 {
-    std::size_t low;
-    std::size_t high;
+    std::uint8_t code;
+    const char* letter;
+    std::string_view name;
+    LogicalType logical;
+    std::size_t lowSize;
+    std::size_t highSize;
+    std::size_t recordBytes;
+    bool sizeIsDecimals;
+    bool blob;
 };
 
-SizeRange sizeRange(std::uint8_t code)
-{
-    switch (code) {
-    case 0x02:
-    case 0x04:
-    case 0x14:
-    case 0x16:
-        return {4, 4};
-    case 0x03:
-        return {2, 2};
-    case 0x05:
-    case 0x06:
-    case 0x15:
-        return {8, 8};
-    case 0x09:
-        return {1, 1};
-    case 0x0C:
-    case 0x0D:
-    case 0x0E:
-    case 0x0F:
-    case 0x10:
-        return {BlobReferenceBytes, MaxBlobBytes};
-    case BcdCode:
-        return {0, MaxBcdDecimals};
-    default:
-        return {1, 255};
-    }
-}
+constexpr ParadoxType ParadoxTypes[] = {
+    {0x01, "A", "Alpha", fldZSTRING, 1, 255, 0, false, false},
+    {0x02, "D", "Date", fldDATE, 4, 4, 0, false, false},
+    {0x03, "S", "Short", fldINT16, 2, 2, 0, false, false},
+    {0x04, "I", "Long integer", fldINT32, 4, 4, 0, false, false},
+    {0x05, "$", "Money", fldFLOAT, 8, 8, 0, false, false},
+    {0x06, "N", "Number", fldFLOAT, 8, 8, 0, false, false},
+    {0x09, "L", "Logical", fldBOOL, 1, 1, 0, false, false},
+    {0x0C, "M", "Memo", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
+    {0x0D, "B", "Binary", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
+    {0x0E, "F", "Formatted memo", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
+    {0x0F, "O", "OLE", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
+    {0x10, "G", "Graphic", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
+    {0x14, "T", "Time", fldTIME, 4, 4, 0, false, false},
+    {0x15, "@", "Timestamp", fldTIMESTAMP, 8, 8, 0, false, false},
+    {0x16, "+", "Autoincrement", fldINT32, 4, 4, 0, false, false},
+    {0x17, "#", "BCD", fldBCD, 0, MaxBcdDecimals, BcdBytes, true, false},
+    {0x18, "Y", "Bytes", fldBYTES, 1, 255, 0, false, false},
+};
 
-std::string number(std::size_t n)
-{
-    return std::to_string(n);
-}
+// A code no description names: any size of at least one byte, so that the record size can
+// still check it.
+constexpr ParadoxType UnknownType{0, nullptr, "Unknown", fldUNKNOWN, 1, 255, 0, false, false};
 
-std::string hexByte(unsigned b)
+constexpr auto ParadoxTypeIndex = [] {
+    std::array<std::uint8_t, 256> index{};
+    index.fill(0xFF);
+    for (std::size_t i = 0; i < std::size(ParadoxTypes); ++i)
+        index[ParadoxTypes[i].code] = static_cast<std::uint8_t>(i);
+    return index;
+}();
+
+const ParadoxType& paradoxType(std::uint8_t code)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    return std::string("0x") + digits[(b >> 4U) & 0xFU] + digits[b & 0xFU];
+    const std::uint8_t i = ParadoxTypeIndex[code];
+    return i == 0xFF ? UnknownType : ParadoxTypes[i];
 }
 
 // The bytes that tell a Paradox table from anything else, cheap enough for a first look.
@@ -236,24 +248,23 @@ struct Identity
 
 Identity identityOf(ByteView header)
 {
-    return {*header.u8(FileTypeOffset), *header.u8(VersionOffset), *header.u8(BlockSizeOffset)};
+    return {header.u8(FileTypeOffset).value_or(0xFF), header.u8(VersionOffset).value_or(0),
+            header.u8(BlockSizeOffset).value_or(0)};
 }
 
-} // namespace
-
-std::size_t paradoxHeaderLength(ByteView prefix)
+struct FixedHeader
 {
-    if (prefix.size() < CommonHeaderEnd)
-        return 0;
-    const Identity id = identityOf(prefix);
-    if ((id.fileType != KeyedTable && id.fileType != UnkeyedTable) || !versionFor(id.versionId) ||
-        !validBlockSize(id.blockSize))
-        return 0;
-    return *prefix.u16le(HeaderSizeOffset);
-}
+    Identity id;
+    Version version;
+    std::size_t fieldsStart;
+    std::size_t fieldCount;
+    std::size_t headerSize;
+    std::size_t namesStart;
+};
 
-TableDescription readParadoxHeader(ByteView header, std::uint64_t fileSize, const std::string& path)
+FixedHeader readFixedHeader(const HeaderBytes& header, ByteView view, std::uint64_t fileSize)
 {
+    const std::string& path = header.path();
     const std::size_t available =
         static_cast<std::size_t>(std::min<std::uint64_t>(header.size(), fileSize));
     if (available == 0)
@@ -263,10 +274,11 @@ TableDescription readParadoxHeader(ByteView header, std::uint64_t fileSize, cons
              "is " + number(available) + " bytes long, shorter than the " +
                  number(CommonHeaderEnd) + "-byte header of a Paradox table");
 
-    const Identity id = identityOf(header);
+    const Identity id = identityOf(view);
     if (id.fileType != KeyedTable && id.fileType != UnkeyedTable) {
-        if (auto kind = indexKind(id.fileType))
-            failAt(Status::NotATable, path, FileTypeOffset, "is " + *kind + ", not a table");
+        if (const auto index = indexType(id.fileType))
+            failAt(companionStatus(index->kind), path, FileTypeOffset,
+                   companionRefusal(index->kind, index->extension));
         failAt(Status::UnknownFormat, path, FileTypeOffset,
                "the file type " + number(id.fileType) + " is not one of a Paradox file");
     }
@@ -285,13 +297,13 @@ TableDescription readParadoxHeader(ByteView header, std::uint64_t fileSize, cons
              "is " + number(available) + " bytes long, shorter than the " + number(fieldsStart) +
                  "-byte header of a Paradox table of version 4 or later");
 
-    const std::size_t fieldCount = *header.u16le(FieldCountOffset);
+    const std::size_t fieldCount = header.u16(FieldCountOffset);
     if (fieldCount == 0 || fieldCount > MaxFields)
         failAt(Status::DamagedHeader, path, FieldCountOffset,
                "the field count " + number(fieldCount) + " is not between 1 and " +
                    number(MaxFields));
 
-    const std::size_t headerSize = *header.u16le(HeaderSizeOffset);
+    const std::size_t headerSize = header.u16(HeaderSizeOffset);
     const std::size_t namesStart = fieldsStart + fieldCount * 2 + TablePointerBytes +
                                    fieldCount * NamePointerBytes + version->tableNameBytes;
     // Each name takes at least one byte and its NUL.
@@ -302,78 +314,219 @@ TableDescription readParadoxHeader(ByteView header, std::uint64_t fileSize, cons
     if (headerSize > fileSize)
         failAt(Status::FileTooShort, path, HeaderSizeOffset,
                "the header size " + number(headerSize) + " runs past the end of the file (" +
-                   std::to_string(fileSize) + " bytes)");
+                   number(fileSize) + " bytes)");
     if (headerSize > available)
         fail(Status::FileTooShort, path,
              "only " + number(available) + " of the " + number(headerSize) +
                  " header bytes could be read");
+    return {id, *version, fieldsStart, fieldCount, headerSize, namesStart};
+}
 
-    const unsigned codePage = codePageFor(header, *version);
-    TableDescription description;
-    description.fields.reserve(fieldCount);
+// The type and size of each field, checked against what the type allows.
+void checkFieldTypes(const HeaderBytes& header, const FixedHeader& fixed, Evidence evidence)
+{
+    const auto info = header.bytes(fixed.fieldsStart, 2 * fixed.fieldCount);
+    for (std::size_t i = 0; i < fixed.fieldCount; ++i) {
+        const std::uint8_t code = info[2 * i];
+        const std::size_t size = info[2 * i + 1];
+        const ParadoxType& type = paradoxType(code);
+        if (size < type.lowSize || size > type.highSize)
+            failAt(Status::DamagedHeader, header.path(), fixed.fieldsStart + 2 * i + 1,
+                   "field " + number(i + 1) + " of type " + hexByte(code) + " has the size " +
+                       number(size) + ", not " +
+                       (type.lowSize == type.highSize
+                            ? number(type.lowSize)
+                            : "between " + number(type.lowSize) + " and " + number(type.highSize)));
+        if (evidence == Evidence::Strict && type.letter == nullptr)
+            fail(Status::UnknownFormat, header.path(),
+                 "is not clearly a Paradox table: field " + number(i + 1) + " has the type " +
+                     hexByte(code) + ", which no Paradox version knows");
+    }
+}
 
+std::size_t recordBytes(const ParadoxType& type, std::size_t size)
+{
+    return type.recordBytes != 0 ? type.recordBytes : size;
+}
+
+// The strongest cross-check of the field list, and what makes the page's total true.
+void checkRecordSize(const HeaderBytes& header, const FixedHeader& fixed)
+{
+    const auto info = header.bytes(fixed.fieldsStart, 2 * fixed.fieldCount);
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < fixed.fieldCount; ++i)
+        sum += recordBytes(paradoxType(info[2 * i]), info[2 * i + 1]);
+    const std::size_t recordSize = header.u16(RecordSizeOffset);
+    if (sum != recordSize)
+        failAt(Status::DamagedHeader, header.path(), RecordSizeOffset,
+               "the fields add up to " + number(sum) + " bytes per record where the header says " +
+                   number(recordSize));
+}
+
+// Reads the names and the fields; returns where the names end and whether a field keeps its
+// data in the BLOb file.
+struct FieldsRead
+{
+    std::size_t namesEnd;
+    bool blobs;
+};
+
+FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
+                      const NameDecoder& decoder, TableDescription& description)
+{
+    const std::string& path = header.path();
+    const auto info = header.bytes(fixed.fieldsStart, 2 * fixed.fieldCount);
+    const std::size_t keyFields = header.u16(KeyFieldCountOffset);
+    description.storedFields.reserve(fixed.fieldCount);
+    NameWriter names(description.names, fixed.headerSize - fixed.namesStart);
+    bool blobs = false;
     std::size_t recordOffset = 0;
-    std::size_t nameAt = namesStart;
-    for (std::size_t i = 0; i < fieldCount; ++i) {
-        const std::size_t infoAt = fieldsStart + 2 * i;
-        const std::uint8_t code = *header.u8(infoAt);
-        const std::size_t size = *header.u8(infoAt + 1);
-        const std::string which = "field " + number(i + 1);
-
-        const SizeRange range = sizeRange(code);
-        if (size < range.low || size > range.high)
-            failAt(Status::DamagedHeader, path, infoAt + 1,
-                   which + " of type " + hexByte(code) + " has the size " + number(size) +
-                       ", not " +
-                       (range.low == range.high
-                            ? number(range.low)
-                            : "between " + number(range.low) + " and " + number(range.high)));
+    std::size_t nameAt = fixed.namesStart;
+    for (std::size_t i = 0; i < fixed.fieldCount; ++i) {
+        const std::uint8_t code = info[2 * i];
+        const std::size_t size = info[2 * i + 1];
+        const ParadoxType& type = paradoxType(code);
 
         // The names lie wholly inside the header, so the search is bounded by it.
-        const std::size_t room = headerSize - nameAt;
-        const auto slot = *header.bytes(nameAt, std::min(room, paradox::MaxFieldNameBytes + 1));
-        const auto nul = std::find(slot.begin(), slot.end(), std::uint8_t{0});
-        if (nul == slot.end()) {
-            if (slot.size() > paradox::MaxFieldNameBytes)
+        const std::size_t room =
+            std::min(fixed.headerSize - nameAt, paradox::MaxFieldNameBytes + 1);
+        const auto slot = header.bytes(nameAt, room);
+        const ScannedName name = room == paradox::MaxFieldNameBytes + 1
+                                     ? scanNameSlot(slot, room, false)
+                                     : scanName(slot, false);
+        if (name.bytes.size() == room) {
+            if (room > paradox::MaxFieldNameBytes)
                 failAt(Status::DamagedHeader, path, nameAt,
-                       "the name of " + which + " is longer than " +
+                       "the name of field " + number(i + 1) + " is longer than " +
                            number(paradox::MaxFieldNameBytes) + " bytes");
             failAt(Status::DamagedHeader, path, nameAt,
-                   "the name of " + which + " runs past the end of the header at offset " +
-                       number(headerSize));
+                   "the name of field " + number(i + 1) +
+                       " runs past the end of the header at offset " + number(fixed.headerSize));
         }
-        const auto name = slot.first(static_cast<std::size_t>(nul - slot.begin()));
-        if (name.empty())
-            failAt(Status::DamagedHeader, path, nameAt, which + " has no name");
+        if (name.bytes.empty())
+            failAt(Status::DamagedHeader, path, nameAt, "field " + number(i + 1) + " has no name");
+        if (name.hasControl())
+            failAt(Status::DamagedHeader, path, nameAt,
+                   "the name of field " + number(i + 1) + " holds the control character " +
+                       hexByte(*controlCharacterIn(name.bytes)));
 
-        const std::size_t bytes = code == BcdCode ? BcdBytes : size;
-        FLDDesc& field = description.fields.emplace_back();
-        field.iFldNum = static_cast<std::uint16_t>(i + 1);
-        decodeNameInto(name, codePage, field.szName, sizeof field.szName);
-        field.iFldType = logicalType(code);
-        field.iUnits1 = static_cast<std::int16_t>(bytes);
-        field.iUnits2 = static_cast<std::int16_t>(code == BcdCode ? size : 0);
-        field.iOffset = static_cast<std::uint16_t>(recordOffset);
-        field.iNativeType = code;
+        const std::size_t bytes = recordBytes(type, size);
+        const std::size_t decimals = type.sizeIsDecimals ? size : 0;
+        StoredField stored;
+        stored.typeName = &type.name;
+        stored.letter = type.letter != nullptr ? type.letter[0] : '\0';
+        stored.offset = static_cast<std::uint32_t>(recordOffset);
+        stored.size = static_cast<std::uint32_t>(bytes);
+        stored.nativeCode = code;
+        stored.logicalType = type.logical;
+        stored.decimals = static_cast<std::uint16_t>(decimals);
+        if (code == 0x16)
+            stored.flags |= StoredField::Autoincrement;
+        if (i < keyFields)
+            stored.flags |= StoredField::Key;
+        blobs = blobs || type.blob;
+        names.write(decoder, name, fixed.headerSize - nameAt, stored);
+        stored.number = static_cast<std::uint16_t>(i + 1);
+        description.storedFields.push_back(stored);
 
         recordOffset += bytes;
-        nameAt += name.size() + 1;
+        nameAt += name.bytes.size() + 1;
     }
+    description.props.iFields = static_cast<std::uint16_t>(fixed.fieldCount);
+    return {nameAt, blobs};
+}
 
-    // The strongest cross-check of the field list, and what makes the page's total true.
-    const std::size_t recordSize = *header.u16le(RecordSizeOffset);
-    if (recordOffset != recordSize)
-        failAt(Status::DamagedHeader, path, RecordSizeOffset,
-               "the fields add up to " + number(recordOffset) +
-                   " bytes per record where the header says " + number(recordSize));
+// A NUL-terminated text of printable bytes at offset, inside the header; nothing otherwise.
+std::optional<std::span<const std::uint8_t>> textAt(const HeaderBytes& header, std::size_t end,
+                                                    std::size_t offset, std::size_t longest)
+{
+    if (offset >= end)
+        return std::nullopt;
+    const auto slot = header.bytes(offset, std::min(longest, end - offset));
+    const auto nul = std::find(slot.begin(), slot.end(), std::uint8_t{0});
+    const auto text = slot.first(static_cast<std::size_t>(nul - slot.begin()));
+    if (nul == slot.end() || controlCharacterIn(text))
+        return std::nullopt;
+    return text;
+}
 
-    description.props.iFields = static_cast<std::uint16_t>(fieldCount);
-    description.props.iRecBufSize = static_cast<std::uint16_t>(recordSize);
-    description.props.iTblLevel = version->level;
-    description.props.iCodePage = static_cast<std::uint16_t>(codePage);
-    description.passwordChecksum = checksumFor(header, *version);
+void readFacts(const HeaderBytes& header, std::uint64_t fileSize, const FixedHeader& fixed,
+               const FieldsRead& read, const CodePageChoice& codePage, const NameDecoder& decoder,
+               TableDescription& description)
+{
+    TableFacts& facts = description.facts;
+    facts.format = "Paradox";
+    facts.version = fixed.version.words;
+    facts.versionByte = fixed.id.versionId;
+    facts.codePage = codePage.codePage;
+    facts.codePageName = codePageName(codePage.codePage);
+    facts.codePageSource = codePage.source;
+    facts.recordCount = header.u32(RecordCountOffset);
+    facts.recordLength = header.u16(RecordSizeOffset);
+    facts.headerLength = static_cast<std::uint32_t>(fixed.headerSize);
+    facts.fileSize = fileSize;
+    facts.keyed = fixed.id.fileType == KeyedTable;
+    facts.keyFields = header.u16(KeyFieldCountOffset);
+    facts.blockSizeKiB = fixed.id.blockSize;
+    const std::uint8_t sortOrder = header.u8(SortOrderOffset);
+    facts.sortOrder = sortOrder;
+    facts.isProtected = description.passwordChecksum != 0;
+
+    // From version 4 on the sort order's own name follows the field numbers.
+    const std::size_t sortNameAt = read.namesEnd + FieldNumberBytes * fixed.fieldCount;
+    const auto stored = fixed.version.extendedHeader
+                            ? textAt(header, fixed.headerSize, sortNameAt, MaxSortOrderName)
+                            : std::nullopt;
+    if (stored && !stored->empty())
+        facts.sortOrderName.assign(stored->begin(), stored->end());
+    else if (const SortOrder* known = sortOrderFor(sortOrder))
+        facts.sortOrderName = known->name;
+
+    const std::size_t tableNameAt = fixed.namesStart - fixed.version.tableNameBytes;
+    if (const auto name =
+            textAt(header, fixed.headerSize, tableNameAt, fixed.version.tableNameBytes))
+        facts.storedTableName = decoder.decode(*name);
+
+    if (read.blobs)
+        description.memoExtension = "MB";
+    if (facts.keyed)
+        description.indexExtension = "PX";
+}
+
+} // namespace
+
+std::size_t paradoxHeaderLength(ByteView prefix)
+{
+    if (prefix.size() < CommonHeaderEnd)
+        return 0;
+    const Identity id = identityOf(prefix);
+    if ((id.fileType != KeyedTable && id.fileType != UnkeyedTable) || !versionFor(id.versionId) ||
+        !validBlockSize(id.blockSize))
+        return 0;
+    return prefix.u16le(HeaderSizeOffset).value_or(0);
+}
+
+TableDescription readParadoxHeader(ByteView view, std::uint64_t fileSize, const std::string& path,
+                                   Evidence evidence, Descriptors descriptors)
+{
+    const HeaderBytes header(view, path);
+    const FixedHeader fixed = readFixedHeader(header, view, fileSize);
+    checkFieldTypes(header, fixed, evidence);
+    checkRecordSize(header, fixed);
+
+    const CodePageChoice codePage = codePageFor(header, fixed.version);
+    const NameDecoder decoder(codePage.codePage);
+    TableDescription description;
+    const FieldsRead read = readFields(header, fixed, decoder, description);
+    description.props.iRecBufSize = header.u16(RecordSizeOffset);
+    description.props.iTblLevel = fixed.version.level;
+    description.props.iCodePage = static_cast<std::uint16_t>(codePage.codePage);
+    description.passwordChecksum = checksumFor(header, fixed.version);
     description.props.bProtected = description.passwordChecksum != 0;
     std::strcpy(description.props.szTableType, "PARADOX");
+    readFacts(header, fileSize, fixed, read, codePage, decoder, description);
+    if (descriptors == Descriptors::Filled)
+        fillFieldDescs(description);
     return description;
 }
 

@@ -1,10 +1,9 @@
 #include "TableFile.h"
 
-#include "CodePage.h"
+#include "Companions.h"
 #include "Readers.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -36,26 +35,24 @@ bool isHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
-// Companion files of a table, known by their names: what the user is told they are.
-std::optional<std::pair<Status, std::string>> companionKind(const std::string& ext)
+// Companion files of a table, known by their names.
+std::optional<CompanionKind> companionKind(const std::string& ext)
 {
     if (ext == "DBT")
-        return std::pair{Status::MemoFile, "is a dBase memo file (.DBT), not a table"};
+        return CompanionKind::DbaseMemo;
     if (ext == "FPT")
-        return std::pair{Status::MemoFile, "is a FoxPro memo file (.FPT), not a table"};
+        return CompanionKind::FoxProMemo;
     if (ext == "SMT")
-        return std::pair{Status::MemoFile, "is a HiPer-SIx memo file (.SMT), not a table"};
+        return CompanionKind::SixMemo;
     if (ext == "MB")
-        return std::pair{Status::NotATable, "is a Paradox BLOB file (.MB), not a table"};
+        return CompanionKind::ParadoxBlob;
     if (ext == "PX")
-        return std::pair{Status::NotATable, "is a Paradox primary index (.PX), not a table"};
+        return CompanionKind::PrimaryIndex;
     if (ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'Y') && isHexDigit(ext[1]) &&
         isHexDigit(ext[2]))
-        return std::pair{Status::NotATable,
-                         "is a Paradox secondary index (." + ext + "), not a table"};
+        return CompanionKind::SecondaryIndex;
     if (ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'Y') && ext[1] == 'G')
-        return std::pair{Status::NotATable,
-                         "is a Paradox composite secondary index (." + ext + "), not a table"};
+        return CompanionKind::CompositeIndex;
     return std::nullopt;
 }
 
@@ -108,75 +105,55 @@ std::size_t readAt(int fd, std::uint8_t* into, std::size_t count, off_t offset,
     return done;
 }
 
-constexpr std::size_t PrefixBytes = 128;
+// The first read takes the whole header of nearly every table: 255 fields of dBase III or
+// Visual FoxPro, 255 Paradox fields with long names, a dBase 7 table of 255 fields.
+constexpr std::size_t FirstReadBytes = 16384;
 
-struct HeaderRead
+struct OpenedFile
 {
-    // Left uninitialised: every byte used is one read from the file.
-    std::unique_ptr<std::uint8_t[]> storage;
-    std::size_t size = 0;
-    std::uint64_t fileSize = 0;
-    FileIdentity file;
-
-    std::span<const std::uint8_t> bytes() const { return {storage.get(), size}; }
+    std::uint64_t size = 0;
+    FileIdentity identity;
 };
 
-HeaderRead readHeader(const std::string& path, FormatHint hint)
+// Opening without blocking and looking before reading refuses a FIFO or a device as safely
+// as a stat first would: the FIFO's open does not wait, and the device is never read.
+OpenedFile openTable(const FileDescriptor& fd, const std::string& path)
 {
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0) {
+    if (fd.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             fail(Status::FileNotFound, path, "no such file");
         fail(Status::ReadFailed, path, std::string("cannot be opened: ") + std::strerror(errno));
     }
-    // Never open what is not a regular file: a FIFO or a device could block or react.
-    if (!S_ISREG(st.st_mode))
-        fail(Status::NotARegularFile, path, fileKindText(st.st_mode));
-
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0)
-        fail(Status::ReadFailed, path, std::string("cannot be opened: ") + std::strerror(errno));
+    struct stat st
+    {
+    };
     if (::fstat(fd.get(), &st) != 0)
         fail(Status::ReadFailed, path, std::string("cannot be examined: ") + std::strerror(errno));
     if (!S_ISREG(st.st_mode))
         fail(Status::NotARegularFile, path, fileKindText(st.st_mode));
     if (st.st_size == 0)
         fail(Status::FileTooShort, path, "is empty");
+    return {
+        static_cast<std::uint64_t>(st.st_size),
+        FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}};
+}
 
-    HeaderRead result;
-    result.fileSize = static_cast<std::uint64_t>(st.st_size);
-    result.file =
-        FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    const std::size_t limit =
-        static_cast<std::size_t>(std::min<std::uint64_t>(result.fileSize, MaxHeaderBytes));
-
-    std::array<std::uint8_t, PrefixBytes> prefixBytes{};
-    const std::size_t had =
-        readAt(fd.get(), prefixBytes.data(), std::min(limit, PrefixBytes), 0, path);
-    const ByteView prefix(std::span<const std::uint8_t>(prefixBytes.data(), had));
-    std::size_t wanted = 0;
+std::size_t wantedHeaderBytes(ByteView prefix, FormatHint hint)
+{
     switch (hint) {
     case FormatHint::Dbase:
-        wanted = dbaseHeaderLength(prefix);
-        break;
+        return dbaseHeaderLength(prefix);
     case FormatHint::Paradox:
-        wanted = paradoxHeaderLength(prefix);
-        break;
+        return paradoxHeaderLength(prefix);
     case FormatHint::None:
-        wanted = std::max(dbaseHeaderLength(prefix), paradoxHeaderLength(prefix));
         break;
     }
-    wanted = std::max(std::min(wanted, limit), had);
+    return std::max(dbaseHeaderLength(prefix), paradoxHeaderLength(prefix));
+}
 
-    result.storage.reset(new std::uint8_t[wanted]);
-    std::memcpy(result.storage.get(), prefixBytes.data(), had);
-    result.size = had;
-    if (wanted > had)
-        result.size += readAt(fd.get(), result.storage.get() + had, wanted - had,
-                              static_cast<off_t>(had), path);
-    return result;
+Evidence evidenceFor(FormatHint hint)
+{
+    return hint == FormatHint::None ? Evidence::Strict : Evidence::Tolerant;
 }
 
 } // namespace
@@ -191,26 +168,29 @@ FormatHint formatHintFor(const std::string& path)
     return FormatHint::None;
 }
 
-TableDescription describeTableBytes(std::span<const std::uint8_t> header, std::uint64_t fileSize,
-                                    const std::string& path, FormatHint hint)
+namespace {
+
+TableDescription describeBytes(std::span<const std::uint8_t> header, std::uint64_t fileSize,
+                               const std::string& path, FormatHint hint, Descriptors descriptors)
 {
     const ByteView view(header);
     switch (hint) {
     case FormatHint::Dbase:
-        return readDbaseHeader(view, fileSize, path);
+        return readDbaseHeader(view, fileSize, path, Evidence::Tolerant, descriptors);
     case FormatHint::Paradox:
-        return readParadoxHeader(view, fileSize, path);
+        return readParadoxHeader(view, fileSize, path, Evidence::Tolerant, descriptors);
     case FormatHint::None:
         break;
     }
+    // Under another name only a header that shows every mark of a real table is one.
     std::optional<TableDescription> dbase;
     std::optional<TableDescription> paradox;
     try {
-        dbase = readDbaseHeader(view, fileSize, path);
+        dbase = readDbaseHeader(view, fileSize, path, evidenceFor(hint), descriptors);
     } catch (const EngineError&) {
     }
     try {
-        paradox = readParadoxHeader(view, fileSize, path);
+        paradox = readParadoxHeader(view, fileSize, path, evidenceFor(hint), descriptors);
     } catch (const EngineError&) {
     }
     if (dbase && !paradox)
@@ -223,20 +203,56 @@ TableDescription describeTableBytes(std::span<const std::uint8_t> header, std::u
     fail(Status::UnknownFormat, path, "is neither a dBase nor a Paradox table");
 }
 
-TableDescription describeTableFile(const std::string& path)
+TableDescription describeFile(const std::string& path, Descriptors descriptors)
 {
     const FormatHint hint = formatHintFor(path);
-    const HeaderRead header = readHeader(path, hint);
-    if (auto companion = companionKind(upperExtension(path)))
-        fail(companion->first, path, companion->second);
-    TableDescription description = describeTableBytes(header.bytes(), header.fileSize, path, hint);
-    description.file = header.file;
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const OpenedFile file = openTable(fd, path);
+    if (const auto companion = companionKind(upperExtension(path)))
+        fail(companionStatus(*companion), path, companionRefusal(*companion, upperExtension(path)));
+
+    // Left uninitialised: every byte used is one read from the file.
+    std::uint8_t first[FirstReadBytes];
+    const std::size_t limit =
+        static_cast<std::size_t>(std::min<std::uint64_t>(file.size, MaxHeaderBytes));
+    const std::size_t had = readAt(fd.get(), first, std::min(limit, FirstReadBytes), 0, path);
+    std::span<const std::uint8_t> bytes(first, had);
+    std::vector<std::uint8_t> longer;
+    const std::size_t wanted = std::min(wantedHeaderBytes(ByteView(bytes), hint), limit);
+    if (wanted > had && had == FirstReadBytes) {
+        longer.resize(wanted);
+        std::memcpy(longer.data(), first, had);
+        const std::size_t rest =
+            readAt(fd.get(), longer.data() + had, wanted - had, static_cast<off_t>(had), path);
+        bytes = std::span<const std::uint8_t>(longer.data(), had + rest);
+    }
+    TableDescription description = describeBytes(bytes, file.size, path, hint, descriptors);
+    description.file = file.identity;
+    description.path = path;
     return description;
+}
+
+} // namespace
+
+TableDescription describeTableBytes(std::span<const std::uint8_t> header, std::uint64_t fileSize,
+                                    const std::string& path, FormatHint hint)
+{
+    return describeBytes(header, fileSize, path, hint, Descriptors::Filled);
+}
+
+TableDescription describeTableFile(const std::string& path)
+{
+    return describeFile(path, Descriptors::Filled);
+}
+
+TableFacts describeTableFacts(const std::string& path)
+{
+    return tableFactsOf(describeFile(path, Descriptors::Stored));
 }
 
 std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords)
 {
-    TableDescription description = describeTableFile(path);
+    TableDescription description = describeFile(path, Descriptors::Stored);
     if (description.passwordChecksum != 0) {
         // The table's own code page first; passwords typed on Windows were ANSI.
         const unsigned codePages[] = {description.props.iCodePage, 1252U};

@@ -28,6 +28,10 @@ TableDescription describeTableBytes(std::span<const std::uint8_t> header, std::u
 /// Reads the header of the table file at path, without asking for any password.
 TableDescription describeTableFile(const std::string& path);
 
+/// The facts of the table file at path, its companion files looked for; a protected table's
+/// facts too, without its password, as its fields are readable without it. Throws EngineError.
+TableFacts describeTableFacts(const std::string& path);
+
 /// Opens the table file at path: describes it and, for a protected table, has passwords ask
 /// until the right password or a cancel; without a keeper a protected table stays shut.
 /// Throws EngineError.

@@ -19,8 +19,12 @@ inline void runEngineOnce(const std::uint8_t* data, std::size_t size)
     for (const auto hint :
          {data::FormatHint::Dbase, data::FormatHint::Paradox, data::FormatHint::None}) {
         try {
-            const data::TableDescription d = data::describeTableBytes(header, size, "input", hint);
-            volatile std::size_t sink = d.fields.size();
+            data::TableDescription d = data::describeTableBytes(header, size, "input", hint);
+            // The facts too, without looking for companion files on the disk.
+            d.memoExtension = nullptr;
+            d.indexExtension = nullptr;
+            const data::TableFacts facts = data::tableFactsOf(d);
+            volatile std::size_t sink = d.fields.size() + facts.fields.size();
             (void)sink;
         } catch (const data::EngineError&) {
         }

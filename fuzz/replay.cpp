@@ -1,24 +1,23 @@
 // Runs the engine over each file named on the command line, as the fuzzer would. Exits 0
 // unless something crashes, so it can replay a corpus or a crash under the sanitizers.
 #include "FuzzOne.h"
+#include "TestFiles.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <stdexcept>
 #include <vector>
 
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes = tabledoc::test::readByteVector(argv[i]);
+        } catch (const std::runtime_error& e) {
+            std::fprintf(stderr, "%s\n", e.what());
             continue;
         }
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                      std::istreambuf_iterator<char>());
-        tabledoc::fuzz::runEngineOnce(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                      bytes.size());
+        tabledoc::fuzz::runEngineOnce(bytes.data(), bytes.size());
         try {
             tabledoc::data::describeTableFile(argv[i]);
         } catch (const tabledoc::data::EngineError&) {

@@ -10,7 +10,7 @@ run_packages="build-essential cmake ninja-build qt6-base-dev qt6-base-dev-tools 
 package_packages="$run_packages dpkg-dev file"
 test_packages="$package_packages
     pkg-config clang-14 clang-format-14 libclang-rt-14-dev libqt6svg6
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev pxlib-dev libshp-dev
     xvfb xauth xdotool openbox x11-utils procps imagemagick fonts-dejavu-core
     desktop-file-utils appstream"
 

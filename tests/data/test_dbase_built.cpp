@@ -4,8 +4,10 @@
 #include "DbaseBuilder.h"
 #include "Readers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -248,17 +250,70 @@ TEST(DbaseBuilt, AcceptsEveryTerminatorTheLengthsConfirm)
     }
 }
 
-TEST(DbaseBuilt, TrustsATerminatedListOverItsRecordLength)
+// Lengths that add up to less than the record are padding real writers leave; more, or a
+// field without bytes, is damage (a flipped length byte, a stray byte in place of the end).
+TEST(DbaseBuilt, RefusesFieldsBeyondTheRecordAndReportsPadding)
 {
-    for (std::uint16_t recordLength : {0, 1, 25, 27, 4000}) {
-        const auto table = describe(DbaseBuilder(0x03)
-                                        .field("NAME", 'C', 20)
-                                        .field("QTY", 'N', 5)
-                                        .recordLength(recordLength));
-        ASSERT_EQ(table.fields.size(), 2U);
-        EXPECT_EQ(table.fields[0].iUnits1, 20);
-        EXPECT_EQ(table.props.iRecBufSize, recordLength);
+    const auto table = [](std::uint16_t recordLength) {
+        return DbaseBuilder(0x03)
+            .field("NAME", 'C', 20)
+            .field("QTY", 'N', 5)
+            .recordLength(recordLength);
+    };
+    for (std::uint16_t recordLength : {26, 27, 4000}) {
+        SCOPED_TRACE(recordLength);
+        const auto described = describe(table(recordLength));
+        ASSERT_EQ(described.fields.size(), 2U);
+        EXPECT_EQ(described.fields[0].iUnits1, 20);
+        EXPECT_EQ(described.props.iRecBufSize, recordLength);
+        EXPECT_EQ(described.facts.unusedRecordBytes, recordLength - 26U);
+        const auto& notes = described.facts.notes;
+        const bool noted = std::find(notes.begin(), notes.end(),
+                                     "the fields leave " + std::to_string(recordLength - 26) +
+                                         (recordLength == 27 ? " byte" : " bytes") +
+                                         " of each record unused") != notes.end();
+        EXPECT_EQ(noted, recordLength != 26);
     }
+    for (std::uint16_t recordLength : {0, 1, 25}) {
+        SCOPED_TRACE(recordLength);
+        const auto [status, message] = refusal(table(recordLength));
+        EXPECT_EQ(status, Status::DamagedHeader) << message;
+        EXPECT_NE(message.find("the fields add up to 26 bytes per record, more than the " +
+                               std::to_string(recordLength)),
+                  std::string::npos)
+            << message;
+    }
+    struct Case
+    {
+        const char* what;
+        DbaseBuilder builder;
+        const char* says;
+    };
+    const Case damaged[] = {
+        {"a field of length 0", DbaseBuilder(0x03).field("A", 'C', 5).field("B", 'N', 0),
+         "field 2 has the length 0 (at offset 80)"},
+        // 0x1A in place of the terminator: a phantom field named ^Z, of no bytes.
+        {"a phantom field after the last",
+         DbaseBuilder(0x03).field("A", 'C', 5).field("\x1A", 0, 0).recordLength(6),
+         "field 2 has the length 0"},
+        {"a carriage return inside a name",
+         DbaseBuilder(0x03).field("A", 'C', 5).field("NA\rME", 'C', 3),
+         "the name of field 2 holds the control character 0x0D (at offset 64)"},
+        {"a tab in a dBase 7 name", DbaseBuilder(0x04).field("Tab\there", 'C', 3),
+         "holds the control character 0x09 (at offset 68)"},
+        {"a length byte flipped upwards",
+         DbaseBuilder(0x03).field("A", 'C', 5).field("B", 'N', 10).recordLength(11),
+         "the fields add up to 16 bytes per record, more than the 11"},
+    };
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.what);
+        const auto [status, message] = refusal(c.builder);
+        EXPECT_EQ(status, Status::DamagedHeader) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+    // A Clipper field of exactly 512 bytes keeps its length in the high byte alone.
+    const auto clipper = describe(DbaseBuilder(0x03).field("LONG", 'C', 0, 2).recordLength(513));
+    EXPECT_EQ(clipper.fields.at(0).iUnits1, 512);
 }
 
 TEST(DbaseBuilt, ReadsLongCharacterFieldsOnlyWhereTheRecordLengthSaysSo)
@@ -413,6 +468,27 @@ TEST(DbaseBuilt, RefusesADbase2HeaderByName)
 
     // Whereas a FoxBase table under the same byte reads as the 32-byte layout.
     EXPECT_EQ(describe(DbaseBuilder(0x02).field("CODE", 'N', 3)).props.iFields, 1U);
+}
+
+// The eight-bytes-at-a-time scan of a name slot sees what the plain one does.
+TEST(DbaseBuilt, ScansNameSlotsAsAPlainLoopDoes)
+{
+    std::mt19937 random(8);
+    const std::uint8_t alphabet[] = {0, 0, ' ', ' ', 'A', 'z', '_', 0x7F, 0x80, 0xC9, 0x1F, 0x0D};
+    for (const std::size_t slotSize : {std::size_t{11}, std::size_t{32}}) {
+        for (int round = 0; round < 20000; ++round) {
+            std::vector<std::uint8_t> descriptor(48);
+            for (auto& b : descriptor)
+                b = alphabet[random() % sizeof alphabet];
+            for (const bool trim : {false, true}) {
+                const auto plain = scanName(std::span(descriptor).first(slotSize), trim);
+                const auto fast = scanNameSlot(descriptor, slotSize, trim);
+                ASSERT_EQ(fast.bytes.size(), plain.bytes.size()) << round;
+                ASSERT_EQ(fast.ascii, plain.ascii) << round;
+                ASSERT_EQ(fast.hasControl(), plain.hasControl()) << round;
+            }
+        }
+    }
 }
 
 TEST(DbaseBuilt, AsksForTheWholeHeaderFromItsFirstBytes)

@@ -4,12 +4,11 @@
 // from this reader.
 #include "Readers.h"
 #include "TableFile.h"
+#include "TestFiles.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,9 +21,7 @@ const std::string Tables = std::string(TABLEDOC_TEST_TABLES) + "/dbase/";
 
 std::vector<std::uint8_t> readBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return test::readByteVector(path);
 }
 
 std::size_t headerLengthOf(const std::vector<std::uint8_t>& bytes)

@@ -5,13 +5,12 @@
 #include "ParadoxReader.h"
 #include "Readers.h"
 #include "TableFile.h"
+#include "TestFiles.h"
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,8 +37,7 @@ fs::path pathOf(Root root, const char* file)
 
 std::vector<std::uint8_t> readBytes(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return tabledoc::test::readByteVector(path);
 }
 
 TableDescription describe(const std::vector<std::uint8_t>& file)
@@ -186,6 +184,11 @@ const TableCase RealTables[] = {
       {11, "Amount", 0x17, fldBCD, 17, 4, 63}, {12, "Raw", 0x18, fldBYTES, 16, 0, 80},
       {13, "Notes", 0x0C, fldBLOB, 30, 0, 96},
       {14, "Gr\xC3\xB6\xC3\x9F" "e", 0x03, fldINT16, 2, 0, 126}}},
+    // Code page 866 under pxlib's sort order ANSIINTL: the Cyrillic names, not cp1252's.
+    {Made, "paradox/pxlib_cp866.db", 7, 3, 32, 866, 0x00000000U,
+     {{1, "\u0418\u043C\u044F", 0x01, fldZSTRING, 20, 0, 0},
+      {2, "\u0426\u0435\u043D\u0430", 0x06, fldFLOAT, 8, 0, 20},
+      {3, "\u0414\u0430\u0442\u0430", 0x02, fldDATE, 4, 0, 28}}},
     {Made, "paradox/pxlib_secret.db", 7, 2, 16, 1252, 0x6E25449AU,
      {{1, "Code", 0x04, fldINT32, 4, 0, 0}, {2, "Label", 0x01, fldZSTRING, 12, 0, 4}}},
 };
@@ -254,6 +257,19 @@ TEST(ParadoxReader, ReadsEveryVersionAndFindsItsChecksumAndCodePage)
          "N\xC3\x91"},
         {"5.x ANSI sort order over 850", two(11).sortOrder(0x11).codePage(850), 5, 0, 1252,
          "N\xC2\xA5"},
+        // An ANSI sort order means 1252 only over the DOS and ANSI pages it came with.
+        {"7 ANSI sort order over 437", two(12).sortOrder(0x62).codePage(437), 7, 0, 1252,
+         "N\xC2\xA5"},
+        {"7 ANSI sort order over 1252", two(12).sortOrder(0x4C).codePage(1252), 7, 0, 1252,
+         "N\xC2\xA5"},
+        {"7 ANSI sort order over no code page", two(12).sortOrder(0x62).codePage(0), 7, 0, 1252,
+         "N\xC2\xA5"},
+        {"7 ANSI sort order over 866", two(12).sortOrder(0x62).codePage(866), 7, 0, 866,
+         "N\xD0\xB5"},
+        {"5.x ANSI sort order over 852", two(11).sortOrder(0x40).codePage(852), 5, 0, 852,
+         "N\xC4\x85"},
+        {"7 ANSI sort order over an unknown code page", two(12).sortOrder(0x62).codePage(4711), 7,
+         0, 1252, "N\xC2\xA5"},
         {"5.x without a code page", two(11).codePage(0), 5, 0, 437, "N\xC3\x91"},
         {"5.x with an unknown code page", two(11).codePage(4711), 5, 0, 437, "N\xC3\x91"},
         // Only the 0xFF00FF00 mark at 0x25 sends the reader to 0x5C.

@@ -4,12 +4,14 @@
 #include "MemoryTable.h"
 #include "TTable.h"
 #include "TableFile.h"
+#include "TestFiles.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -19,30 +21,17 @@ namespace {
 using namespace tabledoc::data;
 namespace fs = std::filesystem;
 
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "tabledoc-test-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+using tabledoc::test::readBytes;
+using tabledoc::test::TempDir;
 
 void writeFile(const fs::path& path, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary) << bytes;
+    tabledoc::test::writeBytes(path, bytes);
 }
 
 std::string readFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return readBytes(path);
 }
 
 Status refusal(const fs::path& path, std::string* message = nullptr)
@@ -57,7 +46,7 @@ Status refusal(const fs::path& path, std::string* message = nullptr)
     return Status::Ok;
 }
 
-const fs::path Fixtures = TABLEDOC_FIXTURES;
+const fs::path Fixtures = tabledoc::test::fixturesDir();
 
 TEST(TableFile, RefusesWhatIsNotATableFile)
 {
@@ -139,6 +128,71 @@ TEST(TableFile, ExtensionIsOnlyAHint)
     const fs::path misnamed = dir.path() / "people.DB";
     fs::copy_file(Fixtures / "olemb__dbfread/people.dbf", misnamed);
     EXPECT_NE(refusal(misnamed), Status::Ok);
+}
+
+// Found by a review: any CSV export with CR LF line ends, starting with 0, 1 or 2 and larger
+// than about 12 KB, was taken for a Visual FoxPro table of garbage fields.
+TEST(TableFile, RefusesTextFilesUnderAnotherName)
+{
+    TempDir dir;
+    const fs::path text = tabledoc::test::testTablesDir() / "text";
+    for (const char* file : {"export_0.csv", "export_1.csv", "export_2.csv"}) {
+        const std::string bytes = readFile(text / file);
+        ASSERT_GT(bytes.size(), 12000U) << file;
+        for (const char* name : {"export.csv", "export.txt", "EXPORT.LOG", "export"}) {
+            SCOPED_TRACE(std::string(file) + " as " + name);
+            const fs::path path = dir.path() / name;
+            writeFile(path, bytes);
+            std::string message;
+            EXPECT_EQ(refusal(path, &message), Status::UnknownFormat);
+            EXPECT_NE(message.find("is neither a dBase nor a Paradox table"), std::string::npos)
+                << message;
+        }
+    }
+}
+
+// Whatever the name, a real table shows every mark of one.
+TEST(TableFile, ReadsEveryRealTableUnderAnotherName)
+{
+    TempDir dir;
+    int tables = 0;
+    for (const fs::path& root :
+         {Fixtures, tabledoc::test::testTablesDir(), tabledoc::test::examplesDir()}) {
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            const std::string path = entry.path().string();
+            if (!entry.is_regular_file() || formatHintFor(path) == FormatHint::None)
+                continue;
+            std::optional<TableDescription> named;
+            try {
+                named = describeTableFile(path);
+            } catch (const EngineError&) {
+                continue; // a table its own name does not open either (dBase II)
+            }
+            ++tables;
+            // Its header length leaves out the Visual FoxPro backlink: damage its own name
+            // excuses, another does not.
+            const bool damaged = entry.path().filename() == "myfileafter-corrupted.dbf";
+            for (const char* name : {"table.bin", "TABLE.DAT", "table"}) {
+                SCOPED_TRACE(path + " as " + name);
+                const fs::path renamed = dir.path() / name;
+                fs::copy_file(entry.path(), renamed, fs::copy_options::overwrite_existing);
+                if (damaged) {
+                    EXPECT_EQ(refusal(renamed), Status::UnknownFormat);
+                    continue;
+                }
+                try {
+                    const TableDescription d = describeTableFile(renamed.string());
+                    EXPECT_STREQ(d.props.szTableType, named->props.szTableType);
+                    EXPECT_EQ(d.props.iFields, named->props.iFields);
+                    EXPECT_EQ(d.props.iCodePage, named->props.iCodePage);
+                    EXPECT_EQ(d.facts.version, named->facts.version);
+                } catch (const EngineError& e) {
+                    ADD_FAILURE() << e.what();
+                }
+            }
+        }
+    }
+    EXPECT_GT(tables, 130);
 }
 
 TEST(TableFile, OpeningChangesNothingOnDisk)

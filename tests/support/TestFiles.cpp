@@ -47,6 +47,12 @@ std::string readBytes(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::uint8_t> readByteVector(const std::filesystem::path& path)
+{
+    const std::string bytes = readBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
 void writeBytes(const std::filesystem::path& path, std::string_view bytes)
 {
     if (path.has_parent_path())

@@ -2,6 +2,7 @@
 // fuzzer's replay, in plain C++.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ private:
 
 /// The bytes of the file at path; throws std::runtime_error when it cannot be read.
 std::string readBytes(const std::filesystem::path& path);
+/// The same as bytes, as the engine's readers take them.
+std::vector<std::uint8_t> readByteVector(const std::filesystem::path& path);
 /// Writes bytes as the whole file at path, creating its folder; throws std::runtime_error.
 void writeBytes(const std::filesystem::path& path, std::string_view bytes);
 

@@ -1,6 +1,7 @@
 /* Writes the Paradox test tables of this folder with Debian's pxlib.
  * Build and run from this folder (see NOTES.md):
  *   gcc -std=c99 -Wall -Wextra -o /tmp/make_tables make_tables.c -lpx && /tmp/make_tables
+ * or, to write only some of them: /tmp/make_tables pxlib_cp866.db
  */
 #define _POSIX_C_SOURCE 200809L
 #include <paradox.h>
@@ -99,11 +100,42 @@ static void secretTable(void)
     finish(doc);
 }
 
-int main(void)
+/* Code page 866 with Cyrillic names in its bytes; pxlib still writes the sort order
+ * ANSIINTL (0x62), as it does for every table. */
+static void cp866Table(void)
+{
+    enum { Count = 3 };
+    pxfield_t* f = fieldList(Count);
+    setField(&f[0], "\x88\xAC\xEF", pxfAlpha, 20, 0);         /* "Имя" */
+    setField(&f[1], "\x96\xA5\xAD\xA0", pxfNumber, 8, 0);    /* "Цена" */
+    setField(&f[2], "\x84\xA0\xE2\xA0", pxfDate, 4, 0);      /* "Дата" */
+
+    pxdoc_t* doc = create(f, Count, "pxlib_cp866.db", pxfFileTypNonIndexDB);
+    PX_set_parameter(doc, "tablename", "pxlib_cp866");
+    PX_set_value(doc, "codepage", 866);
+    finish(doc);
+}
+
+static int wanted(int argc, char** argv, const char* name)
+{
+    if (argc < 2)
+        return 1;
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], name) == 0)
+            return 1;
+    return 0;
+}
+
+/* Writes the tables named on the command line, or all of them. */
+int main(int argc, char** argv)
 {
     PX_boot();
-    typesTable();
-    secretTable();
+    if (wanted(argc, argv, "pxlib_types.db"))
+        typesTable();
+    if (wanted(argc, argv, "pxlib_secret.db"))
+        secretTable();
+    if (wanted(argc, argv, "pxlib_cp866.db"))
+        cp866Table();
     PX_shutdown();
     return 0;
 }

@@ -1,0 +1,758 @@
+// The facts of a table file beside its fields, over real tables of every kind. The expected
+// values were read from the files' bytes with a few lines of Python and xxd; the record
+// counts were cross-checked with independent readers (dbfread 2.0.7 for dBase, pxlib 0.6.8's
+// PX_get_value "numrecords" for Paradox), written beside each case.
+#include "DbaseBuilder.h"
+#include "Engine.h"
+#include "Readers.h"
+#include "TTable.h"
+#include "TableFile.h"
+#include "TestFiles.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tabledoc::data {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DbaseBuilder;
+
+struct FieldCheck
+{
+    std::size_t index; ///< in TableFacts::fields, hidden columns counted
+    std::uint16_t number;
+    const char* name;
+    const char* nativeType;
+    const char* nativeTypeName;
+    std::uint32_t offset;
+    std::uint32_t size;
+    std::uint16_t decimals;
+    const char* flags; ///< N nullable, B binary, S system, A autoincrement, K key
+};
+
+struct Case
+{
+    std::string path;
+    const char* version;
+    std::uint16_t versionByte;
+    unsigned codePage;
+    CodePageSource source;
+    std::uint32_t recordCount;
+    std::optional<std::uint64_t> recordsInFile;
+    std::optional<CalendarDate> lastUpdate;
+    std::uint32_t recordLength;
+    std::uint32_t headerLength;
+    const char* memo; ///< the memo file's expected name; nothing when none is needed
+    bool memoPresent;
+    const char* index; ///< the index file's expected name; nothing when none is announced
+    std::vector<FieldCheck> fields;
+    std::vector<std::string> notes;
+    // Paradox only.
+    unsigned keyFields = 0;
+    unsigned blockSize = 0;
+    const char* sortOrderName = "";
+    const char* storedTableName = "";
+    bool isProtected = false;
+    // dBase only.
+    const char* databaseContainer = "";
+};
+
+std::string fixture(const char* name)
+{
+    return (test::fixturesDir() / name).string();
+}
+
+std::string made(const char* name)
+{
+    return (test::testTablesDir() / name).string();
+}
+
+CalendarDate day(std::uint16_t y, std::uint8_t m, std::uint8_t d)
+{
+    return {y, m, d};
+}
+
+const std::vector<Case>& cases()
+{
+    using S = CodePageSource;
+    static const std::vector<Case> all = {
+        // dbfread: 3 records in the header, 2 not deleted.
+        {fixture("olemb__dbfread/people.dbf"),
+         "dBase III",
+         0x03,
+         437,
+         S::Default,
+         3,
+         {},
+         day(2014, 8, 2),
+         25,
+         97,
+         nullptr,
+         false,
+         nullptr,
+         {{0, 1, "NAME", "C", "Character", 1, 16, 0, ""},
+          {1, 2, "BIRTHDATE", "D", "Date", 17, 8, 0, ""}},
+         {}},
+        // dbfread: 67.
+        {fixture("infused__dbf/dbase_83.dbf"),
+         "dBase III with memo",
+         0x83,
+         437,
+         S::Default,
+         67,
+         {},
+         day(2003, 12, 18),
+         805,
+         513,
+         "dbase_83.dbt",
+         true,
+         nullptr,
+         {{11, 12, "DESC", "M", "Memo", 780, 10, 0, ""}},
+         {}},
+        {fixture("infused__dbf/dbase_83_missing_memo.dbf"),
+         "dBase III with memo",
+         0x83,
+         437,
+         S::Default,
+         67,
+         {},
+         day(2003, 12, 18),
+         805,
+         513,
+         "dbase_83_missing_memo.dbt",
+         false,
+         nullptr,
+         {},
+         {"the memo file dbase_83_missing_memo.dbt that the table's fields need is not beside "
+          "it"}},
+        // dbfread: 10.
+        {fixture("infused__dbf/dbase_8b.dbf"),
+         "dBase IV",
+         0x8B,
+         437,
+         S::Default,
+         10,
+         {},
+         day(2000, 6, 12),
+         160,
+         225,
+         "dbase_8b.dbt",
+         true,
+         nullptr,
+         {{4, 5, "FLOAT", "F", "Float", 130, 20, 18, ""}},
+         {}},
+        // dbfread: 34.
+        {fixture("infused__dbf/dbase_30.dbf"),
+         "Visual FoxPro",
+         0x30,
+         1252,
+         S::LanguageDriver,
+         34,
+         {},
+         day(1906, 9, 9),
+         3907,
+         4936,
+         "dbase_30.fpt",
+         true,
+         "dbase_30.cdx",
+         {{2, 3, "APPNOTES", "M", "Memo", 28, 4, 0, ""}},
+         {"the production index dbase_30.cdx that the header announces is not beside it"}},
+        // dbfread: 77.
+        {fixture("infused__dbf/dbase_31.dbf"),
+         "Visual FoxPro with autoincrement",
+         0x31,
+         1252,
+         S::LanguageDriver,
+         77,
+         {},
+         day(1902, 8, 2),
+         95,
+         648,
+         nullptr,
+         false,
+         "dbase_31.cdx",
+         {{0, 1, "PRODUCTID", "I", "Integer", 1, 4, 0, "BA"},
+          {5, 6, "UNITPRICE", "Y", "Currency", 73, 8, 4, "NB"},
+          {10, 0, "_NullFlags", "0", "Null flags", 94, 1, 0, "BS"}},
+         {"the production index dbase_31.cdx that the header announces is not beside it"},
+         0,
+         0,
+         "",
+         "",
+         false,
+         "northwind.dbc"},
+        // dbfread: 1.
+        {fixture("infused__dbf/dbase_32.dbf"),
+         "Visual FoxPro with varchar",
+         0x32,
+         1252,
+         S::LanguageDriver,
+         1,
+         {},
+         day(1912, 1, 29),
+         252,
+         360,
+         nullptr,
+         false,
+         nullptr,
+         {{0, 1, "NAME", "V", "Varchar", 1, 250, 0, "B"},
+          {1, 0, "_NullFlags", "0", "Null flags", 251, 1, 0, "BS"}},
+         {}},
+        // dbfread: 16.
+        {fixture("infused__dbf/foxprodb/calls.dbf"),
+         "Visual FoxPro",
+         0x30,
+         1252,
+         S::LanguageDriver,
+         16,
+         {},
+         day(1915, 4, 28),
+         283,
+         488,
+         "calls.fpt",
+         true,
+         "calls.cdx",
+         {},
+         {"the production index calls.cdx that the header announces is not beside it"},
+         0,
+         0,
+         "",
+         "",
+         false,
+         "foxpro-db-test.dbc"},
+        // dbfread: 3 (it cannot decode the records, the header count it reads is 3).
+        {fixture("luads__php-xbase/dBase/dBaseVII.dbf"),
+         "dBase 7",
+         0x8C,
+         866,
+         S::DriverName,
+         3,
+         {},
+         day(2020, 2, 22),
+         126,
+         645,
+         "dBaseVII.dbt",
+         false,
+         nullptr,
+         {{6, 7, "AUTO_INC", "+", "Autoincrement", 70, 4, 0, "A"},
+          {9, 10, "DATETIME", "@", "Timestamp", 98, 8, 0, ""},
+          {10, 11, "BLOB", "B", "Binary", 106, 10, 0, ""}},
+         {"the memo file dBaseVII.dbt that the table's fields need is not beside it"}},
+        // dbfread: 975 in the header.
+        {fixture("infused__dbf/dbase_f5.dbf"),
+         "FoxPro 2",
+         0xF5,
+         437,
+         S::Default,
+         975,
+         {},
+         day(1904, 2, 28),
+         969,
+         1921,
+         "dbase_f5.fpt",
+         true,
+         nullptr,
+         {},
+         {}},
+        // dbfread: 1. The writer stores the year as 126 (2026).
+        {made("dbase/clp.dbf"),
+         "Clipper",
+         0x03,
+         437,
+         S::LanguageDriver,
+         1,
+         {},
+         day(2026, 12, 18),
+         312,
+         129,
+         nullptr,
+         false,
+         nullptr,
+         {{0, 1, "LONGTEXT", "C", "Character", 1, 300, 0, ""}},
+         {}},
+        // dbfread: 1. python3-dbf stores the year of a Visual FoxPro table as 26.
+        {made("dbase/vfp.dbf"),
+         "Visual FoxPro",
+         0x30,
+         1251,
+         S::LanguageDriver,
+         1,
+         {},
+         day(1926, 12, 18),
+         54,
+         520,
+         "vfp.fpt",
+         true,
+         nullptr,
+         {{0, 1, "NAME", "C", "Character", 1, 20, 0, "N"},
+          {4, 5, "RATIO", "B", "Double", 41, 8, 0, ""},
+          {6, 0, "_NULLFLAGS", "0", "Null flags", 53, 1, 0, "BS"}},
+         {}},
+        // dbfread: 8 in the header, 8 read; 95 bytes after them that no record claims.
+        {fixture("yellowfeather__DbfDataReader/client.dbf"),
+         "dBase IV",
+         0x8B,
+         437,
+         S::Default,
+         8,
+         8,
+         day(1988, 10, 17),
+         152,
+         353,
+         "client.dbt",
+         true,
+         "client.mdx",
+         {},
+         {"the header says 8 records, the file holds 8 and 95 bytes more",
+          "the production index client.mdx that the header announces is not beside it"}},
+        // Its header length leaves out the backlink, so the records seem to start 263 bytes
+        // early (dbfread fails on the first record).
+        {fixture("albfernandez__javadbf/bug-33-corrupted-file-sync-mode/"
+                 "myfileafter-corrupted.dbf"),
+         "Visual FoxPro",
+         0x30,
+         1252,
+         S::LanguageDriver,
+         1,
+         2,
+         day(2017, 8, 9),
+         162,
+         705,
+         nullptr,
+         false,
+         nullptr,
+         {},
+         {"the header says 1 record, the file holds 2 and 101 bytes more"}},
+
+        // pxlib: 3218 records, 1 key field, table name resttemp.DB.
+        {fixture("leonhad__paradoxdriver/geog/County.DB"),
+         "Paradox 7",
+         12,
+         437,
+         S::ParadoxCodePage,
+         3218,
+         {},
+         {},
+         36,
+         2048,
+         nullptr,
+         false,
+         "County.PX",
+         {{0, 1, "CountyID", "I", "Long integer", 0, 4, 0, "K"},
+          {1, 2, "County", "A", "Alpha", 4, 25, 0, ""}},
+         {"the primary index County.PX that the header announces is not beside it"},
+         1,
+         16,
+         "ascii",
+         "resttemp.DB"},
+        // pxlib: 4 records.
+        {fixture("leonhad__paradoxdriver/encrypt/encrypted.db"),
+         "Paradox 5",
+         11,
+         850,
+         S::ParadoxCodePage,
+         4,
+         {},
+         {},
+         34,
+         2048,
+         nullptr,
+         false,
+         nullptr,
+         {{0, 1, "Id", "+", "Autoincrement", 0, 4, 0, "A"}},
+         {},
+         0,
+         2,
+         "ascii",
+         "resttemp.DB",
+         true},
+        // pxlib: 5 records, 2 key fields.
+        {fixture("steinm__pxlib/testdata/TypSammlung.DB"),
+         "Paradox 7",
+         12,
+         1252,
+         S::SortOrder,
+         5,
+         {},
+         {},
+         366,
+         2048,
+         "TypSammlung.MB",
+         true,
+         "TypSammlung.PX",
+         {{1, 2, "Numerisch", "N", "Number", 30, 8, 0, "K"},
+          {2, 3, "W\u00E4hrung", "$", "Money", 38, 8, 0, ""},
+          {5, 6, "BCD", "#", "BCD", 52, 17, 6, ""},
+          {8, 9, "Datum/Zeit", "@", "Timestamp", 77, 8, 0, ""},
+          {12, 13, "Bin\u00E4r", "B", "Binary", 101, 10, 0, ""}},
+         {"the primary index TypSammlung.PX that the header announces is not beside it"},
+         2,
+         2,
+         "ANSIINTL",
+         "resttemp.DB"},
+        // pxlib: 20 records; sort order ANSII850 over code page 1252.
+        {fixture("leonhad__paradoxdriver/db/CUSTOMER.DB"),
+         "Paradox 7",
+         12,
+         1252,
+         S::SortOrder,
+         20,
+         {},
+         {},
+         394,
+         2048,
+         "CUSTOMER.MB",
+         true,
+         "CUSTOMER.PX",
+         {{8, 9, "Comments", "M", "Memo", 280, 110, 0, ""}},
+         {"the primary index CUSTOMER.PX that the header announces is not beside it"},
+         1,
+         2,
+         "ANSII850",
+         "resttemp.DB"},
+        // pxlib: 239 records.
+        {fixture("leonhad__paradoxdriver/areas/AREACODE.DB"),
+         "Paradox 3.0",
+         3,
+         437,
+         S::SortOrder,
+         239,
+         {},
+         {},
+         106,
+         234,
+         nullptr,
+         false,
+         nullptr,
+         {},
+         {},
+         0,
+         1,
+         "ascii",
+         "RESTTEMP.DB"},
+        // pxlib: 3 records.
+        {fixture("leonhad__paradoxdriver/fields/date35.db"),
+         "Paradox 3.5",
+         4,
+         437,
+         S::SortOrder,
+         3,
+         {},
+         {},
+         4,
+         2048,
+         nullptr,
+         false,
+         nullptr,
+         {},
+         {},
+         0,
+         2,
+         "ascii",
+         "DATE35.db"},
+        // pxlib: no records, code page 866 under the sort order ANSIINTL.
+        {made("paradox/pxlib_cp866.db"),
+         "Paradox 7",
+         12,
+         866,
+         S::ParadoxCodePage,
+         0,
+         {},
+         {},
+         32,
+         2048,
+         nullptr,
+         false,
+         nullptr,
+         {{0, 1, "\u0418\u043C\u044F", "A", "Alpha", 0, 20, 0, ""},
+          {1, 2, "\u0426\u0435\u043D\u0430", "N", "Number", 20, 8, 0, ""},
+          {2, 3, "\u0414\u0430\u0442\u0430", "D", "Date", 28, 4, 0, ""}},
+         {},
+         0,
+         2,
+         "ANSIINTL",
+         "pxlib_cp866"},
+    };
+    return all;
+}
+
+std::string flagsOf(const FieldFacts& f)
+{
+    std::string flags;
+    if (f.nullable)
+        flags += 'N';
+    if (f.binary)
+        flags += 'B';
+    if (f.system)
+        flags += 'S';
+    if (f.autoincrement)
+        flags += 'A';
+    if (f.key)
+        flags += 'K';
+    return flags;
+}
+
+void expectFacts(const TableFacts& facts, const Case& c)
+{
+    const bool paradox = c.version[0] == 'P';
+    EXPECT_EQ(facts.format, paradox ? "Paradox" : "dBase");
+    EXPECT_EQ(facts.version, c.version);
+    EXPECT_EQ(facts.versionByte, c.versionByte);
+    EXPECT_EQ(facts.codePage, c.codePage);
+    EXPECT_EQ(facts.codePageName.rfind("cp" + std::to_string(c.codePage) + ", ", 0), 0U)
+        << facts.codePageName;
+    EXPECT_EQ(facts.codePageSource, c.source) << codePageSourceText(facts.codePageSource);
+    EXPECT_EQ(facts.recordCount, c.recordCount);
+    EXPECT_EQ(facts.recordsInFile, c.recordsInFile);
+    ASSERT_EQ(facts.lastUpdate.has_value(), c.lastUpdate.has_value());
+    if (c.lastUpdate) {
+        EXPECT_EQ(facts.lastUpdate->year, c.lastUpdate->year);
+        EXPECT_EQ(facts.lastUpdate->month, c.lastUpdate->month);
+        EXPECT_EQ(facts.lastUpdate->day, c.lastUpdate->day);
+    }
+    EXPECT_EQ(facts.recordLength, c.recordLength);
+    EXPECT_EQ(facts.headerLength, c.headerLength);
+    EXPECT_EQ(facts.fileSize, fs::file_size(c.path));
+    EXPECT_EQ(facts.unusedRecordBytes, 0U);
+    EXPECT_EQ(facts.memo.expected, c.memo != nullptr);
+    EXPECT_EQ(facts.memo.name, c.memo != nullptr ? c.memo : "");
+    EXPECT_EQ(facts.memo.present, c.memoPresent);
+    EXPECT_EQ(facts.index.expected, c.index != nullptr);
+    EXPECT_EQ(facts.index.name, c.index != nullptr ? c.index : "");
+    EXPECT_FALSE(facts.index.present) << "no fixture comes with its index";
+    EXPECT_EQ(facts.productionIndex, !paradox && c.index != nullptr);
+    EXPECT_EQ(facts.keyed, paradox && c.index != nullptr);
+    EXPECT_EQ(facts.keyFields, c.keyFields);
+    EXPECT_EQ(facts.blockSizeKiB.value_or(0), c.blockSize);
+    EXPECT_EQ(facts.sortOrder.has_value(), paradox);
+    EXPECT_EQ(facts.sortOrderName, c.sortOrderName);
+    EXPECT_EQ(facts.storedTableName, c.storedTableName);
+    EXPECT_EQ(facts.isProtected, c.isProtected);
+    EXPECT_EQ(facts.databaseContainer, c.databaseContainer);
+    EXPECT_EQ(facts.notes, c.notes);
+    for (const FieldCheck& f : c.fields) {
+        SCOPED_TRACE(f.name);
+        ASSERT_LT(f.index, facts.fields.size());
+        const FieldFacts& got = facts.fields[f.index];
+        EXPECT_EQ(got.number, f.number);
+        EXPECT_EQ(got.name, f.name);
+        EXPECT_EQ(got.nativeType, f.nativeType);
+        EXPECT_EQ(got.nativeTypeName, f.nativeTypeName);
+        EXPECT_EQ(got.offset, f.offset);
+        EXPECT_EQ(got.size, f.size);
+        EXPECT_EQ(got.decimals, f.decimals);
+        EXPECT_EQ(flagsOf(got), f.flags);
+    }
+}
+
+TEST(TableFacts, ReportsWhatTheHeaderOfEachRealTableSays)
+{
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.path);
+        const TableFacts facts = describeTableFacts(c.path);
+        expectFacts(facts, c);
+
+        // Every field of the header in its order, hidden ones included, each where the
+        // fields before it end; the visible ones as DbiGetFieldDescs gives them.
+        const TableDescription d = describeTableFile(c.path);
+        std::size_t visible = 0;
+        std::uint32_t offset = facts.format == "dBase" ? 1 : 0;
+        for (const FieldFacts& f : facts.fields) {
+            EXPECT_EQ(f.offset, offset) << f.name;
+            offset += f.size;
+            EXPECT_EQ(f.system, f.number == 0) << f.name;
+            if (f.system)
+                continue;
+            ASSERT_LT(visible, d.fields.size());
+            const FLDDesc& desc = d.fields[visible++];
+            EXPECT_EQ(f.number, desc.iFldNum);
+            EXPECT_EQ(f.name, desc.szName);
+            EXPECT_EQ(f.nativeCode, desc.iNativeType);
+            EXPECT_EQ(f.logicalType, desc.iFldType);
+            EXPECT_EQ(f.size, static_cast<std::uint16_t>(desc.iUnits1));
+            EXPECT_EQ(f.decimals, static_cast<std::uint16_t>(desc.iUnits2));
+        }
+        EXPECT_EQ(visible, d.fields.size());
+        EXPECT_EQ(offset, facts.recordLength);
+    }
+}
+
+TEST(TableFacts, ComeThroughTheCursorOfAnOpenTable)
+{
+    const Case& c = cases().at(4); // dbase_30.dbf
+    TTable table;
+    table.setTableName(c.path);
+    table.open();
+    TableFacts facts;
+    ASSERT_EQ(DbiGetTableFacts(table.handle(), facts), 0);
+    expectFacts(facts, c);
+    EXPECT_EQ(DbiGetTableFacts(nullptr, facts), static_cast<DBIResult>(Status::InvalidHandle));
+}
+
+TEST(TableFacts, FindCompanionsInTheTablesCaseOrInUpperOrLowerCase)
+{
+    test::TempDir dir;
+    const std::string bytes = test::readBytes(test::fixturesDir() / "infused__dbf/dbase_83.dbf");
+    struct Placing
+    {
+        const char* table;
+        const char* memo; ///< written beside it; nothing for none
+        const char* expected;
+        bool present;
+    };
+    const Placing placings[] = {
+        {"orders.dbf", "orders.dbt", "orders.dbt", true},
+        {"ORDERS.DBF", "ORDERS.DBT", "ORDERS.DBT", true},
+        {"Orders.dbf", "ORDERS.DBT", "Orders.dbt", true},
+        {"Orders.DBF", "orders.dbt", "Orders.DBT", true},
+        {"orders.dbf", "Orders.Dbt", "orders.dbt", false}, // no folder scan
+        {"orders.dbf", nullptr, "orders.dbt", false},
+    };
+    for (const Placing& c : placings) {
+        SCOPED_TRACE(std::string(c.table) + " beside " + (c.memo ? c.memo : "nothing"));
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            fs::remove(entry.path());
+        test::writeBytes(dir.file(c.table), bytes);
+        if (c.memo != nullptr)
+            test::writeBytes(dir.file(c.memo), std::string(512, '\0'));
+        const TableFacts facts = describeTableFacts(dir.file(c.table));
+        EXPECT_TRUE(facts.memo.expected);
+        EXPECT_EQ(facts.memo.name, c.expected);
+        EXPECT_EQ(facts.memo.present, c.present);
+        EXPECT_EQ(facts.memo.foundName, c.present ? c.memo : "");
+    }
+    // A folder of the memo's name is no memo file.
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        fs::remove(entry.path());
+    test::writeBytes(dir.file("t.dbf"), bytes);
+    fs::create_directory(dir.file("t.dbt"));
+    EXPECT_FALSE(describeTableFacts(dir.file("t.dbf")).memo.present);
+}
+
+// The protected table's facts need no password, as its fields do not.
+TEST(TableFacts, OfAProtectedTableNeedNoPassword)
+{
+    const TableFacts facts = describeTableFacts(made("paradox/pxlib_secret.db"));
+    EXPECT_TRUE(facts.isProtected);
+    EXPECT_EQ(facts.recordCount, 3U); // pxlib: 3
+    ASSERT_EQ(facts.fields.size(), 2U);
+    EXPECT_EQ(facts.fields[1].name, "Label");
+}
+
+TEST(TableFacts, NameEveryVersionAsUsersDo)
+{
+    const std::pair<std::uint8_t, const char*> versions[] = {
+        {0x02, "FoxBASE"},
+        {0xFB, "FoxBASE"},
+        {0x03, "dBase III"},
+        {0x83, "dBase III with memo"},
+        {0x8B, "dBase IV"},
+        {0x43, "dBase IV SQL table"},
+        {0x63, "dBase IV SQL table"},
+        {0xCB, "dBase IV SQL table"},
+        {0x04, "dBase 7"},
+        {0x8C, "dBase 7"},
+        {0xF5, "FoxPro 2"},
+        {0x30, "Visual FoxPro"},
+        {0x31, "Visual FoxPro with autoincrement"},
+        {0x32, "Visual FoxPro with varchar"},
+        {0x07, "CA-Visual Objects"},
+        {0x87, "CA-Visual Objects"},
+        {0xE5, "HiPer-SIx"},
+        {0x06, "HiPer-SIx"},
+    };
+    for (const auto& [byte, words] : versions) {
+        const auto bytes = DbaseBuilder(byte)
+                               .field("A", 'C', 3)
+                               .trailer(byte >= 0x30 && byte <= 0x32 ? 263 : 0)
+                               .bytes();
+        const auto d = readDbaseHeader(ByteView(bytes), bytes.size(), "t.dbf");
+        EXPECT_EQ(d.facts.version, words) << int{byte};
+        EXPECT_EQ(d.facts.versionByte, byte);
+    }
+    // Clipper: a long character field whose high byte the record length confirms.
+    const auto clipper = DbaseBuilder(0x03).field("LONG", 'C', 0x2C, 1).recordLength(301).bytes();
+    EXPECT_EQ(readDbaseHeader(ByteView(clipper), clipper.size(), "t.dbf").facts.version, "Clipper");
+}
+
+TEST(TableFacts, ReportADisagreeingRecordCountAndAnImpossibleDate)
+{
+    const auto describe = [](const DbaseBuilder& b) {
+        const auto bytes = b.bytes();
+        return readDbaseHeader(ByteView(bytes), bytes.size(), "t.dbf").facts;
+    };
+    const auto table = [] { return DbaseBuilder(0x03).field("NAME", 'C', 9); }; // 10 a record
+    struct Count
+    {
+        const char* what;
+        DbaseBuilder builder;
+        std::optional<std::uint64_t> inFile;
+        std::vector<std::string> notes;
+    };
+    const Count counts[] = {
+        {"agree", table().recordCount(120).records(1200), {}, {}},
+        {"agree with an end-of-file byte", table().recordCount(120).records(1201), {}, {}},
+        {"two records missing",
+         table().recordCount(120).records(1180),
+         118,
+         {"the header says 120 records, the file holds 118"}},
+        {"a record cut short",
+         table().recordCount(120).records(1185),
+         118,
+         {"the header says 120 records, the file holds 118 and 5 bytes more"}},
+        {"records beyond the count",
+         table().recordCount(2).records(50),
+         5,
+         {"the header says 2 records, the file holds 5"}},
+        {"an impossible date",
+         table().poke(2, 13).poke(3, 40),
+         {},
+         {"the date of the last update (2024-13-40) is no real date"}},
+        {"a date of the 29th of February in a year without it",
+         table().poke(1, 123).poke(2, 2).poke(3, 29),
+         {},
+         {"the date of the last update (2023-2-29) is no real date"}},
+    };
+    for (const Count& c : counts) {
+        SCOPED_TRACE(c.what);
+        const TableFacts facts = describe(c.builder);
+        EXPECT_EQ(facts.recordsInFile, c.inFile);
+        EXPECT_EQ(facts.notes, c.notes);
+        EXPECT_EQ(facts.lastUpdate.has_value(),
+                  std::string(c.what).find("date") == std::string::npos);
+    }
+    // No date at all is no date, and says nothing.
+    const TableFacts none = describe(table().poke(1, 0).poke(2, 0).poke(3, 0));
+    EXPECT_FALSE(none.lastUpdate);
+    EXPECT_TRUE(none.notes.empty());
+    const TableFacts leap = describe(table().poke(1, 124).poke(2, 2).poke(3, 29));
+    ASSERT_TRUE(leap.lastUpdate);
+    EXPECT_EQ(leap.lastUpdate->year, 2024);
+    // Years below 100 are 1900 + year, as every xBase reader takes them.
+    const TableFacts old = describe(table().poke(1, 99).poke(2, 12).poke(3, 31));
+    ASSERT_TRUE(old.lastUpdate);
+    EXPECT_EQ(old.lastUpdate->year, 1999);
+}
+
+TEST(TableFacts, SayWhereTheCodePageCameFrom)
+{
+    const auto facts = [](const DbaseBuilder& b) {
+        const auto bytes = b.bytes();
+        return readDbaseHeader(ByteView(bytes), bytes.size(), "t.dbf").facts;
+    };
+    EXPECT_EQ(facts(DbaseBuilder(0x03).field("A", 'C', 1)).codePageSource, CodePageSource::Default);
+    const TableFacts mazovia = facts(DbaseBuilder(0x03).languageDriver(0x69).field("A", 'C', 1));
+    EXPECT_EQ(mazovia.codePage, 437U);
+    EXPECT_EQ(mazovia.codePageSource, CodePageSource::Default);
+    EXPECT_EQ(mazovia.notes,
+              std::vector<std::string>{"the header names code page 620, which the engine cannot "
+                                       "decode; the names were read as cp437, US MS-DOS"});
+    EXPECT_EQ(codePageSourceText(CodePageSource::ParadoxCodePage), "Paradox code page field");
+}
+
+} // namespace
+} // namespace tabledoc::data
