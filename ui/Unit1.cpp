@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -468,8 +469,13 @@ void TForm1::BitBtn1Click()
 void TForm1::openAtStart(const QStringList& files)
 {
     std::vector<std::string> paths;
-    for (const QString& file : files)
-        paths.push_back(fileNameBytes(file));
+    for (const QString& file : files) {
+        std::filesystem::path path = fileNameBytes(file);
+        // The page names its table by the full path, as when it is chosen in the dialog.
+        if (path.is_relative())
+            path = (std::filesystem::current_path() / path).lexically_normal();
+        paths.push_back(path.string());
+    }
     if (paths.empty())
         return;
     // Over the shown window, with the event loop running for the dialogs that follow.
@@ -479,12 +485,14 @@ void TForm1::openAtStart(const QStringList& files)
 std::vector<TForm1::RunItem> TForm1::itemsOf(const std::vector<std::string>& paths) const
 {
     std::vector<RunItem> items;
-    for (const std::string& path : paths) {
+    for (std::string path : paths) {
         if (!isFolder(path)) {
             items.push_back(
                 {isPageName(path) ? RunItem::Kind::Page : RunItem::Kind::Table, path, {}});
             continue;
         }
+        while (path.size() > 1 && path.ends_with('/'))
+            path.pop_back();
         // The command line's walk of a folder named: the tables directly inside it.
         bool failed = false;
         const std::vector<std::string> tables = files::tablesInFolder(

@@ -302,8 +302,9 @@ private slots:
         const QString table = m_window.path("CUSTOMER.DBF");
         m_window.makeForm(tablesByPath({{table.toStdString(), customerTable()}}));
         m_window.dialogs->saveAnswers = {m_window.path("start.HTM")};
+        // Named as on a command line: relative to the current folder, a folder with a slash.
         m_window.form->openAtStart(
-            {table, root.filePath("empty"), root.filePath("old page.html"), table});
+            {table, "empty/", root.filePath("old page.html"), "./CUSTOMER.DBF"});
         // Not inside the call: once the event loop runs, over the shown window.
         QVERIFY(m_window.text().isEmpty());
         const QByteArray page = expectedPage({}, table, customerTable());
