@@ -6,6 +6,7 @@
 #include "Readers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tabledoc::data {
@@ -82,6 +83,38 @@ DBIResult DescribedCursor::tableFacts(TableFacts& facts) const
     return 0;
 }
 
+namespace {
+
+// Every one-byte text and every "0xNN", so that a field's native type is a view of static
+// storage rather than a string of its own for each field.
+constexpr auto SingleBytes = [] {
+    std::array<char, 256> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i);
+    return bytes;
+}();
+
+constexpr auto HexBytes = [] {
+    constexpr char Digits[] = "0123456789ABCDEF";
+    std::array<char, 256 * 4> texts{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        texts[4 * i] = '0';
+        texts[4 * i + 1] = 'x';
+        texts[4 * i + 2] = Digits[i >> 4U];
+        texts[4 * i + 3] = Digits[i & 0xFU];
+    }
+    return texts;
+}();
+
+std::string_view nativeTypeText(const StoredField& stored)
+{
+    if (stored.letter != 0)
+        return {&SingleBytes[static_cast<unsigned char>(stored.letter)], 1};
+    return {&HexBytes[4 * (stored.nativeCode & 0xFFU)], 4};
+}
+
+} // namespace
+
 TableFacts tableFactsOf(const TableDescription& d)
 {
     TableFacts facts = d.facts;
@@ -92,10 +125,7 @@ TableFacts tableFactsOf(const TableDescription& d)
         field.number = stored.number;
         field.name.assign(d.names, stored.nameAt, stored.nameLength);
         field.nativeCode = stored.nativeCode;
-        if (stored.letter != 0)
-            field.nativeType.assign(1, stored.letter);
-        else
-            field.nativeType = hexByte(stored.nativeCode);
+        field.nativeType = nativeTypeText(stored);
         if (stored.typeName != nullptr)
             field.nativeTypeName = *stored.typeName;
         field.logicalType = stored.logicalType;

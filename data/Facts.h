@@ -44,20 +44,22 @@ struct CompanionFile
 /// One field as the header stores it, in the header's order.
 struct FieldFacts
 {
-    std::uint16_t number = 0;      ///< FLDDesc::iFldNum; 0 for a hidden system column
-    std::string name;              ///< UTF-8
-    std::uint16_t nativeCode = 0;  ///< the dBase type letter or the Paradox type code
-    std::string nativeType;        ///< as a user writes it: "N", "C", "+", "@", "#", "A"
-    std::string nativeTypeName;    ///< "Numeric", "Currency", "Autoincrement", "Timestamp", ...
-    std::uint16_t logicalType = 0; ///< FLDDesc::iFldType
-    std::uint32_t offset = 0;      ///< first byte in the record (dBase: after the deletion flag)
-    std::uint32_t size = 0;        ///< bytes in the record
-    std::uint16_t decimals = 0;    ///< FLDDesc::iUnits2
-    bool nullable = false;         ///< Visual FoxPro: may hold NULL
-    bool binary = false;           ///< Visual FoxPro: no code-page translation
-    bool system = false;           ///< Visual FoxPro: a hidden system column (not reported)
-    bool autoincrement = false;    ///< Visual FoxPro autoincrementing integer
-    bool key = false;              ///< Paradox: part of the primary key
+    std::uint16_t number = 0;     ///< FLDDesc::iFldNum; 0 for a hidden system column
+    std::string name;             ///< UTF-8
+    std::uint16_t nativeCode = 0; ///< the dBase type letter or the Paradox type code
+    /// As a user writes it: "N", "C", "+", "@", "#", "A"; "0x1A" for a code without a letter.
+    /// Both texts are views of the engine's static tables, valid for the whole run.
+    std::string_view nativeType;
+    std::string_view nativeTypeName; ///< "Numeric", "Currency", "Autoincrement", "Timestamp", ...
+    std::uint16_t logicalType = 0;   ///< FLDDesc::iFldType
+    std::uint32_t offset = 0;        ///< first byte in the record (dBase: after the deletion flag)
+    std::uint32_t size = 0;          ///< bytes in the record
+    std::uint16_t decimals = 0;      ///< FLDDesc::iUnits2
+    bool nullable = false;           ///< Visual FoxPro: may hold NULL
+    bool binary = false;             ///< Visual FoxPro: no code-page translation
+    bool system = false;             ///< Visual FoxPro: a hidden system column (not reported)
+    bool autoincrement = false;      ///< Visual FoxPro autoincrementing integer
+    bool key = false;                ///< Paradox: part of the primary key
 };
 
 struct TableFacts
