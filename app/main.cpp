@@ -10,19 +10,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// TODO(lead): remove at the merge with the window's multi-table work, calling
-// Form1.openAtStart(files) directly. Until TForm1 has it, the files are not opened.
-template <class Form>
-void openAtStart(Form& form, const QStringList& files)
-{
-    if constexpr (requires { form.openAtStart(files); })
-        form.openAtStart(files);
-}
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
     // The command line runs without the window: no QApplication, no display, no GUI plugin.
@@ -39,6 +26,6 @@ int main(int argc, char* argv[])
     tabledoc::ui::TForm1 Form1;
     Form1.showMaximized();
     if (!files.isEmpty())
-        openAtStart(Form1, files);
+        Form1.openAtStart(files);
     return QApplication::exec();
 }

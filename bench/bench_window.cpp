@@ -9,6 +9,7 @@
 #include "Unit1.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -39,6 +40,8 @@ class BenchDialogs : public ui::Dialogs
 {
 public:
     QString saveTo;
+    /// What the open dialog answers; the one table when empty.
+    QStringList chosen;
 
     std::optional<QString> chooseFile(QFileDialog& dialog) override
     {
@@ -48,13 +51,21 @@ public:
             return std::nullopt;
         return saveTo;
     }
-    void showError(QWidget*, const QString&) override { failed = true; }
+    std::optional<QStringList> chooseFiles(QFileDialog&) override
+    {
+        if (chosen.isEmpty())
+            return QStringList{TablePath};
+        return chosen;
+    }
+    void showError(QWidget*, const QString&, const QString&) override { failed = true; }
     void showReport(QWidget*, const QString&) override { failed = true; }
     std::optional<std::string> askPassword(QWidget*, const QString&, int) override
     {
         return std::nullopt;
     }
     ui::SaveChoice askSaveChanges(QWidget*) override { return ui::SaveChoice::Discard; }
+    bool askReplace(QWidget*, const QString&) override { return true; }
+    std::unique_ptr<ui::Progress> startProgress(QWidget*, int) override { return nullptr; }
 
     bool failed = false;
 };
@@ -65,13 +76,13 @@ struct Window
     std::unique_ptr<ui::TForm1> form;
 };
 
-Window makeWindow()
+Window makeWindow(int fields = 255)
 {
     startApplication();
     auto dialogs = std::make_unique<BenchDialogs>();
     Window window{dialogs.get(), nullptr};
     window.form =
-        std::make_unique<ui::TForm1>(std::move(dialogs), data::memoryTableFactory(tableOf(255)));
+        std::make_unique<ui::TForm1>(std::move(dialogs), data::memoryTableFactory(tableOf(fields)));
     window.form->show();
     QApplication::processEvents();
     return window;
@@ -96,6 +107,34 @@ void BM_AppendPage(benchmark::State& state)
     state.counters["doc_MB"] = static_cast<double>(text.characterCount()) / 1e6;
 }
 BENCHMARK(BM_AppendPage)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The Open command given many small tables at once: each documented and appended in one run,
+// one insertion at its end.
+void BM_OpenTables(benchmark::State& state)
+{
+    Window window = makeWindow(8);
+    // Files that exist, as the dialog gives them; the tables themselves come from memory.
+    QTemporaryDir dir;
+    for (int i = 0; i < state.range(0); ++i) {
+        window.dialogs->chosen.append(dir.filePath(QStringLiteral("T%1.DBF").arg(i)));
+        QFile(window.dialogs->chosen.last()).open(QIODevice::WriteOnly);
+    }
+    QTextDocument& text = *window.form->RichEdit1->document();
+    int made = 0;
+    for (auto _ : state) {
+        window.form->BitBtn1Click();
+        state.PauseTiming();
+        made = text.characterCount();
+        QApplication::processEvents();
+        text.undo();
+        state.ResumeTiming();
+    }
+    if (window.dialogs->failed || !text.isEmpty() || made < 1000 * state.range(0))
+        state.SkipWithError("the pages were not appended and taken back");
+    state.counters["doc_MB"] = static_cast<double>(made) / 1e6;
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_OpenTables)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_Save10MB(benchmark::State& state)
 {

@@ -4,12 +4,16 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QSettings>
 
 namespace tabledoc::ui {
 
@@ -23,11 +27,64 @@ std::unique_ptr<QMessageBox> makeBox(QWidget* parent, QMessageBox::Icon icon,
     return box;
 }
 
+// Closes a dialog's completion list, which would otherwise stay on the screen when Return
+// accepted the name while it showed, and swallow the next key. Its prefix goes too: a folder
+// that finishes loading later would bring the list back for the closed dialog.
+void closeCompletions(QFileDialog& dialog)
+{
+    for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+        completer->setCompletionPrefix(QString());
+        completer->popup()->hide();
+    }
+}
+
+class DialogProgress : public Progress
+{
+public:
+    DialogProgress(QWidget* parent, int total) : m_total(total)
+    {
+        m_dialog = new QProgressDialog(parent);
+        m_dialog->setObjectName(QStringLiteral("Progress"));
+        m_dialog->setWindowTitle(QString::fromLatin1(ApplicationTitle));
+        m_dialog->setWindowModality(Qt::WindowModal);
+        m_dialog->setRange(0, total);
+        m_dialog->setMinimumDuration(ProgressDelayMs);
+        m_dialog->setAutoReset(false);
+        m_dialog->setAutoClose(false);
+        // Starts the clock; the dialog shows itself once the run has lasted long enough.
+        m_dialog->setValue(0);
+    }
+    ~DialogProgress() override { delete m_dialog.data(); }
+    DialogProgress(const DialogProgress&) = delete;
+    DialogProgress& operator=(const DialogProgress&) = delete;
+
+    bool advance(int done, const QString& current) override
+    {
+        if (!m_dialog)
+            return false;
+        m_dialog->setLabelText(QStringLiteral("Documenting table %1 of %2:\n%3")
+                                   .arg(done + 1)
+                                   .arg(m_total)
+                                   .arg(QDir::toNativeSeparators(current)));
+        // A modal progress dialog lets the user's Cancel in here.
+        m_dialog->setValue(done);
+        return !m_dialog->wasCanceled();
+    }
+
+private:
+    int m_total;
+    QPointer<QProgressDialog> m_dialog;
+};
+
 } // namespace
 
-std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& text)
+std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& text,
+                                          const QString& details)
 {
-    return makeBox(parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+    auto box = makeBox(parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+    if (!details.isEmpty())
+        box->setDetailedText(details);
+    return box;
 }
 
 std::unique_ptr<QMessageBox> makeReportBox(QWidget* parent, const QString& text)
@@ -47,6 +104,34 @@ std::unique_ptr<QMessageBox> makeSaveChangesBox(QWidget* parent)
     return box;
 }
 
+std::unique_ptr<QMessageBox> makeReplaceBox(QWidget* parent, const QString& path)
+{
+    // The file dialog's own words and buttons, so the question reads as the platform's.
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Warning, QCoreApplication::translate("QFileDialog", "Save As"),
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+            .arg(QFileInfo(path).fileName()),
+        QMessageBox::Yes | QMessageBox::No, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
+std::unique_ptr<Progress> makeProgress(QWidget* parent, int total)
+{
+    return std::make_unique<DialogProgress>(parent, total);
+}
+
+void keepNoDialogHistory()
+{
+    // Nothing can be created below a device, so the settings Qt's file dialogs keep (the
+    // folders visited, the sizes of their columns) are neither read nor written; the program
+    // has no settings of its own there.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 std::unique_ptr<QInputDialog> makePasswordDialog(QWidget* parent, const QString& tablePath,
                                                  int attempt)
 {
@@ -64,22 +149,27 @@ std::unique_ptr<QInputDialog> makePasswordDialog(QWidget* parent, const QString&
 
 std::optional<QString> ModalDialogs::chooseFile(QFileDialog& dialog)
 {
+    const std::optional<QStringList> files = chooseFiles(dialog);
+    if (!files)
+        return std::nullopt;
+    return files->first();
+}
+
+std::optional<QStringList> ModalDialogs::chooseFiles(QFileDialog& dialog)
+{
     const int result = dialog.exec();
-    // A completion list still open when Return accepted the name would stay on the screen
-    // and swallow the next key.
-    for (QCompleter* completer : dialog.findChildren<QCompleter*>())
-        completer->popup()->hide();
+    closeCompletions(dialog);
     if (result != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
         return std::nullopt;
-    return files.first();
+    return files;
 }
 
-void ModalDialogs::showError(QWidget* parent, const QString& text)
+void ModalDialogs::showError(QWidget* parent, const QString& text, const QString& details)
 {
-    makeErrorBox(parent, text)->exec();
+    makeErrorBox(parent, text, details)->exec();
 }
 
 void ModalDialogs::showReport(QWidget* parent, const QString& text)
@@ -109,6 +199,16 @@ SaveChoice ModalDialogs::askSaveChanges(QWidget* parent)
     default:
         return SaveChoice::Cancel;
     }
+}
+
+bool ModalDialogs::askReplace(QWidget* parent, const QString& path)
+{
+    return makeReplaceBox(parent, path)->exec() == QMessageBox::Yes;
+}
+
+std::unique_ptr<Progress> ModalDialogs::startProgress(QWidget* parent, int total)
+{
+    return makeProgress(parent, total);
 }
 
 } // namespace tabledoc::ui

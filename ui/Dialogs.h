@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 class QFileDialog;
 class QInputDialog;
 class QMessageBox;
+class QProgressDialog;
 class QWidget;
 
 namespace tabledoc::ui {
@@ -21,6 +23,17 @@ enum class SaveChoice
     Cancel,
 };
 
+/// A run of several tables as the user follows it: shown only once it has lasted about half a
+/// second, with a Cancel button.
+class Progress
+{
+public:
+    virtual ~Progress() = default;
+    /// done of the run's tables are documented and current comes next; false once the user
+    /// has cancelled.
+    virtual bool advance(int done, const QString& current) = 0;
+};
+
 class Dialogs
 {
 public:
@@ -29,8 +42,12 @@ public:
     /// Shows dialog, which the caller has prepared; the chosen file's full path, or nothing
     /// when the user cancels.
     virtual std::optional<QString> chooseFile(QFileDialog& dialog) = 0;
-    /// The error message box: caption "Error", an error icon, text and OK.
-    virtual void showError(QWidget* parent, const QString& text) = 0;
+    /// The same for a dialog that may give several files, in the order the dialog gives them.
+    virtual std::optional<QStringList> chooseFiles(QFileDialog& dialog) = 0;
+    /// The error message box: caption "Error", an error icon, text and OK; details, when not
+    /// empty, behind the box's details button.
+    virtual void showError(QWidget* parent, const QString& text,
+                           const QString& details = QString()) = 0;
     /// The general error report, with text already worded by reportText().
     virtual void showReport(QWidget* parent, const QString& text) = 0;
     /// Asks for the password of the table at tablePath; nothing when the user cancels.
@@ -39,6 +56,10 @@ public:
                                                    int attempt) = 0;
     /// Asks whether the changed text is saved before the window closes.
     virtual SaveChoice askSaveChanges(QWidget* parent) = 0;
+    /// The file dialog's own question before an existing file is replaced; true for Yes.
+    virtual bool askReplace(QWidget* parent, const QString& path) = 0;
+    /// The progress of a run of total tables, closed when the object goes.
+    virtual std::unique_ptr<Progress> startProgress(QWidget* parent, int total) = 0;
 };
 
 /// The real dialogs, shown modally.
@@ -46,18 +67,32 @@ class ModalDialogs : public Dialogs
 {
 public:
     std::optional<QString> chooseFile(QFileDialog& dialog) override;
-    void showError(QWidget* parent, const QString& text) override;
+    std::optional<QStringList> chooseFiles(QFileDialog& dialog) override;
+    void showError(QWidget* parent, const QString& text, const QString& details) override;
     void showReport(QWidget* parent, const QString& text) override;
     std::optional<std::string> askPassword(QWidget* parent, const QString& tablePath,
                                            int attempt) override;
     SaveChoice askSaveChanges(QWidget* parent) override;
+    bool askReplace(QWidget* parent, const QString& path) override;
+    std::unique_ptr<Progress> startProgress(QWidget* parent, int total) override;
 };
 
 /// The boxes that ModalDialogs shows, made ready but not shown.
-std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& text);
+std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& text,
+                                          const QString& details = QString());
 std::unique_ptr<QMessageBox> makeReportBox(QWidget* parent, const QString& text);
 std::unique_ptr<QMessageBox> makeSaveChangesBox(QWidget* parent);
+std::unique_ptr<QMessageBox> makeReplaceBox(QWidget* parent, const QString& path);
 std::unique_ptr<QInputDialog> makePasswordDialog(QWidget* parent, const QString& tablePath,
                                                  int attempt);
+/// The progress that ModalDialogs starts: a window-modal progress dialog, a child of parent.
+std::unique_ptr<Progress> makeProgress(QWidget* parent, int total);
+
+/// How long a run goes before its progress shows, in milliseconds.
+inline constexpr int ProgressDelayMs = 500;
+
+/// Makes the file dialogs keep no history between runs: Qt stores the folders visited in its
+/// own settings file unless that file cannot be written.
+void keepNoDialogHistory();
 
 } // namespace tabledoc::ui

@@ -1,8 +1,11 @@
 #include "EditDocument.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
 
 namespace tabledoc::ui {
 
@@ -49,16 +52,27 @@ void EditDocument::beginAppending()
     if (m_depth++ == 0) {
         m_pending.clear();
         m_pendingEndsInLineEnd = endsInLineEnd();
+        m_run = QTextCursor(m_edit.document());
+        m_run.beginEditBlock();
     }
 }
 
 void EditDocument::endAppending()
 {
-    if (m_depth > 0 && --m_depth == 0) {
-        QString lines;
-        lines.swap(m_pending);
-        if (!lines.isEmpty())
-            insertAtEnd(lines);
+    if (m_depth == 0)
+        return;
+    --m_depth;
+    // Each bracketed part (a page) goes in when it ends, so the cost of a long run is spread
+    // over it; the run's one edit block keeps it all one step to undo.
+    QString lines;
+    lines.swap(m_pending);
+    if (!lines.isEmpty()) {
+        m_run.movePosition(QTextCursor::End);
+        m_run.insertText(lines);
+    }
+    if (m_depth == 0) {
+        m_run.endEditBlock();
+        m_run = QTextCursor();
     }
 }
 
@@ -67,6 +81,28 @@ void EditDocument::clear()
     QTextCursor cursor(m_edit.document());
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
+}
+
+int EditDocument::nextLinePosition() const
+{
+    // The end of the text, or past the paragraph break that goes in front of the next line.
+    const int end = m_edit.document()->characterCount() - 1;
+    return endsInLineEnd() ? end : end + 1;
+}
+
+void EditDocument::reveal(int position)
+{
+    const QTextDocument* document = m_edit.document();
+    position = std::clamp(position, 0, document->characterCount() - 1);
+    QTextCursor cursor(m_edit.document());
+    cursor.setPosition(position);
+    m_edit.setTextCursor(cursor);
+    // The vertical scroll bar counts the lines of the layout.
+    const QTextBlock block = document->findBlock(position);
+    int line = block.firstLineNumber();
+    if (const QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0)
+        line += layout->lineForTextPosition(position - block.position()).lineNumber();
+    m_edit.verticalScrollBar()->setValue(line);
 }
 
 QByteArray EditDocument::text() const

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTextCursor>
 
 class QPlainTextEdit;
 
@@ -20,12 +21,19 @@ public:
 
     /// Inserts at the end through a cursor, so the cost does not grow with the text held.
     void appendLine(std::string_view text) override;
-    /// A bracketed run of appends joins the text at its end, as one undo step.
+    /// A bracketed run of appends joins the text at its end, as one undo step; each part
+    /// bracketed inside it (a page of a run of tables) goes in as it ends.
     void beginAppending() override;
     void endAppending() override;
 
     /// Empties the text as one step that can be undone.
     void clear();
+
+    /// The position in the text at which the next appended line will begin.
+    int nextLinePosition() const;
+    /// Puts the cursor at position and scrolls its line to the top of the view, or as near as
+    /// the text's end allows.
+    void reveal(int position);
 
     /// The whole text, UTF-8 without a byte-order mark, each line end written as CR LF.
     QByteArray text() const;
@@ -36,6 +44,8 @@ private:
 
     QPlainTextEdit& m_edit;
     int m_depth = 0;
+    /// Holds the run's edit block open from its start to its end.
+    QTextCursor m_run;
     QString m_pending;
     bool m_pendingEndsInLineEnd = true;
 };

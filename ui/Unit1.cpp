@@ -4,12 +4,20 @@
 #include "Documenting.h"
 #include "EditDocument.h"
 #include "ErrorReport.h"
-#include "FileStore.h"
+#include "FileNames.h"
+#include "FindBar.h"
 #include "Page.h"
 #include "Pictures.h"
+#include "SafeSave.h"
+#include "TableFolder.h"
+#include "WorkArea.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QCloseEvent>
-#include <QFile>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -17,12 +25,19 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tabledoc::ui {
@@ -59,7 +74,7 @@ QFont editFont()
     if (metrics.horizontalAdvance(QLatin1Char('i')) != metrics.horizontalAdvance(QLatin1Char('W')))
         font = QFont(QStringLiteral("monospace"));
     font.setStyleHint(QFont::TypeWriter);
-    font.setPointSize(8);
+    font.setPointSize(EditPointSize);
     return font;
 }
 
@@ -83,21 +98,98 @@ QPushButton* makeButton(const char* name, const char* caption, Picture picture, 
     return button;
 }
 
+// Qt's own dialog, built only where the platform offers no dialog of the desktop's, has
+// these views.
+QList<QAbstractItemView*> fileViews(QFileDialog& dialog)
+{
+    QList<QAbstractItemView*> views;
+    for (const char* name : {"listView", "treeView"})
+        if (auto* view = dialog.findChild<QAbstractItemView*>(QLatin1String(name)))
+            views.append(view);
+    return views;
+}
+
+// Large enough that the name, size, type and date columns can all be read.
+QSize readableDialogSize(const QWidget* parent)
+{
+    QSize size(900, 560);
+    if (const QScreen* screen = parent->screen()) {
+        const QSize room = screen->availableGeometry().size() * 9 / 10;
+        size = size.boundedTo(room);
+    }
+    return size;
+}
+
+// One kept instance for each: the desktop's own dialog where the platform has one (a portal
+// or a platform theme), else Qt's, and either way the choices carry over between showings.
 QFileDialog* makeFileDialog(const char* name, QFileDialog::AcceptMode mode,
                             const QStringList& filters, const char* suffix, QWidget* parent)
 {
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(QLatin1String(name));
-    // One kept instance, not the desktop's own dialog, so choices carry over between showings.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setAcceptMode(mode);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilters(filters);
     dialog->selectNameFilter(filters.first());
     dialog->setDefaultSuffix(QLatin1String(suffix));
+    dialog->resize(readableDialogSize(parent));
     return dialog;
 }
+
+// Several tables at once. Qt's dialog keeps accepting a typed name that names no file, whose
+// failure the Open command reports itself; only its views learn to select several. A
+// desktop's dialog chooses several only when asked for existing files.
+void chooseSeveral(QFileDialog& dialog)
+{
+    const QList<QAbstractItemView*> views = fileViews(dialog);
+    if (views.isEmpty()) {
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        return;
+    }
+    for (QAbstractItemView* view : views)
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+QString escapedForCaption(QString name)
+{
+    // "[*]" is the caption's mark of unsaved changes; doubled it stands for itself.
+    return name.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+}
+
+// What a failed table's reason reads as in the error box's details: the engine names the
+// file itself, mostly.
+QString failureLine(const std::string& path, const std::string& reason)
+{
+    if (reason.starts_with(path))
+        return displayName(reason);
+    return displayName(path) + QStringLiteral(": ") + displayName(reason);
+}
+
+std::vector<std::string> droppedPaths(const QMimeData* mime)
+{
+    std::vector<std::string> paths;
+    if (mime == nullptr || !mime->hasUrls())
+        return paths;
+    for (const QUrl& url : mime->urls()) {
+        std::string path = localFileBytes(url);
+        if (!path.empty())
+            paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+class BusyScope
+{
+public:
+    explicit BusyScope(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~BusyScope() { m_busy = false; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& m_busy;
+};
 
 } // namespace
 
@@ -119,8 +211,9 @@ TForm1::~TForm1() = default;
 
 void TForm1::build()
 {
+    // Before any file dialog exists, since each reads Qt's settings when it is made.
+    keepNoDialogHistory();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QLatin1String(Caption));
     setWindowIcon(programIcon());
     setFont(formFont());
     QPalette faces = palette();
@@ -158,8 +251,8 @@ void TForm1::build()
     sbSalvar->setIcon(buttonPicture(Picture::SaveWorkArea));
     sbSalvar->setIconSize(QSize(16, 16));
     sbSalvar->setAutoRaise(true);
-    // A speed button never takes the focus.
-    sbSalvar->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab from eDir, pressed with Space, so the store needs no mouse.
+    sbSalvar->setFocusPolicy(Qt::TabFocus);
 
     Panel2 = makePanel("Panel2", 5, central);
     auto* inside = new QVBoxLayout(Panel2);
@@ -171,11 +264,17 @@ void TForm1::build()
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setTabChangesFocus(true);
-    inside->addWidget(RichEdit1);
+    inside->addWidget(RichEdit1, 1);
+    m_findBar = new FindBar(*RichEdit1, Panel2);
+    inside->addWidget(m_findBar);
 
     column->addWidget(Panel1);
     column->addWidget(Panel2, 1);
     setCentralWidget(central);
+    // Never narrower than the button bar, so the work-area box and its button stay whole.
+    central->setMinimumSize(sbSalvar->geometry().right() + 1 + sbSalvar->geometry().left() -
+                                eDir->geometry().right(),
+                            Panel1->height() + 120);
 
     DataSource1 = new TDataSource(&Table1, this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
@@ -186,17 +285,19 @@ void TForm1::build()
         {QStringLiteral("dBase (*.[Dd][Bb][Ff])"), QStringLiteral("Paradox (*.[Dd][Bb])"),
          QStringLiteral("All (*)")},
         "dbf", this);
-    SaveDialog1 =
-        makeFileDialog("SaveDialog1", QFileDialog::AcceptSave,
-                       {QStringLiteral("Hyper Text Markup Language (*.HTML) (*.[Hh][Tt][Mm][Ll])"),
-                        QStringLiteral("All (*)")},
-                       "HTM", this);
+    chooseSeveral(*OpenDialog1);
+    // The caption as designed; the patterns show every page the default extension can make.
+    SaveDialog1 = makeFileDialog(
+        "SaveDialog1", QFileDialog::AcceptSave,
+        {QStringLiteral("Hyper Text Markup Language (*.HTML) (*.[Hh][Tt][Mm][Ll] *.[Hh][Tt][Mm])"),
+         QStringLiteral("All (*)")},
+        "HTM", this);
+    // The commands decide which existing files are replaced, and ask themselves.
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
 
     m_document = std::make_unique<EditDocument>(*RichEdit1);
     m_passwords.setAsk([this](const std::string& path, int attempt) {
-        return m_dialogs->askPassword(this, QFile::decodeName(QByteArray::fromStdString(path)),
-                                      attempt);
+        return m_dialogs->askPassword(this, displayName(path), attempt);
     });
     Table1.setPasswords(&m_passwords);
 
@@ -204,7 +305,8 @@ void TForm1::build()
     setTabOrder(BitBtn2, BitBtn4);
     setTabOrder(BitBtn4, BitBtn5);
     setTabOrder(BitBtn5, eDir);
-    setTabOrder(eDir, RichEdit1);
+    setTabOrder(eDir, sbSalvar);
+    setTabOrder(sbSalvar, RichEdit1);
     BitBtn1->setFocus();
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
@@ -212,9 +314,70 @@ void TForm1::build()
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
     connect(sbSalvar, &QToolButton::clicked, this, &TForm1::sbSalvarClick);
+    connect(eDir, &QLineEdit::returnPressed, this, &TForm1::sbSalvarClick);
+    connect(RichEdit1->document(), &QTextDocument::modificationChanged, this,
+            &QWidget::setWindowModified);
+    buildShortcuts();
 
+    // Files dropped anywhere are documented; the widgets that take drops of text would paste
+    // their addresses instead.
+    setAcceptDrops(true);
+    for (QWidget* widget : centralWidget()->findChildren<QWidget*>())
+        if (widget->acceptDrops())
+            widget->installEventFilter(this);
+    RichEdit1->viewport()->installEventFilter(this);
+
+    updateCaption();
     setWindowState(Qt::WindowMaximized);
     FormCreate();
+}
+
+void TForm1::buildShortcuts()
+{
+    const auto add = [this](const char* name, const QList<QKeySequence>& keys, auto handler) {
+        auto* action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    add("OpenShortcut", {QKeySequence(Qt::CTRL | Qt::Key_O)}, &TForm1::BitBtn1Click);
+    add("SaveShortcut", {QKeySequence(Qt::CTRL | Qt::Key_S)}, &TForm1::BitBtn4Click);
+    add("ExitShortcut", {QKeySequence(Qt::CTRL | Qt::Key_Q)}, &TForm1::BitBtn5Click);
+    add("FindShortcut", {QKeySequence(Qt::CTRL | Qt::Key_F)},
+        [this] { guarded([this] { m_findBar->open(); }); });
+    // Ctrl+= too: on most keyboards plus needs Shift.
+    add("ZoomInShortcut",
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
+        [this] { guarded([this] { zoomEdit(1); }); });
+    add("ZoomOutShortcut", {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+        [this] { guarded([this] { zoomEdit(-1); }); });
+    add("ZoomResetShortcut", {QKeySequence(Qt::CTRL | Qt::Key_0)},
+        [this] { guarded([this] { resetEditZoom(); }); });
+}
+
+void TForm1::zoomEdit(int steps)
+{
+    QFont font = RichEdit1->font();
+    font.setPointSize(std::clamp(font.pointSize() + steps, MinEditPointSize, MaxEditPointSize));
+    RichEdit1->setFont(font);
+}
+
+void TForm1::resetEditZoom()
+{
+    QFont font = RichEdit1->font();
+    font.setPointSize(EditPointSize);
+    RichEdit1->setFont(font);
+}
+
+void TForm1::updateCaption()
+{
+    QString caption = QLatin1String(Caption);
+    if (!m_documentFile.empty())
+        caption += QStringLiteral(" - ") + escapedForCaption(displayFileName(m_documentFile));
+    setWindowTitle(caption + QStringLiteral("[*]"));
+    setWindowModified(RichEdit1->document()->isModified());
 }
 
 template <class Body>
@@ -224,7 +387,7 @@ bool TForm1::guarded(Body&& body) noexcept
         body();
         return true;
     } catch (const std::exception& failure) {
-        report(QString::fromUtf8(failure.what()));
+        report(displayName(failure.what()));
     } catch (...) {
         report(QStringLiteral("An unknown failure stopped the command"));
     }
@@ -242,98 +405,254 @@ void TForm1::report(const QString& what) noexcept
 
 void TForm1::FormCreate()
 {
-    guarded([this] {
-        m_workArea.clear();
-        if (!QFileInfo::exists(QLatin1String(WorkAreaFile)))
+    guarded([this] { readWorkArea(true); });
+}
+
+void TForm1::readWorkArea(bool atStart)
+{
+    try {
+        const std::optional<std::vector<std::string>> lines = files::readWorkArea(WorkAreaFile);
+        m_workAreaTrouble.clear();
+        if (!lines)
             return;
-        m_workArea = readLines(QLatin1String(WorkAreaFile));
-        eDir->setText(m_workArea.value(0));
-    });
+        m_workArea.clear();
+        for (const std::string& line : *lines)
+            m_workArea.append(QString::fromStdString(line));
+        const QString folder = m_workArea.value(0);
+        if (atStart)
+            eDir->setText(folder);
+        else if (!folder.isEmpty())
+            OpenDialog1->setDirectory(folder);
+    } catch (const files::FileError& failure) {
+        // Told once; after that the Open command simply starts in the current folder.
+        const QString trouble = displayName(failure.what());
+        if (trouble != m_workAreaTrouble) {
+            m_workAreaTrouble = trouble;
+            report(trouble);
+        }
+        if (!atStart)
+            OpenDialog1->setDirectory(QDir::currentPath());
+    }
 }
 
 void TForm1::sbSalvarClick()
 {
     guarded([this] {
         m_workArea = QStringList{eDir->text()};
-        QByteArray text;
-        for (const QString& line : std::as_const(m_workArea))
-            text += line.toUtf8() + "\r\n";
-        writeReplacing(QLatin1String(WorkAreaFile), text);
+        files::writeWorkArea(WorkAreaFile, m_workArea.first().toStdString());
     });
 }
 
 void TForm1::BitBtn1Click()
 {
     guarded([this] {
-        if (QFileInfo::exists(QLatin1String(WorkAreaFile))) {
-            m_workArea = readLines(QLatin1String(WorkAreaFile));
-            const QString folder = m_workArea.value(0);
-            if (!folder.isEmpty())
-                OpenDialog1->setDirectory(folder);
-        }
+        if (m_busy)
+            return;
+        const BusyScope busy(m_busy);
+        readWorkArea(false);
         if (!m_openFileName.isEmpty())
             OpenDialog1->selectFile(m_openFileName);
-        const std::optional<QString> path = m_dialogs->chooseFile(*OpenDialog1);
-        if (!path)
+        // A desktop's dialog starts from the filter it is given, not from the one last chosen.
+        OpenDialog1->selectNameFilter(OpenDialog1->selectedNameFilter());
+        const std::optional<QStringList> chosen = m_dialogs->chooseFiles(*OpenDialog1);
+        if (!chosen || chosen->isEmpty())
             return;
-        m_openFileName = QFileInfo(*path).fileName();
-        documentTable(*path);
+        m_openFileName = QFileInfo(chosen->first()).fileName();
+        std::vector<RunItem> items;
+        for (const QString& path : *chosen)
+            items.push_back({RunItem::Kind::Table, fileNameBytes(path), {}});
+        documentTables(items, Origin::OpenDialog);
         offerSave();
     });
 }
 
-void TForm1::documentTable(const QString& path)
+void TForm1::openAtStart(const QStringList& files)
 {
-    const core::Documented documented =
-        core::documentTableFile(Table1, QFile::encodeName(path).toStdString());
-    if (!documented.ok()) {
-        m_dialogs->showError(this, QLatin1String(CannotContinue));
-        return;
+    std::vector<std::string> paths;
+    for (const QString& file : files) {
+        std::filesystem::path path = fileNameBytes(file);
+        // The page names its table by the full path, as when it is chosen in the dialog.
+        if (path.is_relative())
+            path = (std::filesystem::current_path() / path).lexically_normal();
+        paths.push_back(path.string());
     }
-    doc::appendPage(*m_document, *documented.page);
+    if (paths.empty())
+        return;
+    // Over the shown window, with the event loop running for the dialogs that follow.
+    QTimer::singleShot(0, this, [this, paths] { guarded([&] { openPaths(paths); }); });
+}
+
+std::vector<TForm1::RunItem> TForm1::itemsOf(const std::vector<std::string>& paths) const
+{
+    std::vector<RunItem> items;
+    for (std::string path : paths) {
+        if (!isFolder(path)) {
+            items.push_back(
+                {isPageName(path) ? RunItem::Kind::Page : RunItem::Kind::Table, path, {}});
+            continue;
+        }
+        while (path.size() > 1 && path.ends_with('/'))
+            path.pop_back();
+        // The command line's walk of a folder named: the tables directly inside it.
+        bool failed = false;
+        const std::vector<std::string> tables = files::tablesInFolder(
+            path, false, [&](const std::string& folder, const std::string& reason) {
+                items.push_back({RunItem::Kind::Failed, folder, reason});
+                failed = true;
+            });
+        if (tables.empty() && !failed)
+            items.push_back(
+                {RunItem::Kind::Failed, path, "the folder holds no dBase or Paradox table"});
+        for (const std::string& table : tables)
+            items.push_back({RunItem::Kind::Table, table, {}});
+    }
+    return items;
+}
+
+void TForm1::openPaths(const std::vector<std::string>& paths)
+{
+    // A run already going (its progress lets events in) is not interrupted by another.
+    if (m_busy)
+        return;
+    const BusyScope busy(m_busy);
+    std::vector<RunItem> items = itemsOf(paths);
+    if (items.empty())
+        return;
+    loadPages(items);
+    documentTables(items, Origin::DropOrStart);
+    offerSave();
+}
+
+void TForm1::loadPages(std::vector<RunItem>& items) const
+{
+    // The pages named beside the tables belong to the command that loads a saved dictionary;
+    // until the window has one, each is reported for what it is.
+    for (RunItem& item : items)
+        if (item.kind == RunItem::Kind::Page) {
+            item.kind = RunItem::Kind::Failed;
+            item.reason = "it is a saved page, not a table";
+        }
+}
+
+void TForm1::documentTables(const std::vector<RunItem>& items, Origin origin)
+{
+    const int total =
+        static_cast<int>(std::count_if(items.begin(), items.end(), [](const RunItem& item) {
+            return item.kind == RunItem::Kind::Table;
+        }));
+    std::unique_ptr<Progress> progress;
+    if (total > 1)
+        progress = m_dialogs->startProgress(this, total);
+    std::vector<std::pair<std::string, std::string>> failures;
+    const int start = m_document->nextLinePosition();
+    bool appended = false;
+    {
+        // All the run's pages are one step to undo.
+        const doc::AppendScope run(*m_document);
+        int done = 0;
+        for (const RunItem& item : items) {
+            if (item.kind != RunItem::Kind::Table) {
+                failures.emplace_back(item.path, item.reason);
+                continue;
+            }
+            if (progress && !progress->advance(done, displayName(item.path)))
+                break;
+            const core::Documented documented = core::documentTableFile(Table1, item.path);
+            ++done;
+            if (documented.ok()) {
+                doc::appendPage(*m_document, *documented.page);
+                appended = true;
+            } else {
+                failures.emplace_back(item.path, documented.error);
+            }
+        }
+    }
+    progress.reset();
+    if (appended)
+        m_document->reveal(start);
+    if (failures.empty())
+        return;
+    QStringList details;
+    // The one table of an Open keeps its designed message, the engine's words unshown.
+    if (origin != Origin::OpenDialog || items.size() > 1)
+        for (const auto& [path, reason] : failures)
+            details.append(failureLine(path, reason));
+    m_dialogs->showError(this, QLatin1String(CannotContinue), details.join(QLatin1Char('\n')));
+}
+
+std::optional<std::string> TForm1::chooseSaveTarget()
+{
+    if (!m_saveFileName.isEmpty())
+        SaveDialog1->selectFile(m_saveFileName);
+    SaveDialog1->selectNameFilter(SaveDialog1->selectedNameFilter());
+    const std::optional<QString> target = m_dialogs->chooseFile(*SaveDialog1);
+    if (!target)
+        return std::nullopt;
+    m_saveFileName = *target;
+    return fileNameBytes(*target);
 }
 
 void TForm1::offerSave()
 {
-    if (!m_saveFileName.isEmpty())
-        SaveDialog1->selectFile(m_saveFileName);
-    const std::optional<QString> target = m_dialogs->chooseFile(*SaveDialog1);
+    const std::optional<std::string> target = chooseSaveTarget();
     if (!target)
         return;
-    m_saveFileName = *target;
-    if (writeNew(*target, m_document->text()) == NewFile::Exists) {
+    if (files::writeNew(*target, m_document->text().toStdString()) == files::NewFile::Exists) {
         m_dialogs->showError(this, QLatin1String(NameInUse));
         return;
     }
-    markSaved();
+    markSaved(*target);
 }
 
 bool TForm1::saveCommand()
 {
-    if (!m_saveFileName.isEmpty())
-        SaveDialog1->selectFile(m_saveFileName);
-    const std::optional<QString> target = m_dialogs->chooseFile(*SaveDialog1);
-    if (!target)
-        return false;
-    m_saveFileName = *target;
-    writeReplacing(*target, m_document->text());
-    markSaved();
-    return true;
+    for (;;) {
+        const std::optional<std::string> target = chooseSaveTarget();
+        if (!target)
+            return false;
+        const files::TargetInfo found = files::inspectTarget(*target);
+        const bool ownFile = m_documentStamp && fileStamp(*target) == m_documentStamp;
+        // No: the dialog comes back for another name, as the platform's own dialog does. What
+        // may not be replaced at all is refused by the write, without a question.
+        if (found.kind == files::Target::RegularFile && !ownFile &&
+            !m_dialogs->askReplace(this, displayName(*target)))
+            continue;
+        files::writeReplacing(*target, m_document->text().toStdString());
+        markSaved(*target);
+        return true;
+    }
 }
 
-void TForm1::markSaved()
+void TForm1::markSaved(const std::string& path)
 {
+    setDocumentFile(path);
     RichEdit1->document()->setModified(false);
+}
+
+void TForm1::setDocumentFile(const std::string& path)
+{
+    m_documentFile = path;
+    m_documentStamp = fileStamp(path);
+    updateCaption();
 }
 
 void TForm1::BitBtn2Click()
 {
-    guarded([this] { m_document->clear(); });
+    guarded([this] {
+        m_document->clear();
+        // So that Ctrl+Z brings the text back at once.
+        RichEdit1->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void TForm1::BitBtn4Click()
 {
-    guarded([this] { saveCommand(); });
+    guarded([this] {
+        if (m_busy)
+            return;
+        const BusyScope busy(m_busy);
+        saveCommand();
+    });
 }
 
 void TForm1::BitBtn5Click()
@@ -341,18 +660,81 @@ void TForm1::BitBtn5Click()
     guarded([this] { close(); });
 }
 
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    guarded([event] {
+        if (droppedPaths(event->mimeData()).empty())
+            event->ignore();
+        else
+            event->acceptProposedAction();
+    });
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
+    guarded([event] {
+        if (droppedPaths(event->mimeData()).empty())
+            event->ignore();
+        else
+            event->acceptProposedAction();
+    });
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    guarded([this, event] {
+        std::vector<std::string> paths = droppedPaths(event->mimeData());
+        if (paths.empty()) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        // After the drop has ended, so the program the files came from is not kept waiting.
+        QTimer::singleShot(
+            0, this, [this, paths = std::move(paths)] { guarded([&] { openPaths(paths); }); });
+    });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    bool handled = false;
+    guarded([&] {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return;
+        const auto* drop = static_cast<QDropEvent*>(event);
+        // Text dragged inside the edit area stays the edit area's; anything with addresses
+        // is the window's, so no address is ever pasted.
+        if (drop->mimeData() == nullptr || !drop->mimeData()->hasUrls())
+            return;
+        handled = true;
+        if (type == QEvent::Drop)
+            dropEvent(static_cast<QDropEvent*>(event));
+        else if (type == QEvent::DragEnter)
+            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+        else
+            dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+    });
+    return handled || QMainWindow::eventFilter(watched, event);
+}
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
     bool mayClose = false;
     guarded([&] {
+        // Not in the middle of a run; its own dialogs are still open.
+        if (m_busy)
+            return;
         if (!RichEdit1->document()->isModified()) {
             mayClose = true;
             return;
         }
         switch (m_dialogs->askSaveChanges(this)) {
-        case SaveChoice::Save:
+        case SaveChoice::Save: {
+            const BusyScope busy(m_busy);
             mayClose = saveCommand();
             break;
+        }
         case SaveChoice::Discard:
             mayClose = true;
             break;

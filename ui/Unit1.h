@@ -4,6 +4,7 @@
 
 #include "Cursor.h"
 #include "Dialogs.h"
+#include "FileNames.h"
 #include "Passwords.h"
 #include "TTable.h"
 
@@ -11,7 +12,11 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+class QAction;
 class QFileDialog;
 class QFrame;
 class QLabel;
@@ -23,11 +28,17 @@ class QToolButton;
 namespace tabledoc::ui {
 
 class EditDocument;
+class FindBar;
 class TDataSource;
 
 /// The settings file of the work area, named without a folder: it lives in the current
 /// directory of the moment.
 inline constexpr const char* WorkAreaFile = "InitDir.INI";
+
+/// The point size of the edit area's text as designed, and how far the zoom goes either way.
+inline constexpr int EditPointSize = 8;
+inline constexpr int MinEditPointSize = 4;
+inline constexpr int MaxEditPointSize = 48;
 
 class TForm1 : public QMainWindow
 {
@@ -60,40 +71,95 @@ public:
 
     /// Loads the work area into eDir; runs once, at the end of construction.
     void FormCreate();
-    /// Open: documents a chosen table into the document, then offers to save it.
+    /// Open: documents the chosen tables into the document, then offers to save it.
     void BitBtn1Click();
-    /// Clear: empties the document, undoably.
+    /// Clear: empties the document, undoably, and gives the edit area the keyboard.
     void BitBtn2Click();
-    /// Save: writes the document to a chosen file, replacing it.
+    /// Save: writes the document to a chosen file; only the document's own file is replaced
+    /// without a question.
     void BitBtn4Click();
     /// Exit: closes the window.
     void BitBtn5Click();
     /// Stores eDir's text as the work area.
     void sbSalvarClick();
 
+    /// Documents the tables named at start, as a drop does: a folder gives the tables directly
+    /// inside it. Runs once the event loop does, over the shown window.
+    void openAtStart(const QStringList& files);
+
+    /// The document's own file, which Save replaces without a question: the one last saved
+    /// (or, once pages can be loaded, loaded). Its bytes; empty before the first save.
+    const std::string& documentFile() const { return m_documentFile; }
+    /// Makes path the document's own file and names it in the caption; for the commands that
+    /// load a document from a file.
+    void setDocumentFile(const std::string& path);
+
 protected:
     /// The one place where closing is decided, whichever way the window is closed.
     void closeEvent(QCloseEvent* event) override;
+    /// Files and folders dropped anywhere on the window are documented, never pasted.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// One of the paths a run was given: a table, a saved page, or what could not be used.
+    struct RunItem
+    {
+        enum class Kind
+        {
+            Table,
+            Page,
+            Failed,
+        };
+        Kind kind;
+        std::string path;
+        std::string reason;
+    };
+    /// Where a run came from: the Open dialog's single table keeps its designed message.
+    enum class Origin
+    {
+        OpenDialog,
+        DropOrStart,
+    };
+
     void build();
+    void buildShortcuts();
     template <class Body>
     bool guarded(Body&& body) noexcept;
     void report(const QString& what) noexcept;
 
-    void documentTable(const QString& path);
+    void readWorkArea(bool atStart);
+    std::vector<RunItem> itemsOf(const std::vector<std::string>& paths) const;
+    void openPaths(const std::vector<std::string>& paths);
+    void documentTables(const std::vector<RunItem>& items, Origin origin);
+    void loadPages(std::vector<RunItem>& items) const;
     void offerSave();
+    std::optional<std::string> chooseSaveTarget();
     bool saveCommand();
-    void markSaved();
+    void markSaved(const std::string& path);
+    void updateCaption();
+    void zoomEdit(int steps);
+    void resetEditZoom();
 
     std::unique_ptr<Dialogs> m_dialogs;
     /// Remembers, for this run, which protected tables were unlocked; never their passwords.
     data::PasswordKeeper m_passwords;
     std::unique_ptr<EditDocument> m_document;
+    FindBar* m_findBar = nullptr;
     /// The work-area line list: the buffer through which the settings file is read and written.
     QStringList m_workArea;
+    /// The trouble with the work-area file last reported, so that it is reported once.
+    QString m_workAreaTrouble;
     QString m_openFileName;
     QString m_saveFileName;
+    std::string m_documentFile;
+    /// The file as the last save left it: another file there since, or the same file written
+    /// by someone else, is no longer the document's own.
+    std::optional<FileStamp> m_documentStamp;
+    /// Set while a command runs, so that nothing queued meanwhile starts another inside it.
+    bool m_busy = false;
 };
 
 } // namespace tabledoc::ui

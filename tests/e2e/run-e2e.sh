@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The real program in a real X server, driven by keys and clicks as a user would: a table
 # documented and saved, a file that is not a table, the refusal of an existing name, a new
-# work area, the Save command over a file with the user's own text, and Exit with unsaved text.
+# work area, the Save command over a file with the user's own text, two tables selected
+# together in the dialog, Ctrl+S with the caption naming the file, the question before another
+# file is replaced, the refusal to save over a table, Exit with unsaved text, and a table and
+# a folder named on the command line.
 #   run-e2e.sh PROGRAM SOURCE_DIR
 # Exits 77 (skipped) when Xvfb is not installed.
 set -euo pipefail
@@ -111,11 +114,13 @@ pages="$work/pages"
 mkdir -p "$tables" "$area2" "$pages"
 cp "$fixture" "$tables/people.dbf"
 cp "$fixture" "$area2/other.dbf"
+cp "$fixture" "$area2/another.dbf"
 printf 'Plain text, not a table.\r\n' >"$tables/notes.txt"
 # Only the first line counts.
 printf '%s\r\n%s\r\n' "$tables" "$XS_DIR/not-this-one" >"$work/InitDir.INI"
 page "$tables/people.dbf" >"$XS_DIR/page-people"
 page "$area2/other.dbf" >"$XS_DIR/page-other"
+page "$area2/another.dbf" >"$XS_DIR/page-another"
 
 xs_log "starting $program"
 xs_start_app "$program" "$work"
@@ -216,7 +221,88 @@ expect_file "$XS_DIR/three-noted" "$pages/three.html" \
     "the Save command did not replace the file with the document and the typed text"
 only_main_window "after the Save command replaced a file"
 
-xs_log "6: Exit with unsaved text, answered Discard"
+xs_log "6: two tables selected together in the dialog's list"
+xs_key "$main" alt+o
+xs_wait_window '^Open$' "the open dialog"
+open=$XS_FOUND
+# The dialog already listed this folder in step 4, so its rows are there at once: from the
+# name box back to the list, then the first table and, with Shift, through to the last.
+xs_key "$open" shift+Tab Home shift+End Return
+xs_wait_gone "$open" "the open dialog after choosing two tables"
+xs_wait_window '^Save As$' "the one save dialog after documenting two tables"
+xs_type_into "$XS_FOUND" "$pages/four.html"
+# After the typed note, which has no line end, each line goes in with its line end in front.
+{
+    cat "$XS_DIR/three-noted"
+    printf '\r\n'
+    cat "$XS_DIR/page-another" "$XS_DIR/page-other" | head -c -2
+} >"$XS_DIR/four"
+expect_file "$XS_DIR/four" "$pages/four.html" \
+    "the saved document does not end in the pages of the two tables selected, in order"
+only_main_window "after saving two tables documented at once"
+
+xs_log "7: the caption names the file; Ctrl+S replaces it without a question"
+expect_title() {
+    local end=$((SECONDS + XS_TIMEOUT)) title
+    until title=$(xdotool getwindowname "$main" 2>/dev/null) && [ "$title" = "$1" ]; do
+        [ $SECONDS -lt $end ] || xs_fail "$2: the caption is '$title', not '$1'"
+        sleep 0.2
+    done
+}
+caption=$(xdotool getwindowname "$main" | sed 's/ - four\.html$//')
+expect_title "$caption - four.html" "after saving four.html"
+click_at 640 400
+xdotool key ctrl+End
+xdotool type --delay 20 -- "<!-- four -->"
+expect_title "$caption - four.html*" "with unsaved text"
+xs_key "$main" ctrl+s
+xs_wait_window '^Save As$' "the save dialog after Ctrl+S"
+save=$XS_FOUND
+xs_type_into "$save" "$pages/four.html"
+xs_wait_gone "$save" "the save dialog"
+{
+    cat "$XS_DIR/four"
+    printf '%s' "<!-- four -->"
+} >"$XS_DIR/four-noted"
+expect_file "$XS_DIR/four-noted" "$pages/four.html" \
+    "Ctrl+S did not replace the document's own file"
+expect_title "$caption - four.html" "after Ctrl+S"
+only_main_window "after Ctrl+S replaced the document's own file"
+
+xs_log "8: another existing file is replaced only after the dialog's question"
+cp -p "$pages/people.html" "$XS_DIR/people.before"
+xs_key "$main" ctrl+s
+xs_wait_window '^Save As$' "the save dialog after Ctrl+S"
+save=$XS_FOUND
+xs_type_into "$save" "$pages/people.html"
+xs_wait_gone "$save" "the save dialog"
+# The question bears the dialog's own title; No, its default, brings the dialog back.
+xs_wait_window '^Save As$' "the question before people.html is replaced"
+question=$XS_FOUND
+expect_modal_box "$question" "the replace question"
+xs_key "$question" Return
+xs_wait_gone "$question" "the replace question"
+xs_wait_window '^Save As$' "the save dialog again after No"
+xs_key "$XS_FOUND" Escape
+xs_wait_gone "$XS_FOUND" "the save dialog"
+cmp -s "$XS_DIR/people.before" "$pages/people.html" || xs_fail "No replaced people.html"
+only_main_window "after No"
+
+xs_log "9: Save over a table is refused and leaves the table as it was"
+xs_key "$main" alt+s
+xs_wait_window '^Save As$' "the save dialog of the Save command"
+save=$XS_FOUND
+xs_type_into "$save" "$tables/people.dbf"
+xs_wait_gone "$save" "the save dialog"
+xs_wait_window '^tabledoc$' "the refusal to save over a table"
+report=$XS_FOUND
+expect_modal_box "$report" "the refusal"
+xs_key "$report" Return
+xs_wait_gone "$report" "the refusal"
+cmp -s "$fixture" "$tables/people.dbf" || xs_fail "the Save command changed the table people.dbf"
+only_main_window "after the refusal to save over a table"
+
+xs_log "10: Exit with unsaved text, answered Discard"
 click_at 640 400
 xdotool key ctrl+End
 xdotool type --delay 20 -- " unsaved"
@@ -240,8 +326,35 @@ if [ "$status" -ne 0 ]; then
     xs_fail "the program ended with status $status"
 fi
 
-printf '%s\n' . ./after-error.html ./people.html ./three.html >"$XS_DIR/pages-expected"
+printf '%s\n' . ./after-error.html ./four.html ./people.html ./three.html >"$XS_DIR/pages-expected"
 (cd "$pages" && find . -print | LC_ALL=C sort) | cmp -s - "$XS_DIR/pages-expected" ||
-    xs_fail "the pages folder holds other files than the three saved: $(ls -A "$pages")"
-expect_file "$XS_DIR/three-noted" "$pages/three.html" "Discard wrote the document"
+    xs_fail "the pages folder holds other files than the four saved: $(ls -A "$pages")"
+expect_file "$XS_DIR/four-noted" "$pages/four.html" "Discard wrote the document"
+# Nothing else is written: not even the file dialogs' history of folders.
+[ ! -e "$XDG_CONFIG_HOME/QtProject.conf" ] ||
+    xs_fail "the file dialogs kept their history in $XDG_CONFIG_HOME/QtProject.conf"
+
+xs_log "11: a table and a folder named on the command line are documented at start"
+xs_start_app "$program" "$work" "$tables/people.dbf" "$area2"
+xs_wait_window "$main_title" "the main window started with two arguments" $((2 * XS_TIMEOUT))
+main=$XS_FOUND
+xs_wait_window '^Save As$' "the save dialog after the tables named at start"
+save=$XS_FOUND
+expect_modal_box "$save" "the save dialog at start"
+xs_type_into "$save" "$pages/start.html"
+cat "$XS_DIR/page-people" "$XS_DIR/page-another" "$XS_DIR/page-other" >"$XS_DIR/start"
+expect_file "$XS_DIR/start" "$pages/start.html" \
+    "the page saved at start is not that of the table, then the folder's two tables"
+only_main_window "after saving the tables named at start"
+# Saved: Exit asks nothing.
+xs_key "$main" alt+x
+end=$((SECONDS + XS_TIMEOUT))
+while xs_alive "$XS_APP_PID"; do
+    [ $SECONDS -lt $end ] || xs_fail "timed out after ${XS_TIMEOUT} s waiting for the program to end"
+    sleep 0.2
+done
+status=0
+wait "$XS_APP_PID" || status=$?
+XS_APP_PID=""
+[ "$status" -eq 0 ] || xs_fail "the program ended with status $status"
 xs_log "all scenarios passed"

@@ -90,9 +90,10 @@ xs_stop() {
     fi
 }
 
-# xs_start_app PROGRAM FOLDER: starts PROGRAM with FOLDER as its current directory.
+# xs_start_app PROGRAM FOLDER [ARGUMENT...]: starts PROGRAM with FOLDER as its current
+# directory and the arguments given.
 xs_start_app() {
-    (cd "$2" && exec "$1") >"$XS_DIR/logs/app.log" 2>&1 &
+    (cd "$2" && exec "$1" "${@:3}") >"$XS_DIR/logs/app.log" 2>&1 &
     XS_APP_PID=$!
 }
 

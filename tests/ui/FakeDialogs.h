@@ -8,11 +8,31 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tabledoc::ui::test {
+
+/// What the open dialog answers: one file, several, or nothing (cancelled).
+struct OpenAnswer
+{
+    OpenAnswer(std::nullopt_t) {}
+    OpenAnswer(const QString& file) : files(QStringList{file}) {}
+    OpenAnswer(const char* file) : files(QStringList{QString::fromUtf8(file)}) {}
+    OpenAnswer(QStringList several) : files(std::move(several)) {}
+    std::optional<QStringList> files;
+};
+
+/// A progress that records what it was told and cancels when told to.
+struct ProgressRecord
+{
+    int total = 0;
+    std::vector<int> done;
+    QStringList current;
+    bool closed = false;
+};
 
 class FakeDialogs : public Dialogs
 {
@@ -25,16 +45,24 @@ public:
         QString fileName; ///< what the name box held when the dialog was shown
     };
 
-    std::deque<std::optional<QString>> openAnswers;
+    std::deque<OpenAnswer> openAnswers;
     std::deque<std::optional<QString>> saveAnswers;
     std::deque<std::optional<std::string>> passwords;
     std::deque<SaveChoice> saveChoices;
+    std::deque<bool> replaceAnswers;
+    /// The progress of a run answers Cancel when told of this many tables done; -1: never.
+    int cancelAt = -1;
     /// Runs on each file dialog before it answers, as a user's clicks would.
     std::function<void(QFileDialog&)> onShow;
 
     std::vector<Showing> showings;
     QStringList errors;
+    /// The details of each error box, empty where it had none.
+    QStringList errorDetails;
     QStringList reports;
+    /// The names the replace question was asked about.
+    QStringList replaceQuestions;
+    std::vector<std::shared_ptr<ProgressRecord>> progresses;
     std::vector<int> passwordAttempts;
     int saveQuestions = 0;
     /// Modal calls that the test had not prepared an answer for.
@@ -42,15 +70,29 @@ public:
 
     std::optional<QString> chooseFile(QFileDialog& dialog) override
     {
-        const auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        showings.push_back({dialog.acceptMode(), dialog.directory().absolutePath(),
-                            dialog.selectedNameFilter(), nameBox ? nameBox->text() : QString()});
-        if (onShow)
-            onShow(dialog);
-        const bool open = dialog.acceptMode() == QFileDialog::AcceptOpen;
-        return next(open ? openAnswers : saveAnswers, open ? "open dialog" : "save dialog");
+        show(dialog);
+        if (dialog.acceptMode() == QFileDialog::AcceptOpen) {
+            unexpected.append(QStringLiteral("open dialog for one file"));
+            return std::nullopt;
+        }
+        return next(saveAnswers, "save dialog");
     }
-    void showError(QWidget*, const QString& text) override { errors.append(text); }
+    std::optional<QStringList> chooseFiles(QFileDialog& dialog) override
+    {
+        show(dialog);
+        if (dialog.acceptMode() != QFileDialog::AcceptOpen || openAnswers.empty()) {
+            unexpected.append(QStringLiteral("open dialog"));
+            return std::nullopt;
+        }
+        const OpenAnswer answer = openAnswers.front();
+        openAnswers.pop_front();
+        return answer.files;
+    }
+    void showError(QWidget*, const QString& text, const QString& details) override
+    {
+        errors.append(text);
+        errorDetails.append(details);
+    }
     void showReport(QWidget*, const QString& text) override { reports.append(text); }
     std::optional<std::string> askPassword(QWidget*, const QString&, int attempt) override
     {
@@ -69,10 +111,58 @@ public:
         return choice;
     }
 
+    bool askReplace(QWidget*, const QString& path) override
+    {
+        replaceQuestions.append(path);
+        if (replaceAnswers.empty()) {
+            unexpected.append(QStringLiteral("replace question"));
+            return false;
+        }
+        const bool answer = replaceAnswers.front();
+        replaceAnswers.pop_front();
+        return answer;
+    }
+    std::unique_ptr<Progress> startProgress(QWidget*, int total) override
+    {
+        auto record = std::make_shared<ProgressRecord>();
+        record->total = total;
+        progresses.push_back(record);
+        return std::make_unique<RecordingProgress>(record, cancelAt);
+    }
+
     /// The messages shown so far, errors and reports alike, in one list.
     QStringList messages() const { return errors + reports; }
 
 private:
+    class RecordingProgress : public Progress
+    {
+    public:
+        RecordingProgress(std::shared_ptr<ProgressRecord> record, int cancelAt)
+            : m_record(std::move(record)), m_cancelAt(cancelAt)
+        {
+        }
+        ~RecordingProgress() override { m_record->closed = true; }
+        bool advance(int done, const QString& current) override
+        {
+            m_record->done.push_back(done);
+            m_record->current.append(current);
+            return done != m_cancelAt;
+        }
+
+    private:
+        std::shared_ptr<ProgressRecord> m_record;
+        int m_cancelAt;
+    };
+
+    void show(QFileDialog& dialog)
+    {
+        const auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        showings.push_back({dialog.acceptMode(), dialog.directory().absolutePath(),
+                            dialog.selectedNameFilter(), nameBox ? nameBox->text() : QString()});
+        if (onShow)
+            onShow(dialog);
+    }
+
     template <class T>
     std::optional<T> next(std::deque<std::optional<T>>& answers, const char* what)
     {

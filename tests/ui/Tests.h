@@ -4,5 +4,7 @@
 #include <QObject>
 
 QObject* makeEditDocumentTest();
-QObject* makeFilesTest();
 QObject* makeWindowTest();
+QObject* makeDesktopTest();
+QObject* makeManyTablesTest();
+QObject* makeSavesTest();

@@ -92,6 +92,27 @@ private slots:
         QCOMPARE(document.text(), QByteArray("notes"));
     }
 
+    void aRunOfPagesShowsEachAsItEndsAndIsOneUndoStep()
+    {
+        QPlainTextEdit edit;
+        EditDocument document(edit);
+        QTest::keyClicks(&edit, QStringLiteral("notes"));
+        {
+            const AppendScope run(document);
+            {
+                const AppendScope page(document);
+                document.appendLine("one");
+            }
+            // In as soon as its page ends, so a long run's time is spent as it goes.
+            QCOMPARE(document.text(), QByteArray("notes\r\none"));
+            const AppendScope page(document);
+            document.appendLine("two");
+        }
+        QCOMPARE(document.text(), QByteArray("notes\r\none\r\ntwo"));
+        edit.undo();
+        QCOMPARE(document.text(), QByteArray("notes"));
+    }
+
     void clearCanBeUndone()
     {
         QPlainTextEdit edit;

@@ -13,7 +13,9 @@
 #include "TTable.h"
 #include "Tests.h"
 #include "Unit1.h"
+#include "WindowTesting.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -33,57 +35,14 @@
 #include <QToolButton>
 #include <map>
 #include <numeric>
+#include <sys/stat.h>
 
 namespace {
 
 using namespace tabledoc;
 using ui::SaveChoice;
 using ui::TForm1;
-using ui::test::FakeDialogs;
-
-const QString CannotContinue = QStringLiteral("It is not possible to continue. verify!");
-const QString NameInUse = QStringLiteral("A file already exists with that name.");
-
-data::MemoryTable customerTable()
-{
-    data::MemoryTable table;
-    table.fields = {data::makeField(1, "CODE", data::fldFLOAT, 5),
-                    data::makeField(2, "NAME", data::fldZSTRING, 40),
-                    data::makeField(3, "BIRTH", data::fldDATE, 0)};
-    return table;
-}
-
-data::MemoryTable orderTable()
-{
-    data::MemoryTable table;
-    table.fields = {data::makeField(1, "NUMBER", data::fldINT32, 4),
-                    data::makeField(2, "PRICE", data::fldBCD, 17, 2)};
-    return table;
-}
-
-// The page the writers themselves make, after before.
-QByteArray expectedPage(const QByteArray& before, const QString& path,
-                        const data::MemoryTable& table)
-{
-    doc::MemoryDocument document;
-    document.setText(before.toStdString());
-    doc::WritePageOpening(document, path.toStdString());
-    data::TTable source(data::memoryTableFactory(table));
-    source.setTableName(path.toStdString());
-    doc::DocumentTable(source, document);
-    return QByteArray::fromStdString(document.text());
-}
-
-// Opens the table kept for a path; any other path is not a table.
-data::CursorFactory tablesByPath(std::map<std::string, data::MemoryTable> tables)
-{
-    return [tables = std::move(tables)](const std::string& path, data::PasswordKeeper* ask) {
-        const auto found = tables.find(path);
-        if (found == tables.end())
-            throw data::EngineError(data::Status::UnknownFormat, path + " is not a table");
-        return data::memoryTableFactory(found->second)(path, ask);
-    };
-}
+using namespace ui::test;
 
 QStringList comboTexts(const QFileDialog& dialog)
 {
@@ -210,14 +169,15 @@ private slots:
         makeForm();
         QStringList order;
         QWidget* widget = m_form->findChild<QWidget*>("BitBtn1");
-        for (int guard = 0; guard < 200 && order.size() < 6; ++guard) {
+        for (int guard = 0; guard < 200 && order.size() < 7; ++guard) {
             if ((widget->focusPolicy() & Qt::TabFocus) && widget->window() == m_form.get() &&
                 !widget->objectName().isEmpty())
                 order.append(widget->objectName());
             widget = widget->nextInFocusChain();
         }
-        QCOMPARE(order,
-                 (QStringList{"BitBtn1", "BitBtn2", "BitBtn4", "BitBtn5", "eDir", "RichEdit1"}));
+        // The store button follows its box, so the keyboard reaches it too.
+        QCOMPARE(order, (QStringList{"BitBtn1", "BitBtn2", "BitBtn4", "BitBtn5", "eDir", "sbSalvar",
+                                     "RichEdit1"}));
     }
 
     void fileDialogs()
@@ -230,13 +190,21 @@ private slots:
         QCOMPARE(open->selectedNameFilter(), "dBase");
         QCOMPARE(open->defaultSuffix(), "dbf");
         QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);
-        QVERIFY(open->testOption(QFileDialog::DontUseNativeDialog));
         QCOMPARE(comboTexts(*save), (QStringList{"Hyper Text Markup Language (*.HTML)", "All"}));
         QCOMPARE(save->selectedNameFilter(), "Hyper Text Markup Language (*.HTML)");
         QCOMPARE(save->defaultSuffix(), "HTM");
         QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
         QVERIFY(save->testOption(QFileDialog::DontConfirmOverwrite));
-        QVERIFY(save->testOption(QFileDialog::DontUseNativeDialog));
+        // The desktop's own dialogs where the platform offers them; here it offers none, and
+        // Qt's dialog is built.
+        for (QFileDialog* dialog : {open, save}) {
+            QVERIFY(!dialog->testOption(QFileDialog::DontUseNativeDialog));
+            QVERIFY(dialog->findChild<QAbstractItemView*>("listView"));
+        }
+        // A name typed that names no file still reaches the Open command, which reports it.
+        QCOMPARE(open->fileMode(), QFileDialog::AnyFile);
+        QCOMPARE(open->findChild<QAbstractItemView*>("listView")->selectionMode(),
+                 QAbstractItemView::ExtendedSelection);
     }
 
     void filtersMatchEitherCase_data()
@@ -248,9 +216,10 @@ private slots:
         QTest::newRow("dBase") << "OpenDialog1" << 0 << QStringList{"B.DBF", "a.dbf", "c.Dbf"};
         QTest::newRow("Paradox") << "OpenDialog1" << 1 << QStringList{"E.DB", "d.db"};
         QTest::newRow("All") << "OpenDialog1" << 2
-                             << QStringList{"B.DBF", "E.DB",  "a.dbf",  "c.Dbf", "d.db",
-                                            "f.txt", "g.dbt", "h.HTML", "i.html"};
-        QTest::newRow("HTML") << "SaveDialog1" << 0 << QStringList{"h.HTML", "i.html"};
+                             << QStringList{"B.DBF", "E.DB",   "a.dbf",  "c.Dbf", "d.db",  "f.txt",
+                                            "g.dbt", "h.HTML", "i.html", "j.htm", "k.HTM", "l.Htm"};
+        QTest::newRow("HTML") << "SaveDialog1" << 0
+                              << QStringList{"h.HTML", "i.html", "j.htm", "k.HTM", "l.Htm"};
     }
     void filtersMatchEitherCase()
     {
@@ -260,8 +229,8 @@ private slots:
         QDir files(m_dir->path());
         QVERIFY(files.mkdir("tables"));
         QVERIFY(files.cd("tables"));
-        for (const char* name :
-             {"a.dbf", "B.DBF", "c.Dbf", "d.db", "E.DB", "f.txt", "g.dbt", "h.HTML", "i.html"})
+        for (const char* name : {"a.dbf", "B.DBF", "c.Dbf", "d.db", "E.DB", "f.txt", "g.dbt",
+                                 "h.HTML", "i.html", "j.htm", "k.HTM", "l.Htm"})
             put(files.filePath(name), "x");
         makeForm();
         auto* chooser = m_form->findChild<QFileDialog*>(dialog);
@@ -525,18 +494,62 @@ private slots:
         QCOMPARE(m_dialogs->showings.size(), 1u);
     }
 
-    void unreadableWorkAreaIsReported()
+    void unusableWorkAreaIsReportedOnceAndOpenGoesOn_data()
     {
-        QVERIFY(QDir(m_dir->path()).mkdir(ui::WorkAreaFile));
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("not text") << "binary";
+        QTest::newRow("unreadable") << "unreadable";
+    }
+    void unusableWorkAreaIsReportedOnceAndOpenGoesOn()
+    {
+        QFETCH(QString, kind);
+        if (kind == "folder") {
+            QVERIFY(QDir(m_dir->path()).mkdir(ui::WorkAreaFile));
+        } else if (kind == "fifo") {
+            // Opened the blocking way, it would hold the window from ever appearing.
+            QCOMPARE(::mkfifo(ui::WorkAreaFile, 0644), 0);
+        } else if (kind == "binary") {
+            put(ui::WorkAreaFile, QByteArray("/work\0\x01\x02\r\n", 10));
+        } else {
+            put(ui::WorkAreaFile, "/work\r\n");
+            QVERIFY(QFile::setPermissions(ui::WorkAreaFile, QFile::WriteOwner));
+            if (QFile(ui::WorkAreaFile).open(QIODevice::ReadOnly))
+                QSKIP("this user reads files without read permission");
+        }
+        QDir root(m_dir->path());
+        QVERIFY(root.mkdir("elsewhere"));
         makeForm();
         QCOMPARE(m_dialogs->reports.size(), 1);
-        QVERIFY(m_dialogs->reports[0].startsWith("Cannot open file InitDir.INI"));
-        QVERIFY(m_dialogs->reports[0].endsWith('.'));
+        QVERIFY2(m_dialogs->reports[0].startsWith("Cannot read file InitDir.INI"),
+                 qPrintable(m_dialogs->reports[0]));
         QVERIFY(m_form->findChild<QLineEdit*>("eDir")->text().isEmpty());
-        // The Open command ends before its dialog.
+
+        // Open goes on from the current folder, each time, without telling the same again.
+        m_form->findChild<QFileDialog*>("OpenDialog1")->setDirectory(root.filePath("elsewhere"));
+        m_dialogs->openAnswers = {std::nullopt, std::nullopt};
         m_form->BitBtn1Click();
-        QCOMPARE(m_dialogs->reports.size(), 2);
-        QVERIFY(m_dialogs->showings.empty());
+        m_form->BitBtn1Click();
+        QCOMPARE(m_dialogs->reports.size(), 1);
+        QCOMPARE(m_dialogs->showings.size(), 2u);
+        for (const auto& showing : m_dialogs->showings)
+            QCOMPARE(showing.directory, QDir::currentPath());
+    }
+
+    void oldSingleByteWorkAreaIsRead()
+    {
+        // Written on the old platform in Windows-1252: "\xE1rea" is "\u00E1rea".
+        QDir root(m_dir->path());
+        QVERIFY(root.mkdir(QStringLiteral("\u00E1rea")));
+        put(ui::WorkAreaFile, m_dir->path().toUtf8() + "/\xE1rea\r\n");
+        makeForm();
+        const QString folder = root.filePath(QStringLiteral("\u00E1rea"));
+        QCOMPARE(m_form->findChild<QLineEdit*>("eDir")->text(), folder);
+        m_dialogs->openAnswers = {std::nullopt};
+        m_form->BitBtn1Click();
+        QVERIFY(m_dialogs->reports.isEmpty());
+        QCOMPARE(m_dialogs->showings.at(0).directory, folder);
     }
 
     void storeWritesOneLine_data()
@@ -582,7 +595,7 @@ private slots:
         }
         m_form->findChild<QLineEdit*>("eDir")->setText("/new");
         m_form->sbSalvarClick();
-        QCOMPARE(m_dialogs->reports, QStringList{"Cannot create file InitDir.INI."});
+        QVERIFY(isCannotCreate(m_dialogs->reports, ui::WorkAreaFile));
         if (readOnlyFile)
             QCOMPARE(contents(ui::WorkAreaFile), QByteArray("old\r\n"));
     }
@@ -592,9 +605,9 @@ private slots:
         QTest::addColumn<QByteArray>("existing");
         QTest::addColumn<QByteArray>("document");
         QTest::newRow("new file") << QByteArray("<none>") << QByteArray("a\r\nb\r\n");
-        QTest::newRow("replaces an existing file")
+        QTest::newRow("replaces an existing file, asked")
             << QByteArray("a longer old content\r\n") << QByteArray("new");
-        QTest::newRow("empty document") << QByteArray("old") << QByteArray();
+        QTest::newRow("empty document, asked") << QByteArray("old") << QByteArray();
     }
     void saveWritesTheWholeText()
     {
@@ -607,8 +620,11 @@ private slots:
         edit()->setPlainText(QString::fromUtf8(document));
         edit()->document()->setModified(true);
         m_dialogs->saveAnswers = {target};
+        if (existing != "<none>")
+            m_dialogs->replaceAnswers = {true};
         m_form->BitBtn4Click();
         QCOMPARE(contents(target), document);
+        QCOMPARE(m_dialogs->replaceQuestions.size(), existing != "<none>" ? 1 : 0);
         QVERIFY(m_dialogs->messages().isEmpty());
         QVERIFY(!edit()->document()->isModified());
         QCOMPARE(text(), document);
@@ -663,7 +679,7 @@ private slots:
         edit()->insertPlainText("notes");
         m_dialogs->saveAnswers = {target};
         m_form->BitBtn4Click();
-        QCOMPARE(m_dialogs->reports, QStringList{"Cannot create file " + target + "."});
+        QVERIFY(isCannotCreate(m_dialogs->reports, target));
         QCOMPARE(contents(target), old);
         QCOMPARE(text(), QByteArray("notes"));
         QVERIFY(edit()->document()->isModified());
@@ -745,7 +761,7 @@ private slots:
         if (choice == int(SaveChoice::Save) && closes)
             QCOMPARE(contents(target), QByteArray("notes"));
         if (saveTo.startsWith("missing"))
-            QCOMPARE(m_dialogs->reports, QStringList{"Cannot create file " + target + "."});
+            QVERIFY(isCannotCreate(m_dialogs->reports, target));
     }
 
     void savedTextClosesWithoutQuestion()
