@@ -368,6 +368,11 @@ UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable
         PageUpdate& update = plan.pages.emplace_back();
         update.path = page.path;
         update.line = piece.line;
+        update.offset = piece.offset;
+        update.length = piece.length;
+        // Until a page changes, every piece stands where it stood.
+        update.newOffset = rebuilt ? plan.text.size() : piece.offset;
+        update.newLength = piece.length;
         update.titleDiffers = page.titlePath != page.path;
         TableRead table = readSafely(readTable, page.path);
         if (!table.page) {
@@ -391,6 +396,8 @@ UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable
         std::string text = renderPage(rebuildPage(page, *table.page));
         if (!page.finalLineEnd)
             text.resize(text.size() - 2);
+        update.newOffset = plan.text.size();
+        update.newLength = text.size();
         plan.text += text;
     }
     if (!rebuilt)

@@ -90,6 +90,8 @@ struct PageUpdate
     State state = State::Unchanged;
     std::string path;
     std::size_t line = 1;
+    std::size_t offset = 0, length = 0;       ///< the page in the dictionary's text
+    std::size_t newOffset = 0, newLength = 0; ///< the page in UpdatePlan::text
     PageComparison comparison;
     std::string error; ///< why the table cannot be read
     /// The page's title names another table than its "Name of the table" cell, which counts.

@@ -282,6 +282,11 @@ void runOnce(std::uint64_t seed)
         const Table& table = tables[page];
         const doc::PageUpdate& update = plan.pages[page++];
         SCOPED_TRACE(table.before.path);
+        // Where the page stood and stands, for the window to replace it alone.
+        EXPECT_EQ(update.offset, dictionary.pieces[i].offset);
+        EXPECT_EQ(update.length, dictionary.pieces[i].length);
+        EXPECT_EQ(update.newOffset, piece.offset);
+        EXPECT_EQ(update.newLength, piece.length);
         if (!table.readable || looksTheSame(table.before, table.now)) {
             EXPECT_EQ(update.state, table.readable ? State::Unchanged : State::Unreadable);
             EXPECT_EQ(updated.textOf(piece), dictionary.textOf(dictionary.pieces[i]));
