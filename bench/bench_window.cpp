@@ -64,6 +64,12 @@ public:
         return std::nullopt;
     }
     ui::SaveChoice askSaveChanges(QWidget*) override { return ui::SaveChoice::Discard; }
+    ui::SaveChoice askSaveBeforeLoad(QWidget*) override { return ui::SaveChoice::Discard; }
+    bool confirmUpdate(QWidget*, const QString&, const QString&, bool canApply) override
+    {
+        return canApply;
+    }
+    bool askDropDescriptions(QWidget*, int) override { return true; }
     bool askReplace(QWidget*, const QString&) override { return true; }
     std::unique_ptr<ui::Progress> startProgress(QWidget*, int) override { return nullptr; }
 

@@ -624,15 +624,20 @@ std::size_t Dictionary::pageCount() const
         }));
 }
 
+std::string dictionaryText(std::string bytes, SourceEncoding& encoding)
+{
+    if (isUtf8(bytes)) {
+        encoding = SourceEncoding::Utf8;
+        return bytes;
+    }
+    encoding = SourceEncoding::Windows1252;
+    return data::windows1252ToUtf8(bytes);
+}
+
 Dictionary readDictionary(std::string bytes)
 {
     Dictionary dictionary;
-    if (isUtf8(bytes)) {
-        dictionary.text = std::move(bytes);
-    } else {
-        dictionary.encoding = SourceEncoding::Windows1252;
-        dictionary.text = data::windows1252ToUtf8(bytes);
-    }
+    dictionary.text = dictionaryText(std::move(bytes), dictionary.encoding);
     const std::string_view text = dictionary.text;
     LineCounter lines(text);
 

@@ -81,6 +81,11 @@ struct Dictionary
     std::size_t pageCount() const;
 };
 
+/// The text of a dictionary file's bytes: the bytes themselves when they are UTF-8, else the
+/// bytes read as Windows-1252; encoding says which. What the reader reads, and what the window
+/// loads.
+std::string dictionaryText(std::string bytes, SourceEncoding& encoding);
+
 /// Reads a dictionary from the bytes of its file. Never fails: what is not a page is text.
 /// Linear in the size of bytes, however the pages in it are broken.
 Dictionary readDictionary(std::string bytes);

@@ -307,14 +307,14 @@ private slots:
             {table, "empty/", root.filePath("old page.html"), "./CUSTOMER.DBF"});
         // Not inside the call: once the event loop runs, over the shown window.
         QVERIFY(m_window.text().isEmpty());
-        const QByteArray page = expectedPage({}, table, customerTable());
+        // The saved page is loaded, and the tables named with it follow it.
+        const QByteArray page = expectedPage("<html>", table, customerTable());
         QTRY_COMPARE(m_window.text(), expectedPage(page, table, customerTable()));
         QTRY_COMPARE(contents(m_window.path("start.HTM")), m_window.text());
         QCOMPARE(m_window.dialogs->errors, QStringList{CannotContinue});
-        QCOMPARE(m_window.dialogs->errorDetails,
-                 QStringList{root.filePath("empty") +
-                             ": the folder holds no dBase or Paradox table\n" +
-                             root.filePath("old page.html") + ": it is a saved page, not a table"});
+        QCOMPARE(
+            m_window.dialogs->errorDetails,
+            QStringList{root.filePath("empty") + ": the folder holds no dBase or Paradox table"});
 
         // Nothing named, nothing done.
         m_window.form->openAtStart({});
