@@ -544,10 +544,18 @@ void TForm1::openPaths(const std::vector<std::string>& paths)
     std::vector<RunItem> items = itemsOf(paths);
     if (items.empty())
         return;
+    const bool withPage = std::any_of(items.begin(), items.end(), [](const RunItem& item) {
+        return item.kind == RunItem::Kind::Page;
+    });
     if (!loadPages(items) || items.empty())
         return;
+    const bool withTable = std::any_of(items.begin(), items.end(), [](const RunItem& item) {
+        return item.kind == RunItem::Kind::Table;
+    });
     documentTables(items, Origin::DropOrStart);
-    offerSave();
+    // A dictionary loaded is its own file already; the save follows only what was documented.
+    if (withTable || !withPage)
+        offerSave();
 }
 
 bool TForm1::loadPages(std::vector<RunItem>& items)
@@ -700,11 +708,18 @@ void TForm1::applyUpdate(const QByteArray& text, const doc::UpdatePlan& plan)
     const std::string_view before(text.constData(), static_cast<std::size_t>(text.size()));
     std::vector<const doc::PageUpdate*> rebuilt;
     std::vector<std::size_t> bounds;
+    // A page's last line end stays: the line after the page keeps its own paragraph.
+    const auto lineEnded = [](std::string_view page) { return page.ends_with("\r\n") ? 2 : 0; };
+    std::vector<std::size_t> keptEnds;
     for (const doc::PageUpdate& page : plan.pages)
         if (page.state == doc::PageUpdate::State::Rebuilt) {
+            const std::size_t kept = std::min<std::size_t>(
+                lineEnded(before.substr(page.offset, page.length)),
+                lineEnded(std::string_view(plan.text).substr(page.newOffset, page.newLength)));
             rebuilt.push_back(&page);
+            keptEnds.push_back(kept);
             bounds.push_back(page.offset);
-            bounds.push_back(page.offset + page.length);
+            bounds.push_back(page.offset + page.length - kept);
         }
     const std::vector<int> positions = editPositions(before, bounds);
     // Only the rebuilt pages are replaced, from the last, so that the positions before each
@@ -714,8 +729,9 @@ void TForm1::applyUpdate(const QByteArray& text, const doc::UpdatePlan& plan)
     for (std::size_t i = rebuilt.size(); i-- > 0;) {
         cursor.setPosition(positions[2 * i]);
         cursor.setPosition(positions[2 * i + 1], QTextCursor::KeepAnchor);
-        cursor.insertText(QString::fromUtf8(plan.text.data() + rebuilt[i]->newOffset,
-                                            static_cast<qsizetype>(rebuilt[i]->newLength)));
+        cursor.insertText(
+            QString::fromUtf8(plan.text.data() + rebuilt[i]->newOffset,
+                              static_cast<qsizetype>(rebuilt[i]->newLength - keptEnds[i])));
     }
     cursor.endEditBlock();
     if (m_document->text() == QByteArray::fromStdString(plan.text))

@@ -66,32 +66,6 @@ struct RemovedAfter
     std::vector<std::string> paths;
 };
 
-// A file URL made from a path's bytes, as a file manager sends it.
-QUrl urlOfBytes(const std::string& path)
-{
-    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
-}
-
-std::unique_ptr<QMimeData> filesMime(const QList<QUrl>& urls)
-{
-    auto mime = std::make_unique<QMimeData>();
-    mime->setUrls(urls);
-    return mime;
-}
-
-// A drag over target and a drop there, as the desktop delivers them; whether it was taken.
-bool dropOnto(QWidget* target, const QMimeData* mime)
-{
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
-
 class TestManyTables : public QObject
 {
     Q_OBJECT
