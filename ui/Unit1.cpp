@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -610,8 +611,15 @@ void TForm1::loadDictionary(const std::string& path)
     // Read as the update reads it: UTF-8, else the old tool's Windows-1252.
     doc::SourceEncoding encoding = doc::SourceEncoding::Utf8;
     const std::string text = doc::dictionaryText(std::move(bytes), encoding);
-    RichEdit1->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    RichEdit1->document()->setModified(false);
+    // As setPlainText does, without its extra round of the widget: the text replaced with
+    // nothing to undo, the undo history gone with the text it was about.
+    QTextDocument& document = *RichEdit1->document();
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    document.setUndoRedoEnabled(true);
+    document.setModified(false);
     // Save offers this file, and replaces it without asking.
     m_saveFileName = displayName(path);
     setDocumentFile(path);

@@ -127,6 +127,8 @@ private slots:
         QCOMPARE(m_window.text(), saved);
         QVERIFY(!m_window.edit()->document()->isModified());
         QVERIFY(!m_window.form->isWindowModified());
+        // A fresh start: nothing to undo into the text that was there.
+        QVERIFY(!m_window.edit()->document()->isUndoAvailable());
         QCOMPARE(m_window.form->documentFile(), m_window.path("dict.html").toStdString());
         QVERIFY(m_window.form->windowTitle().contains("dict.html"));
         QCOMPARE(m_window.dialogs->saveQuestions, 0);
