@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <iterator>
 
 namespace tabledoc::doc {
 
@@ -253,11 +252,7 @@ struct Place
 class PageParser
 {
 public:
-    /// rows: where the rows are gathered before they go into the page, kept from page to
-    /// page so that a page's rows are allocated once.
-    PageParser(std::string_view text, std::vector<ReadField>& rows) : m_region(text), m_rows(rows)
-    {
-    }
+    explicit PageParser(std::string_view text) : m_region(text) {}
 
     bool parse(ReadPage& page);
 
@@ -329,7 +324,6 @@ private:
     std::size_t commentEnd(std::size_t open) const;
 
     std::string_view m_region;
-    std::vector<ReadField>& m_rows;
     std::size_t m_pos = 0;
     std::size_t m_lineEnds = 0;
     std::size_t m_failedAt = 0;
@@ -476,13 +470,10 @@ bool PageParser::parse(ReadPage& page)
     page.aliasAt = static_cast<std::size_t>(alias.data() - m_region.data());
     page.descriptionAt = static_cast<std::size_t>(description.data() - m_region.data());
 
-    m_rows.clear();
     while (at(RowStart.text)) {
-        if (!row(m_rows))
+        if (!row(page.fields))
             return false;
     }
-    page.fields.assign(std::make_move_iterator(m_rows.begin()),
-                       std::make_move_iterator(m_rows.end()));
 
     if (!literal(ClosingStart, page.fields.empty() ? Place{"after the heading row of its fields"}
                                                    : Place{"after its last row"}))
@@ -657,12 +648,11 @@ Dictionary readDictionary(std::string bytes)
         piece.brokenPage = broken;
     };
 
-    std::vector<ReadField> rows;
     std::size_t pos = 0;
     std::size_t start = findPageStart(text, 0);
     while (start != std::string_view::npos) {
         addText(pos, start, lines.lineAt(pos), {}, false);
-        PageParser parser(text.substr(start), rows);
+        PageParser parser(text.substr(start));
         ReadPage page;
         const std::size_t pageLine = lines.lineAt(start);
         if (parser.parse(page)) {

@@ -14,10 +14,10 @@ import dbf
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def write(folder, name, spec, record):
+def write(folder, name, fields, record):
     os.makedirs(os.path.join(HERE, folder), exist_ok=True)
     path = os.path.join(HERE, folder, name)
-    table = dbf.Table(path, spec, dbf_type='db3', codepage='cp1252')
+    table = dbf.Table(path, fields, dbf_type='db3', codepage='cp1252')
     table.open(dbf.READ_WRITE)
     table.append(record)
     table.close()
