@@ -2,8 +2,11 @@
 // saving a large document.
 #include "Dialogs.h"
 #include "Document.h"
+#include "Documenting.h"
 #include "MemoryTable.h"
+#include "Page.h"
 #include "PageWriter.h"
+#include "SampleDictionary.h"
 #include "SampleFields.h"
 #include "TTable.h"
 #include "Unit1.h"
@@ -40,13 +43,15 @@ class BenchDialogs : public ui::Dialogs
 {
 public:
     QString saveTo;
+    /// What the Load dialog answers.
+    QString loadFrom;
     /// What the open dialog answers; the one table when empty.
     QStringList chosen;
 
     std::optional<QString> chooseFile(QFileDialog& dialog) override
     {
         if (dialog.acceptMode() == QFileDialog::AcceptOpen)
-            return TablePath;
+            return loadFrom.isEmpty() ? TablePath : loadFrom;
         if (saveTo.isEmpty())
             return std::nullopt;
         return saveTo;
@@ -64,6 +69,12 @@ public:
         return std::nullopt;
     }
     ui::SaveChoice askSaveChanges(QWidget*) override { return ui::SaveChoice::Discard; }
+    ui::SaveChoice askSaveBeforeLoad(QWidget*) override { return ui::SaveChoice::Discard; }
+    bool confirmUpdate(QWidget*, const QString&, const QString&, bool canApply) override
+    {
+        return canApply;
+    }
+    bool askDropDescriptions(QWidget*, int) override { return true; }
     bool askReplace(QWidget*, const QString&) override { return true; }
     std::unique_ptr<ui::Progress> startProgress(QWidget*, int) override { return nullptr; }
 
@@ -164,5 +175,64 @@ void BM_Save10MB(benchmark::State& state)
     state.SetBytesProcessed(bytes * state.iterations());
 }
 BENCHMARK(BM_Save10MB)->Unit(benchmark::kMillisecond);
+
+// A dictionary of pages of 255 fields each, every cell filled in, in a file: 1,000 pages are
+// about 65 MB.
+QString dictionaryFile(const QTemporaryDir& dir, int pages)
+{
+    data::TTable table(data::memoryTableFactory(tableOf(255)));
+    const core::Documented documented = core::documentTableFile(table, TablePath.toStdString());
+    std::string text;
+    for (int i = 0; i < pages; ++i)
+        text += doc::renderPage(test::describedPage(*documented.page, static_cast<std::size_t>(i)));
+    const QString path = dir.filePath(QStringLiteral("dictionary.html"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()))
+        return {};
+    return path;
+}
+
+// The Load command: the file read, its text put into the edit area whole.
+void BM_LoadDictionary(benchmark::State& state)
+{
+    Window window = makeWindow();
+    QTemporaryDir dir;
+    window.dialogs->loadFrom = dictionaryFile(dir, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        window.form->BitBtn6Click();
+        state.PauseTiming();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const qint64 bytes = QFileInfo(window.dialogs->loadFrom).size();
+    if (window.dialogs->failed || window.form->RichEdit1->document()->isModified() ||
+        window.form->RichEdit1->document()->characterCount() < bytes / 2)
+        state.SkipWithError("the dictionary was not loaded");
+    state.counters["file_MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_LoadDictionary)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The floor that Qt sets: setPlainText of the same text, already decoded, into the same edit
+// area.
+void BM_SetPlainText(benchmark::State& state)
+{
+    Window window = makeWindow();
+    QTemporaryDir dir;
+    QFile file(dictionaryFile(dir, static_cast<int>(state.range(0))));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no dictionary");
+        return;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    for (auto _ : state) {
+        window.form->RichEdit1->setPlainText(text);
+        state.PauseTiming();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SetPlainText)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

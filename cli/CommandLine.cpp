@@ -15,7 +15,8 @@ namespace tabledoc::cli {
 namespace {
 
 // The subcommands, in the order --help lists them.
-const std::array<const Subcommand*, 1> Subcommands = {&DocumentCommand};
+const std::array<const Subcommand*, 3> Subcommands = {&DocumentCommand, &UpdateCommand,
+                                                      &CheckCommand};
 
 constexpr OptionSpec VersionOption{"version", 0, "", "output version information and exit"};
 constexpr OptionSpec ProgramOptions[] = {HelpOption, VersionOption};
@@ -26,6 +27,10 @@ constexpr std::string_view ExitStatusHelp = "Exit status:\n"
                                             "others are still written),\n"
                                             " 2  if the arguments are wrong or an output "
                                             "cannot be written.\n";
+constexpr std::string_view OtherExitStatus =
+    "update and check: 0 if the dictionary is up to date or updated, 1 if it is not\n"
+    "true to its tables or an update would drop a description, 2 as above; their\n"
+    "--help tells more.\n";
 
 const Subcommand* subcommandNamed(std::string_view name)
 {
@@ -67,6 +72,7 @@ std::string programHelp()
     text += optionHelp(ProgramOptions);
     text += "\n";
     text += ExitStatusHelp;
+    text += OtherExitStatus;
     text += "\nSee tabledoc(1) for more, with examples.\n";
     return text;
 }
@@ -85,7 +91,7 @@ std::string subcommandHelp(const Subcommand& command)
         text += command.details;
     }
     text += "\n";
-    text += ExitStatusHelp;
+    text += command.exitStatus.empty() ? ExitStatusHelp : command.exitStatus;
     return text;
 }
 

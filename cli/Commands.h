@@ -33,6 +33,8 @@ struct Subcommand
     std::string_view details;  ///< the paragraphs of its --help after the options
     std::span<const OptionSpec> options;
     int (*run)(Invocation& invocation, const ParsedArguments& arguments);
+    /// The "Exit status:" paragraph of its --help, when it is not document's.
+    std::string_view exitStatus = {};
 };
 
 /// The options every subcommand takes.
@@ -48,5 +50,8 @@ std::optional<PasswordList> passwordsOf(Invocation& invocation, const ParsedArgu
 
 /// tabledoc document.
 extern const Subcommand DocumentCommand;
+/// tabledoc update and tabledoc check, of a saved dictionary.
+extern const Subcommand UpdateCommand;
+extern const Subcommand CheckCommand;
 
 } // namespace tabledoc::cli

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the engine's fuzzer with clang, ASan and UBSan, and runs it for the given number of
-# seconds (default 60) on a corpus seeded from the real tables under tests/fixtures.
+# seconds (default 60) on a corpus seeded from the real tables under tests/fixtures; then the
+# dictionary's fuzzer for as long again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -17,3 +18,14 @@ mkdir -p build-fuzz/artifacts
 build-fuzz/fuzz/tabledoc_fuzz_engine "$corpus" -max_total_time="$seconds" -max_len=70000 \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix=build-fuzz/artifacts/ 2>&1 | tail -n 25
+
+# The dictionary's reader, update and check, for as long again, seeded from the pages that
+# tabledoc writes and that users break (tests/pages) and the page the end-to-end test expects.
+cmake --build build-fuzz --target tabledoc_fuzz_dictionary tabledoc_fuzz_replay_dictionary \
+    -j "${JOBS:-$(nproc)}"
+pages=$(mktemp -d)
+trap 'rm -rf "$corpus" "$pages"' EXIT
+cp --backup=numbered -t "$pages" tests/pages/*.html tests/e2e/expected/people.html
+build-fuzz/fuzz/tabledoc_fuzz_dictionary "$pages" -max_total_time="$seconds" -max_len=65536 \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -dict=fuzz/dictionary.dict \
+    -artifact_prefix=build-fuzz/artifacts/dictionary- 2>&1 | tail -n 25

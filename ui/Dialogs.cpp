@@ -5,15 +5,22 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
+#include <QVBoxLayout>
 
 namespace tabledoc::ui {
 
@@ -101,6 +108,68 @@ std::unique_ptr<QMessageBox> makeSaveChangesBox(QWidget* parent)
     box->setInformativeText(QStringLiteral("Do you want to save it before closing?"));
     box->setDefaultButton(QMessageBox::Save);
     box->setEscapeButton(QMessageBox::Cancel);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> makeSaveBeforeLoadBox(QWidget* parent)
+{
+    auto box = makeSaveChangesBox(parent);
+    box->setInformativeText(
+        QStringLiteral("Do you want to save it before the dictionary takes its place?"));
+    return box;
+}
+
+std::unique_ptr<QDialog> makeUpdateDialog(QWidget* parent, const QString& question,
+                                          const QString& summary, bool canApply)
+{
+    auto dialog = std::make_unique<QDialog>(parent);
+    dialog->setObjectName(QStringLiteral("UpdateDialog"));
+    dialog->setWindowTitle(QStringLiteral("Update"));
+    auto* column = new QVBoxLayout(dialog.get());
+    auto* label = new QLabel(question, dialog.get());
+    label->setObjectName(QStringLiteral("UpdateQuestion"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    column->addWidget(label);
+    // Plain text, whole and selectable: a removed description can be copied from here.
+    auto* text = new QPlainTextEdit(dialog.get());
+    text->setObjectName(QStringLiteral("UpdateSummary"));
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text->setPlainText(summary);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(text, 1);
+    auto* buttons = new QDialogButtonBox(dialog.get());
+    buttons->setObjectName(QStringLiteral("UpdateButtons"));
+    if (canApply) {
+        buttons->addButton(QDialogButtonBox::Apply);
+        QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
+        cancel->setDefault(true);
+        QObject::connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked,
+                         dialog.get(), &QDialog::accept);
+    } else {
+        buttons->addButton(QDialogButtonBox::Close);
+    }
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    column->addWidget(buttons);
+    dialog->resize(760, 520);
+    return dialog;
+}
+
+std::unique_ptr<QMessageBox> makeDropDescriptionsBox(QWidget* parent, int count)
+{
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Warning, QString::fromLatin1(ApplicationTitle),
+        count == 1
+            ? QStringLiteral("The update drops the description of a removed field.")
+            : QStringLiteral("The update drops the descriptions of %1 removed fields.").arg(count),
+        QMessageBox::Yes | QMessageBox::No, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QStringLiteral(
+        "The summary holds each of them in full, to be copied. Drop them and update?"));
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
     return box;
 }
 
@@ -199,6 +268,30 @@ SaveChoice ModalDialogs::askSaveChanges(QWidget* parent)
     default:
         return SaveChoice::Cancel;
     }
+}
+
+SaveChoice ModalDialogs::askSaveBeforeLoad(QWidget* parent)
+{
+    switch (makeSaveBeforeLoadBox(parent)->exec()) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
+}
+
+bool ModalDialogs::confirmUpdate(QWidget* parent, const QString& question, const QString& summary,
+                                 bool canApply)
+{
+    return makeUpdateDialog(parent, question, summary, canApply)->exec() == QDialog::Accepted &&
+           canApply;
+}
+
+bool ModalDialogs::askDropDescriptions(QWidget* parent, int count)
+{
+    return makeDropDescriptionsBox(parent, count)->exec() == QMessageBox::Yes;
 }
 
 bool ModalDialogs::askReplace(QWidget* parent, const QString& path)

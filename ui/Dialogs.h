@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+class QDialog;
 class QFileDialog;
 class QInputDialog;
 class QMessageBox;
@@ -56,10 +57,20 @@ public:
                                                    int attempt) = 0;
     /// Asks whether the changed text is saved before the window closes.
     virtual SaveChoice askSaveChanges(QWidget* parent) = 0;
+    /// The same question before a saved dictionary replaces the changed text.
+    virtual SaveChoice askSaveBeforeLoad(QWidget* parent) = 0;
     /// The file dialog's own question before an existing file is replaced; true for Yes.
     virtual bool askReplace(QWidget* parent, const QString& path) = 0;
     /// The progress of a run of total tables, closed when the object goes.
     virtual std::unique_ptr<Progress> startProgress(QWidget* parent, int total) = 0;
+    /// What an update will change, before anything does: question above the summary, which
+    /// can be read whole, selected and copied. canApply: with Apply and Cancel, and true for
+    /// Apply; else there is nothing to apply, and only Close.
+    virtual bool confirmUpdate(QWidget* parent, const QString& question, const QString& summary,
+                               bool canApply) = 0;
+    /// Asked after Apply when the update drops count descriptions of removed fields; true for
+    /// Yes.
+    virtual bool askDropDescriptions(QWidget* parent, int count) = 0;
 };
 
 /// The real dialogs, shown modally.
@@ -73,8 +84,12 @@ public:
     std::optional<std::string> askPassword(QWidget* parent, const QString& tablePath,
                                            int attempt) override;
     SaveChoice askSaveChanges(QWidget* parent) override;
+    SaveChoice askSaveBeforeLoad(QWidget* parent) override;
     bool askReplace(QWidget* parent, const QString& path) override;
     std::unique_ptr<Progress> startProgress(QWidget* parent, int total) override;
+    bool confirmUpdate(QWidget* parent, const QString& question, const QString& summary,
+                       bool canApply) override;
+    bool askDropDescriptions(QWidget* parent, int count) override;
 };
 
 /// The boxes that ModalDialogs shows, made ready but not shown.
@@ -82,6 +97,12 @@ std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& text,
                                           const QString& details = QString());
 std::unique_ptr<QMessageBox> makeReportBox(QWidget* parent, const QString& text);
 std::unique_ptr<QMessageBox> makeSaveChangesBox(QWidget* parent);
+std::unique_ptr<QMessageBox> makeSaveBeforeLoadBox(QWidget* parent);
+/// The update's summary dialog, "UpdateDialog": the question, the summary in a read-only text
+/// box ("UpdateSummary") and its buttons.
+std::unique_ptr<QDialog> makeUpdateDialog(QWidget* parent, const QString& question,
+                                          const QString& summary, bool canApply);
+std::unique_ptr<QMessageBox> makeDropDescriptionsBox(QWidget* parent, int count);
 std::unique_ptr<QMessageBox> makeReplaceBox(QWidget* parent, const QString& path);
 std::unique_ptr<QInputDialog> makePasswordDialog(QWidget* parent, const QString& tablePath,
                                                  int attempt);

@@ -93,6 +93,48 @@ void drawExit(QPainter& p, const Inks& ink)
     p.drawLine(QPointF(12.5, 10.5), QPointF(15, 8));
 }
 
+void drawPage(QPainter& p, const Inks& ink)
+{
+    QPainterPath page;
+    page.moveTo(4.5, 1.5);
+    page.lineTo(11, 1.5);
+    page.lineTo(13.5, 4);
+    page.lineTo(13.5, 14.5);
+    page.lineTo(4.5, 14.5);
+    page.closeSubpath();
+    p.setPen(QPen(ink.line, 1));
+    p.setBrush(ink.paper);
+    p.drawPath(page);
+    p.setPen(QPen(ink.line.lighter(150), 1));
+    for (double y = 6.5; y < 14; y += 2)
+        p.drawLine(QPointF(6.5, y), QPointF(11.5, y));
+}
+
+// A saved page coming into the window.
+void drawLoad(QPainter& p, const Inks& ink)
+{
+    drawPage(p, ink);
+    p.setPen(QPen(ink.accent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(1, 9), QPointF(8, 9));
+    p.drawLine(QPointF(5.5, 6.5), QPointF(8, 9));
+    p.drawLine(QPointF(5.5, 11.5), QPointF(8, 9));
+}
+
+// The page made again from its table: two arrows going round.
+void drawUpdate(QPainter& p, const Inks& ink)
+{
+    const QColor green = ink.line == Enabled.line ? QColor(0x20, 0x90, 0x30) : ink.accent;
+    p.setPen(QPen(green, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const QRectF round(2.5, 2.5, 11, 11);
+    p.drawArc(round, 30 * 16, 150 * 16);
+    p.drawArc(round, 210 * 16, 150 * 16);
+    p.drawLine(QPointF(12.8, 5.2), QPointF(13.2, 1.8));
+    p.drawLine(QPointF(12.8, 5.2), QPointF(9.6, 4.6));
+    p.drawLine(QPointF(3.2, 10.8), QPointF(2.8, 14.2));
+    p.drawLine(QPointF(3.2, 10.8), QPointF(6.4, 11.4));
+}
+
 void draw(QPainter& p, Picture picture, const Inks& ink)
 {
     switch (picture) {
@@ -114,6 +156,12 @@ void draw(QPainter& p, Picture picture, const Inks& ink)
         drawFolder(p, ink);
         p.restore();
         drawDisk(p, ink, QRectF(7.5, 7.5, 8, 8));
+        break;
+    case Picture::Load:
+        drawLoad(p, ink);
+        break;
+    case Picture::Update:
+        drawUpdate(p, ink);
         break;
     }
 }

@@ -12,6 +12,8 @@ enum class Picture
     Save,
     Exit,
     SaveWorkArea,
+    Load,
+    Update,
 };
 
 /// A 16-pixel glyph with an image for the enabled and one for the disabled look.

@@ -1,6 +1,8 @@
 #include "Unit1.h"
 
 #include "DataSource.h"
+#include "Dictionaries.h"
+#include "Dictionary.h"
 #include "Documenting.h"
 #include "EditDocument.h"
 #include "ErrorReport.h"
@@ -10,10 +12,12 @@
 #include "Pictures.h"
 #include "SafeSave.h"
 #include "TableFolder.h"
+#include "TextPositions.h"
 #include "WorkArea.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -29,6 +33,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -36,6 +42,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -254,6 +261,9 @@ void TForm1::build()
     // Reached with Tab from eDir, pressed with Space, so the store needs no mouse.
     sbSalvar->setFocusPolicy(Qt::TabFocus);
 
+    BitBtn6 = makeButton("BitBtn6", "&Load", Picture::Load, QRect(704, 8, 75, 25), Panel1);
+    BitBtn7 = makeButton("BitBtn7", "&Update", Picture::Update, QRect(784, 8, 75, 25), Panel1);
+
     Panel2 = makePanel("Panel2", 5, central);
     auto* inside = new QVBoxLayout(Panel2);
     inside->setContentsMargins(0, 0, 0, 0);
@@ -271,8 +281,9 @@ void TForm1::build()
     column->addWidget(Panel1);
     column->addWidget(Panel2, 1);
     setCentralWidget(central);
-    // Never narrower than the button bar, so the work-area box and its button stay whole.
-    central->setMinimumSize(sbSalvar->geometry().right() + 1 + sbSalvar->geometry().left() -
+    // Never narrower than the button bar, so the work-area box, its button and the
+    // dictionary's buttons after it stay whole.
+    central->setMinimumSize(BitBtn7->geometry().right() + 1 + sbSalvar->geometry().left() -
                                 eDir->geometry().right(),
                             Panel1->height() + 120);
 
@@ -294,6 +305,12 @@ void TForm1::build()
         "HTM", this);
     // The commands decide which existing files are replaced, and ask themselves.
     SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    LoadDialog1 = makeFileDialog(
+        "LoadDialog1", QFileDialog::AcceptOpen,
+        {QStringLiteral("Hyper Text Markup Language (*.HTML) (*.[Hh][Tt][Mm][Ll] *.[Hh][Tt][Mm])"),
+         QStringLiteral("All (*)")},
+        "HTM", this);
+    LoadDialog1->setFileMode(QFileDialog::ExistingFile);
 
     m_document = std::make_unique<EditDocument>(*RichEdit1);
     m_passwords.setAsk([this](const std::string& path, int attempt) {
@@ -306,7 +323,9 @@ void TForm1::build()
     setTabOrder(BitBtn4, BitBtn5);
     setTabOrder(BitBtn5, eDir);
     setTabOrder(eDir, sbSalvar);
-    setTabOrder(sbSalvar, RichEdit1);
+    setTabOrder(sbSalvar, BitBtn6);
+    setTabOrder(BitBtn6, BitBtn7);
+    setTabOrder(BitBtn7, RichEdit1);
     BitBtn1->setFocus();
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
@@ -314,9 +333,13 @@ void TForm1::build()
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
     connect(sbSalvar, &QToolButton::clicked, this, &TForm1::sbSalvarClick);
+    connect(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
+    connect(BitBtn7, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
     connect(eDir, &QLineEdit::returnPressed, this, &TForm1::sbSalvarClick);
     connect(RichEdit1->document(), &QTextDocument::modificationChanged, this,
             &QWidget::setWindowModified);
+    connect(RichEdit1->document(), &QTextDocument::contentsChanged, this,
+            [this] { m_blankCellsKnown = false; });
     buildShortcuts();
 
     // Files dropped anywhere are documented; the widgets that take drops of text would paste
@@ -355,6 +378,10 @@ void TForm1::buildShortcuts()
         [this] { guarded([this] { zoomEdit(-1); }); });
     add("ZoomResetShortcut", {QKeySequence(Qt::CTRL | Qt::Key_0)},
         [this] { guarded([this] { resetEditZoom(); }); });
+    add("NextBlankCellShortcut", {QKeySequence(Qt::Key_F3)},
+        [this] { guarded([this] { goToBlankCell(true); }); });
+    add("PreviousBlankCellShortcut", {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+        [this] { guarded([this] { goToBlankCell(false); }); });
 }
 
 void TForm1::zoomEdit(int steps)
@@ -518,20 +545,242 @@ void TForm1::openPaths(const std::vector<std::string>& paths)
     std::vector<RunItem> items = itemsOf(paths);
     if (items.empty())
         return;
-    loadPages(items);
+    const bool withPage = std::any_of(items.begin(), items.end(), [](const RunItem& item) {
+        return item.kind == RunItem::Kind::Page;
+    });
+    if (!loadPages(items) || items.empty())
+        return;
+    const bool withTable = std::any_of(items.begin(), items.end(), [](const RunItem& item) {
+        return item.kind == RunItem::Kind::Table;
+    });
     documentTables(items, Origin::DropOrStart);
-    offerSave();
+    // A dictionary loaded is its own file already; the save follows only what was documented.
+    if (withTable || !withPage)
+        offerSave();
 }
 
-void TForm1::loadPages(std::vector<RunItem>& items) const
+bool TForm1::loadPages(std::vector<RunItem>& items)
 {
-    // The pages named beside the tables belong to the command that loads a saved dictionary;
-    // until the window has one, each is reported for what it is.
-    for (RunItem& item : items)
-        if (item.kind == RunItem::Kind::Page) {
-            item.kind = RunItem::Kind::Failed;
-            item.reason = "it is a saved page, not a table";
+    // The first saved dictionary named takes the text's place; the tables named with it are
+    // documented after it, as they come.
+    const auto page = std::find_if(items.begin(), items.end(), [](const RunItem& item) {
+        return item.kind == RunItem::Kind::Page;
+    });
+    if (page == items.end())
+        return true;
+    for (auto other = std::next(page); other != items.end(); ++other)
+        if (other->kind == RunItem::Kind::Page) {
+            other->kind = RunItem::Kind::Failed;
+            other->reason = "only one saved dictionary is loaded at a time";
         }
+    if (!saveBeforeLoad())
+        return false;
+    try {
+        loadDictionary(page->path);
+        items.erase(page);
+    } catch (const std::exception& failure) {
+        page->kind = RunItem::Kind::Failed;
+        page->reason = failure.what();
+    }
+    return true;
+}
+
+bool TForm1::saveBeforeLoad()
+{
+    if (!RichEdit1->document()->isModified())
+        return true;
+    switch (m_dialogs->askSaveBeforeLoad(this)) {
+    case SaveChoice::Save:
+        return saveCommand();
+    case SaveChoice::Discard:
+        return true;
+    case SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+void TForm1::loadDictionary(const std::string& path)
+{
+    std::string bytes;
+    try {
+        bytes = core::readDictionaryBytes(path);
+    } catch (const core::DictionaryFileError& failure) {
+        throw std::runtime_error(path + ": " + failure.what());
+    }
+    // Read as the update reads it: UTF-8, else the old tool's Windows-1252.
+    doc::SourceEncoding encoding = doc::SourceEncoding::Utf8;
+    const std::string text = doc::dictionaryText(std::move(bytes), encoding);
+    // As setPlainText does, without its extra round of the widget: the text replaced with
+    // nothing to undo, the undo history gone with the text it was about.
+    QTextDocument& document = *RichEdit1->document();
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    document.setUndoRedoEnabled(true);
+    document.setModified(false);
+    // Save offers this file, and replaces it without asking.
+    m_saveFileName = displayName(path);
+    setDocumentFile(path);
+    RichEdit1->moveCursor(QTextCursor::Start);
+    RichEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::BitBtn6Click()
+{
+    guarded([this] {
+        if (m_busy)
+            return;
+        const BusyScope busy(m_busy);
+        if (!saveBeforeLoad())
+            return;
+        if (!m_loadFileName.isEmpty())
+            LoadDialog1->selectFile(m_loadFileName);
+        LoadDialog1->selectNameFilter(LoadDialog1->selectedNameFilter());
+        const std::optional<QString> chosen = m_dialogs->chooseFile(*LoadDialog1);
+        if (!chosen)
+            return;
+        m_loadFileName = QFileInfo(*chosen).fileName();
+        loadDictionary(fileNameBytes(*chosen));
+    });
+}
+
+void TForm1::BitBtn7Click()
+{
+    guarded([this] {
+        if (m_busy)
+            return;
+        const BusyScope busy(m_busy);
+        const QByteArray text = m_document->text();
+        const doc::Dictionary dictionary = doc::readDictionary(
+            std::string(text.constData(), static_cast<std::size_t>(text.size())));
+        const std::size_t pages = dictionary.pageCount();
+        if (pages == 0) {
+            m_dialogs->showError(this,
+                                 QStringLiteral("The text holds no page of a table to update."));
+            return;
+        }
+        std::unique_ptr<Progress> progress;
+        if (pages > 1)
+            progress = m_dialogs->startProgress(this, static_cast<int>(pages));
+        bool cancelled = false;
+        int done = 0;
+        const doc::TableReader readTable = [&](const std::string& path) {
+            if (cancelled || (progress && !progress->advance(done, displayName(path)))) {
+                cancelled = true;
+                return doc::TableRead{std::nullopt, "cancelled"};
+            }
+            ++done;
+            // The page shows the name as text; the file may have it in other bytes.
+            core::Documented documented =
+                core::documentTableFile(Table1, fileNameBytes(QString::fromStdString(path)));
+            return doc::TableRead{std::move(documented.page), std::move(documented.error)};
+        };
+        const doc::UpdatePlan plan = doc::planUpdate(dictionary, readTable);
+        progress.reset();
+        if (cancelled)
+            return;
+
+        const QString summary = QString::fromStdString(doc::updateSummary(plan));
+        if (!plan.changes()) {
+            m_dialogs->confirmUpdate(
+                this, QStringLiteral("The dictionary is up to date: nothing changes."), summary,
+                false);
+            return;
+        }
+        const std::size_t rebuilt = plan.count(doc::PageUpdate::State::Rebuilt);
+        const std::size_t dropped = plan.droppedDescriptions();
+        QString question =
+            rebuilt == 1
+                ? QStringLiteral("The update rebuilds one page from its table, as shown below.")
+                : QStringLiteral("The update rebuilds %1 pages from their tables, as shown below.")
+                      .arg(rebuilt);
+        if (dropped != 0)
+            question += dropped == 1 ? QStringLiteral(" It drops the description of a removed "
+                                                      "field, shown in full below.")
+                                     : QStringLiteral(" It drops the descriptions of %1 removed "
+                                                      "fields, each shown in full below.")
+                                           .arg(dropped);
+        question += QStringLiteral(" Apply it?");
+        if (!m_dialogs->confirmUpdate(this, question, summary, true))
+            return;
+        if (dropped != 0 && !m_dialogs->askDropDescriptions(this, static_cast<int>(dropped)))
+            return;
+        applyUpdate(text, plan);
+    });
+}
+
+void TForm1::applyUpdate(const QByteArray& text, const doc::UpdatePlan& plan)
+{
+    const std::string_view before(text.constData(), static_cast<std::size_t>(text.size()));
+    std::vector<const doc::PageUpdate*> rebuilt;
+    std::vector<std::size_t> bounds;
+    // A page's last line end stays: the line after the page keeps its own paragraph.
+    const auto lineEnded = [](std::string_view page) { return page.ends_with("\r\n") ? 2 : 0; };
+    std::vector<std::size_t> keptEnds;
+    for (const doc::PageUpdate& page : plan.pages)
+        if (page.state == doc::PageUpdate::State::Rebuilt) {
+            const std::size_t kept = std::min<std::size_t>(
+                lineEnded(before.substr(page.offset, page.length)),
+                lineEnded(std::string_view(plan.text).substr(page.newOffset, page.newLength)));
+            rebuilt.push_back(&page);
+            keptEnds.push_back(kept);
+            bounds.push_back(page.offset);
+            bounds.push_back(page.offset + page.length - kept);
+        }
+    const std::vector<int> positions = editPositions(before, bounds);
+    // Only the rebuilt pages are replaced, from the last, so that the positions before each
+    // still hold; all of it is one step to undo.
+    QTextCursor cursor(RichEdit1->document());
+    cursor.beginEditBlock();
+    for (std::size_t i = rebuilt.size(); i-- > 0;) {
+        cursor.setPosition(positions[2 * i]);
+        cursor.setPosition(positions[2 * i + 1], QTextCursor::KeepAnchor);
+        cursor.insertText(
+            QString::fromUtf8(plan.text.data() + rebuilt[i]->newOffset,
+                              static_cast<qsizetype>(rebuilt[i]->newLength - keptEnds[i])));
+    }
+    cursor.endEditBlock();
+    if (m_document->text() == QByteArray::fromStdString(plan.text))
+        return;
+    // Never seen; should the edit area have read a line end otherwise, the whole text is set,
+    // still as one step.
+    RichEdit1->undo();
+    QTextCursor whole(RichEdit1->document());
+    whole.beginEditBlock();
+    whole.select(QTextCursor::Document);
+    whole.insertText(QString::fromStdString(plan.text));
+    whole.endEditBlock();
+}
+
+void TForm1::goToBlankCell(bool forward)
+{
+    if (!m_blankCellsKnown) {
+        const QByteArray text = m_document->text();
+        const doc::Dictionary dictionary = doc::readDictionary(
+            std::string(text.constData(), static_cast<std::size_t>(text.size())));
+        m_blankCells = editPositions(dictionary.text, doc::blankCells(dictionary));
+        m_blankCellsKnown = true;
+    }
+    if (m_blankCells.empty()) {
+        QApplication::beep();
+        return;
+    }
+    const int here = RichEdit1->textCursor().position();
+    int target = 0;
+    if (forward) {
+        const auto next = std::upper_bound(m_blankCells.begin(), m_blankCells.end(), here);
+        target = next == m_blankCells.end() ? m_blankCells.front() : *next;
+    } else {
+        const auto at = std::lower_bound(m_blankCells.begin(), m_blankCells.end(), here);
+        target = at == m_blankCells.begin() ? m_blankCells.back() : *std::prev(at);
+    }
+    QTextCursor cursor = RichEdit1->textCursor();
+    cursor.setPosition(target);
+    RichEdit1->setTextCursor(cursor);
+    RichEdit1->ensureCursorVisible();
+    RichEdit1->setFocus(Qt::ShortcutFocusReason);
 }
 
 void TForm1::documentTables(const std::vector<RunItem>& items, Origin origin)

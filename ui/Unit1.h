@@ -4,6 +4,7 @@
 
 #include "Cursor.h"
 #include "Dialogs.h"
+#include "DictionaryUpdate.h"
 #include "FileNames.h"
 #include "Passwords.h"
 #include "TTable.h"
@@ -62,12 +63,16 @@ public:
     QLabel* Label1 = nullptr;
     QLineEdit* eDir = nullptr;
     QToolButton* sbSalvar = nullptr;
+    QPushButton* BitBtn6 = nullptr;
+    QPushButton* BitBtn7 = nullptr;
     QFrame* Panel2 = nullptr;
     QPlainTextEdit* RichEdit1 = nullptr;
     data::TTable Table1;
     TDataSource* DataSource1 = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
+    /// The open dialog of Load, for HTML files.
+    QFileDialog* LoadDialog1 = nullptr;
 
     /// Loads the work area into eDir; runs once, at the end of construction.
     void FormCreate();
@@ -82,6 +87,12 @@ public:
     void BitBtn5Click();
     /// Stores eDir's text as the work area.
     void sbSalvarClick();
+    /// Load: after the question about changed text, replaces the text with a saved
+    /// dictionary's, exactly, unchanged in the window's eyes; Save then offers that file.
+    void BitBtn6Click();
+    /// Update: rebuilds each page whose table changed from the table, keeping every cell
+    /// written, after showing what will change; one step to undo.
+    void BitBtn7Click();
 
     /// Documents the tables named at start, as a drop does: a folder gives the tables directly
     /// inside it. Runs once the event loop does, over the shown window.
@@ -134,7 +145,11 @@ private:
     std::vector<RunItem> itemsOf(const std::vector<std::string>& paths) const;
     void openPaths(const std::vector<std::string>& paths);
     void documentTables(const std::vector<RunItem>& items, Origin origin);
-    void loadPages(std::vector<RunItem>& items) const;
+    bool loadPages(std::vector<RunItem>& items);
+    bool saveBeforeLoad();
+    void loadDictionary(const std::string& path);
+    void applyUpdate(const QByteArray& text, const doc::UpdatePlan& plan);
+    void goToBlankCell(bool forward);
     void offerSave();
     std::optional<std::string> chooseSaveTarget();
     bool saveCommand();
@@ -154,6 +169,10 @@ private:
     QString m_workAreaTrouble;
     QString m_openFileName;
     QString m_saveFileName;
+    QString m_loadFileName;
+    /// Where the blank cells to fill in stand, while the text is as it was when they were found.
+    std::vector<int> m_blankCells;
+    bool m_blankCellsKnown = false;
     std::string m_documentFile;
     /// The file as the last save left it: another file there since, or the same file written
     /// by someone else, is no longer the document's own.

@@ -302,6 +302,33 @@ xs_wait_gone "$report" "the refusal"
 cmp -s "$fixture" "$tables/people.dbf" || xs_fail "the Save command changed the table people.dbf"
 only_main_window "after the refusal to save over a table"
 
+xs_log "9a: Load a saved page, Update it (up to date), F3 to its first blank cell, save it"
+xs_key "$main" alt+l
+xs_wait_window '^Open$' "the load dialog after Alt+L"
+load=$XS_FOUND
+xs_type_into "$load" "$pages/people.html"
+xs_wait_gone "$load" "the load dialog"
+expect_title "$caption - people.html" "after loading people.html"
+only_main_window "after loading people.html"
+xs_key "$main" alt+u
+xs_wait_window '^Update$' "the update's summary after Alt+U"
+summary=$XS_FOUND
+xs_key "$summary" Escape
+xs_wait_gone "$summary" "the update's summary"
+xs_key "$main" F3
+xdotool type --delay 20 -- "Persons"
+xs_key "$main" ctrl+s
+xs_wait_window '^Save As$' "the save dialog after Ctrl+S"
+save=$XS_FOUND
+xs_type_into "$save" "$pages/people.html"
+xs_wait_gone "$save" "the save dialog"
+# The loaded file is the document's own: replaced without a question.
+perl -pe 'if (!$done && s|<td width="50%"></td>|<td width="50%">Persons</td>|) { $done = 1 }' \
+    "$XS_DIR/page-people" >"$XS_DIR/people-described"
+expect_file "$XS_DIR/people-described" "$pages/people.html" \
+    "the loaded page, with its Alias typed after F3, was not saved over its own file"
+only_main_window "after saving the loaded page"
+
 xs_log "10: Exit with unsaved text, answered Discard"
 click_at 640 400
 xdotool key ctrl+End

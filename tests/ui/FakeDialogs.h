@@ -50,6 +50,11 @@ public:
     std::deque<std::optional<std::string>> passwords;
     std::deque<SaveChoice> saveChoices;
     std::deque<bool> replaceAnswers;
+    /// What the Load dialog answers.
+    std::deque<std::optional<QString>> loadAnswers;
+    /// Apply (true) or Cancel in the update's summary; Drop (true) or not after it.
+    std::deque<bool> updateAnswers;
+    std::deque<bool> dropAnswers;
     /// The progress of a run answers Cancel when told of this many tables done; -1: never.
     int cancelAt = -1;
     /// Runs on each file dialog before it answers, as a user's clicks would.
@@ -65,16 +70,26 @@ public:
     std::vector<std::shared_ptr<ProgressRecord>> progresses;
     std::vector<int> passwordAttempts;
     int saveQuestions = 0;
+    /// How many of them came before a load.
+    int saveBeforeLoadQuestions = 0;
+    /// Each update summary shown.
+    struct UpdateShowing
+    {
+        QString question;
+        QString summary;
+        bool canApply = false;
+    };
+    std::vector<UpdateShowing> updates;
+    /// The counts of descriptions each drop question was about.
+    std::vector<int> dropQuestions;
     /// Modal calls that the test had not prepared an answer for.
     QStringList unexpected;
 
     std::optional<QString> chooseFile(QFileDialog& dialog) override
     {
         show(dialog);
-        if (dialog.acceptMode() == QFileDialog::AcceptOpen) {
-            unexpected.append(QStringLiteral("open dialog for one file"));
-            return std::nullopt;
-        }
+        if (dialog.acceptMode() == QFileDialog::AcceptOpen)
+            return next(loadAnswers, "load dialog");
         return next(saveAnswers, "save dialog");
     }
     std::optional<QStringList> chooseFiles(QFileDialog& dialog) override
@@ -109,6 +124,37 @@ public:
         const SaveChoice choice = saveChoices.front();
         saveChoices.pop_front();
         return choice;
+    }
+
+    SaveChoice askSaveBeforeLoad(QWidget* parent) override
+    {
+        ++saveBeforeLoadQuestions;
+        return askSaveChanges(parent);
+    }
+    bool confirmUpdate(QWidget*, const QString& question, const QString& summary,
+                       bool canApply) override
+    {
+        updates.push_back({question, summary, canApply});
+        if (!canApply)
+            return false;
+        if (updateAnswers.empty()) {
+            unexpected.append(QStringLiteral("update summary"));
+            return false;
+        }
+        const bool answer = updateAnswers.front();
+        updateAnswers.pop_front();
+        return answer;
+    }
+    bool askDropDescriptions(QWidget*, int count) override
+    {
+        dropQuestions.push_back(count);
+        if (dropAnswers.empty()) {
+            unexpected.append(QStringLiteral("drop question"));
+            return false;
+        }
+        const bool answer = dropAnswers.front();
+        dropAnswers.pop_front();
+        return answer;
     }
 
     bool askReplace(QWidget*, const QString& path) override

@@ -8,3 +8,4 @@ QObject* makeWindowTest();
 QObject* makeDesktopTest();
 QObject* makeManyTablesTest();
 QObject* makeSavesTest();
+QObject* makeDictionaryTest();

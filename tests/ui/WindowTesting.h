@@ -11,11 +11,16 @@
 #include "TTable.h"
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,6 +94,32 @@ inline bool isCannotCreate(const QStringList& reports, const QString& target)
     return ok;
 }
 
+/// A file URL made from a path's bytes, as a file manager sends it.
+inline QUrl urlOfBytes(const std::string& path)
+{
+    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
+}
+
+inline std::unique_ptr<QMimeData> filesMime(const QList<QUrl>& urls)
+{
+    auto mime = std::make_unique<QMimeData>();
+    mime->setUrls(urls);
+    return mime;
+}
+
+/// A drag over target and a drop there, as the desktop delivers them; whether it was taken.
+inline bool dropOnto(QWidget* target, const QMimeData* mime)
+{
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
 /// A TForm1 made in a fresh temporary current folder, its dialogs answered by the test.
 class WindowHarness
 {
@@ -134,6 +165,14 @@ public:
         auto fake = std::make_unique<FakeDialogs>();
         dialogs = fake.get();
         form = std::make_unique<TForm1>(std::move(fake));
+    }
+
+    /// Shows the window and waits until it is the active one, for its shortcuts.
+    void showActive()
+    {
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
 
     /// The path of name in the folder.

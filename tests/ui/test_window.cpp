@@ -96,6 +96,10 @@ private slots:
                               << "" << QRect(344, 16, 321, 21);
         QTest::newRow("sbSalvar") << "sbSalvar"
                                   << "" << QRect(668, 16, 23, 22);
+        QTest::newRow("BitBtn6") << "BitBtn6"
+                                 << "&Load" << QRect(704, 8, 75, 25);
+        QTest::newRow("BitBtn7") << "BitBtn7"
+                                 << "&Update" << QRect(784, 8, 75, 25);
     }
     void components()
     {
@@ -169,15 +173,16 @@ private slots:
         makeForm();
         QStringList order;
         QWidget* widget = m_form->findChild<QWidget*>("BitBtn1");
-        for (int guard = 0; guard < 200 && order.size() < 7; ++guard) {
+        for (int guard = 0; guard < 200 && order.size() < 9; ++guard) {
             if ((widget->focusPolicy() & Qt::TabFocus) && widget->window() == m_form.get() &&
                 !widget->objectName().isEmpty())
                 order.append(widget->objectName());
             widget = widget->nextInFocusChain();
         }
-        // The store button follows its box, so the keyboard reaches it too.
+        // The store button follows its box, so the keyboard reaches it too; the dictionary's
+        // buttons come after it.
         QCOMPARE(order, (QStringList{"BitBtn1", "BitBtn2", "BitBtn4", "BitBtn5", "eDir", "sbSalvar",
-                                     "RichEdit1"}));
+                                     "BitBtn6", "BitBtn7", "RichEdit1"}));
     }
 
     void fileDialogs()

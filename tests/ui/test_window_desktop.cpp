@@ -315,12 +315,7 @@ private slots:
     }
 
 private:
-    void showActive()
-    {
-        m_window.form->show();
-        m_window.form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.form.get()));
-    }
+    void showActive() { m_window.showActive(); }
 
     WindowHarness m_window;
 };

@@ -66,32 +66,6 @@ struct RemovedAfter
     std::vector<std::string> paths;
 };
 
-// A file URL made from a path's bytes, as a file manager sends it.
-QUrl urlOfBytes(const std::string& path)
-{
-    return QUrl::fromEncoded("file://" + QByteArray::fromStdString(path).toPercentEncoding("/"));
-}
-
-std::unique_ptr<QMimeData> filesMime(const QList<QUrl>& urls)
-{
-    auto mime = std::make_unique<QMimeData>();
-    mime->setUrls(urls);
-    return mime;
-}
-
-// A drag over target and a drop there, as the desktop delivers them; whether it was taken.
-bool dropOnto(QWidget* target, const QMimeData* mime)
-{
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
-
 class TestManyTables : public QObject
 {
     Q_OBJECT
@@ -307,14 +281,14 @@ private slots:
             {table, "empty/", root.filePath("old page.html"), "./CUSTOMER.DBF"});
         // Not inside the call: once the event loop runs, over the shown window.
         QVERIFY(m_window.text().isEmpty());
-        const QByteArray page = expectedPage({}, table, customerTable());
+        // The saved page is loaded, and the tables named with it follow it.
+        const QByteArray page = expectedPage("<html>", table, customerTable());
         QTRY_COMPARE(m_window.text(), expectedPage(page, table, customerTable()));
         QTRY_COMPARE(contents(m_window.path("start.HTM")), m_window.text());
         QCOMPARE(m_window.dialogs->errors, QStringList{CannotContinue});
-        QCOMPARE(m_window.dialogs->errorDetails,
-                 QStringList{root.filePath("empty") +
-                             ": the folder holds no dBase or Paradox table\n" +
-                             root.filePath("old page.html") + ": it is a saved page, not a table"});
+        QCOMPARE(
+            m_window.dialogs->errorDetails,
+            QStringList{root.filePath("empty") + ": the folder holds no dBase or Paradox table"});
 
         // Nothing named, nothing done.
         m_window.form->openAtStart({});

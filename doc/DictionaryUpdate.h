@@ -1,0 +1,171 @@
+// A read dictionary against its tables: the update that rebuilds its pages from the tables'
+// current structure without losing a word, and the check that tells whether it is true.
+#pragma once
+
+#include "Dictionary.h"
+#include "Page.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tabledoc::doc {
+
+/// What reading a table gave: its fresh page, or the engine's reason why not.
+struct TableRead
+{
+    std::optional<Page> page;
+    std::string error;
+};
+
+/// Reads the table a page names, by the path as the page shows it. The faces put the engine
+/// and the passwords behind it; it may also throw, which counts as an unreadable table.
+using TableReader = std::function<TableRead(const std::string& path)>;
+
+/// A field on both the page and the table that differs in what the page shows of it. Each
+/// pair is the page's cell, then the table's; equal when that part did not change.
+struct FieldChange
+{
+    std::string name;    ///< the table's name
+    std::string oldName; ///< the page's: differs only in letter case
+    std::string oldOrder, newOrder;
+    std::string oldType, newType;
+    std::string oldSize, newSize;
+    std::string oldDecimals, newDecimals;
+    bool moved = false; ///< its row stands elsewhere among the rows
+
+    /// Only its Order cell or its place changed, as when a field before it came or went.
+    bool onlyMoved() const;
+};
+
+/// A row of the page whose field the table no longer has.
+struct RemovedField
+{
+    std::string name;
+    std::string order;
+    std::string description; ///< exactly as it stood; empty when none was written
+};
+
+/// How a page stands against its table.
+struct PageComparison
+{
+    std::vector<std::string> added; ///< the table's new fields, in its order
+    std::vector<RemovedField> removed;
+    std::vector<FieldChange> changed;
+    std::string oldRecordSize, newRecordSize; ///< the "Size of the registration" cells
+
+    bool matches() const;
+    /// The removed fields that carry a description.
+    std::size_t removedDescriptions() const;
+};
+
+/// Compares a page with a fresh page of its table. Fields pair up by name, exactly, else
+/// ignoring the letter case of A to Z where that pairs one field with one row.
+PageComparison comparePage(const ReadPage& page, const Page& table);
+
+/// The page of table rebuilt by today's renderer from the table's fields in its order,
+/// carrying over the read page's path, Alias and Description cells and each paired field's
+/// description, byte for byte.
+Page rebuildPage(const ReadPage& page, const Page& table);
+
+/// A piece of the dictionary that is not read as a page, with why.
+struct TextNote
+{
+    std::size_t line = 1;
+    std::string note;
+    bool brokenPage = false; ///< it starts as a page but is not one
+};
+
+/// What the update does to one page.
+struct PageUpdate
+{
+    enum class State
+    {
+        Unchanged,  ///< the page matches its table and stays exactly as it stands
+        Rebuilt,    ///< the page is rebuilt from its table
+        Unreadable, ///< the table cannot be read; the page stays exactly as it stands
+    };
+    State state = State::Unchanged;
+    std::string path;
+    std::size_t line = 1;
+    std::size_t offset = 0, length = 0;       ///< the page in the dictionary's text
+    std::size_t newOffset = 0, newLength = 0; ///< the page in UpdatePlan::text
+    PageComparison comparison;
+    std::string error; ///< why the table cannot be read
+    /// The page's title names another table than its "Name of the table" cell, which counts.
+    bool titleDiffers = false;
+};
+
+/// The update of a whole dictionary, worked out before anything is written.
+struct UpdatePlan
+{
+    std::vector<PageUpdate> pages;
+    std::vector<TextNote> notes;
+    SourceEncoding encoding = SourceEncoding::Utf8;
+    std::string text; ///< the dictionary as updated; its text as read when nothing changes
+
+    /// Whether any page is rebuilt.
+    bool changes() const;
+    /// How many descriptions of removed fields the update drops.
+    std::size_t droppedDescriptions() const;
+    std::size_t count(PageUpdate::State state) const;
+};
+
+/// Works out the update: every page whose table reads and differs is rebuilt, every other
+/// piece of the text stays byte for byte.
+UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable);
+
+/// The plan in words, one line per fact, each description of a removed field in full.
+/// Control characters of the text are shown as \xHH, so a dictionary cannot steer a terminal.
+std::string updateSummary(const UpdatePlan& plan);
+
+/// Whether one page is true to its table and filled in.
+struct PageCheck
+{
+    enum class State
+    {
+        Matches,
+        Differs,
+        TableMissing, ///< its table cannot be read
+    };
+    State state = State::Matches;
+    std::string path;
+    std::size_t line = 1;
+    PageComparison comparison;
+    std::string error;
+    std::size_t fields = 0;    ///< the table's fields, or the page's rows when it is missing
+    std::size_t described = 0; ///< how many of them the page describes
+    std::vector<std::string> undescribed;
+    bool aliasEmpty = false;
+    bool descriptionEmpty = false;
+
+    bool complete() const { return described == fields && !aliasEmpty && !descriptionEmpty; }
+};
+
+struct CheckReport
+{
+    std::vector<PageCheck> pages;
+    std::vector<TextNote> notes;
+
+    /// Every page matches its table, and nothing that starts as a page failed to read as one.
+    bool matches() const;
+    /// No page has an empty cell left to fill in.
+    bool complete() const;
+};
+
+CheckReport checkDictionary(const Dictionary& dictionary, const TableReader& readTable);
+
+/// The report in words: one line per page, "CUSTOMER.DBF: 5 of 7 fields described" and what
+/// does not match, then the text that is not read as a page.
+std::string checkSummary(const CheckReport& report);
+
+/// The report as a JSON document (UTF-8, two spaces a level), for scripts; docs/dictionary.md
+/// describes it key by key.
+std::string checkJson(const CheckReport& report);
+
+/// The version of checkJson's layout; raised whenever a key changes meaning or goes away.
+inline constexpr int CheckJsonVersion = 1;
+
+} // namespace tabledoc::doc

@@ -1,0 +1,439 @@
+// The window and a saved dictionary: Load (and a dictionary named at start or dropped),
+// Update with its summary, and F3 / Shift+F3 through the cells still to fill in.
+#include "Dictionary.h"
+#include "DictionaryUpdate.h"
+#include "FileHelpers.h"
+#include "Page.h"
+#include "SampleDictionary.h"
+#include "Tests.h"
+#include "WindowTesting.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace {
+
+using namespace tabledoc;
+using namespace tabledoc::ui::test;
+
+// The page model of a table kept in memory, as documenting it gives.
+doc::Page pageOfTable(const std::string& path, const data::MemoryTable& table)
+{
+    return doc::pageOf(path, table.fields);
+}
+
+// What the update must make of text when the tables are these: worked out here apart from
+// the window, by the same plan.
+std::string plannedUpdate(const QByteArray& text,
+                          const std::map<std::string, data::MemoryTable>& tables)
+{
+    std::map<std::string, doc::Page> pages;
+    for (const auto& [path, table] : tables)
+        pages[path] = pageOfTable(path, table);
+    const doc::TableReader reader = [&pages](const std::string& path) {
+        const auto found = pages.find(path);
+        if (found == pages.end())
+            return doc::TableRead{std::nullopt, path + " is not a table"};
+        return doc::TableRead{found->second, {}};
+    };
+    return doc::planUpdate(doc::readDictionary(text.toStdString()), reader).text;
+}
+
+data::MemoryTable customerChanged()
+{
+    // CODE is gone, EMAIL came, NAME grew.
+    data::MemoryTable table;
+    table.fields = {data::makeField(1, "NAME", data::fldZSTRING, 60),
+                    data::makeField(2, "EMAIL", data::fldZSTRING, 80),
+                    data::makeField(3, "BIRTH", data::fldDATE, 0)};
+    return table;
+}
+
+class TestDictionary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_window.setUp();
+        m_customer = m_window.path("CUSTOMER.DBF").toStdString();
+        m_orders = m_window.path("ORDERS.DB").toStdString();
+    }
+    void cleanup() { m_window.tearDown(); }
+
+    void loadDialogTakesHtmlFiles()
+    {
+        m_window.makeForm();
+        auto* load = m_window.form->findChild<QFileDialog*>("LoadDialog1");
+        QVERIFY(load);
+        QCOMPARE(load->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(load->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(load->nameFilters().size(), 2);
+        QVERIFY(load->nameFilters().first().contains("*.[Hh][Tt][Mm][Ll] *.[Hh][Tt][Mm]"));
+        // Alt+L and Alt+U, the buttons' access keys (pressed for real in the end-to-end run).
+        QCOMPARE(QKeySequence::mnemonic(m_window.form->BitBtn6->text()),
+                 QKeySequence(Qt::ALT | Qt::Key_L));
+        QCOMPARE(QKeySequence::mnemonic(m_window.form->BitBtn7->text()),
+                 QKeySequence(Qt::ALT | Qt::Key_U));
+        m_window.dialogs->loadAnswers = {std::nullopt};
+        m_window.form->BitBtn6->click();
+        QCOMPARE(m_window.dialogs->showings.size(), 1u);
+        QCOMPARE(m_window.dialogs->showings[0].mode, QFileDialog::AcceptOpen);
+        m_window.form->BitBtn7->click();
+        QCOMPARE(m_window.dialogs->errors,
+                 QStringList{"The text holds no page of a table to update."});
+    }
+
+    void theDictionaryButtonsStayWhole()
+    {
+        m_window.makeForm();
+        ui::TForm1& form = *m_window.form;
+        form.setWindowState(Qt::WindowNoState);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.resize(200, 80);
+        QTRY_VERIFY(form.width() >= form.minimumSizeHint().width());
+        QVERIFY(form.Panel1->contentsRect().contains(form.BitBtn7->geometry()));
+        QCOMPARE(form.BitBtn7->geometry(), QRect(784, 8, 75, 25));
+    }
+
+    void loadReplacesTheTextExactlyAndSaveOffersItsFile()
+    {
+        m_window.makeForm();
+        const QByteArray saved = "<p>Caf\xc3\xa9 notes \xf0\x9f\x98\x80</p>\r\n" +
+                                 expectedPage({}, m_customer, customerTable()) + "\r\n\r\nend";
+        put(m_window.path("dict.html"), saved);
+        QTest::keyClicks(m_window.edit(), "typed, then saved");
+        m_window.dialogs->saveAnswers = {m_window.path("typed.html")};
+        m_window.form->BitBtn4Click();
+        QVERIFY(!m_window.edit()->document()->isModified());
+
+        m_window.dialogs->loadAnswers = {m_window.path("dict.html")};
+        m_window.form->BitBtn6Click();
+        QCOMPARE(m_window.text(), saved);
+        QVERIFY(!m_window.edit()->document()->isModified());
+        QVERIFY(!m_window.form->isWindowModified());
+        // A fresh start: nothing to undo into the text that was there.
+        QVERIFY(!m_window.edit()->document()->isUndoAvailable());
+        QCOMPARE(m_window.form->documentFile(), m_window.path("dict.html").toStdString());
+        QVERIFY(m_window.form->windowTitle().contains("dict.html"));
+        QCOMPARE(m_window.dialogs->saveQuestions, 0);
+
+        // Save offers the loaded file, and replaces it without a question.
+        QTest::keyClicks(m_window.edit(), "x");
+        m_window.dialogs->saveAnswers = {m_window.path("dict.html")};
+        m_window.form->BitBtn4Click();
+        QCOMPARE(m_window.dialogs->showings.back().mode, QFileDialog::AcceptSave);
+        QCOMPARE(m_window.dialogs->showings.back().fileName, "dict.html");
+        QVERIFY(m_window.dialogs->replaceQuestions.isEmpty());
+        QCOMPARE(contents(m_window.path("dict.html")), "x" + saved);
+    }
+
+    void loadAsksAboutChangedTextFirst_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("saveCancelled");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("cancel") << int(ui::SaveChoice::Cancel) << false << false;
+        QTest::newRow("discard") << int(ui::SaveChoice::Discard) << false << true;
+        QTest::newRow("save") << int(ui::SaveChoice::Save) << false << true;
+        QTest::newRow("save, then cancel the dialog") << int(ui::SaveChoice::Save) << true << false;
+    }
+    void loadAsksAboutChangedTextFirst()
+    {
+        QFETCH(int, choice);
+        QFETCH(bool, saveCancelled);
+        QFETCH(bool, loaded);
+        m_window.makeForm();
+        put(m_window.path("dict.html"), "<p>the dictionary</p>\r\n");
+        QTest::keyClicks(m_window.edit(), "unsaved");
+        m_window.dialogs->saveChoices = {ui::SaveChoice(choice)};
+        if (choice == int(ui::SaveChoice::Save))
+            m_window.dialogs->saveAnswers = {
+                saveCancelled ? std::nullopt : std::optional<QString>(m_window.path("mine.html"))};
+        if (loaded)
+            m_window.dialogs->loadAnswers = {m_window.path("dict.html")};
+        m_window.form->BitBtn6Click();
+        QCOMPARE(m_window.dialogs->saveBeforeLoadQuestions, 1);
+        QCOMPARE(m_window.text(), loaded ? QByteArray("<p>the dictionary</p>\r\n") : "unsaved");
+        if (choice == int(ui::SaveChoice::Save) && !saveCancelled)
+            QCOMPARE(contents(m_window.path("mine.html")), "unsaved");
+    }
+
+    void loadReadsTheOldToolsFilesAsWindows1252()
+    {
+        m_window.makeForm();
+        put(m_window.path("old.html"), "Caf\xe9 \x93quoted\x94\r\n");
+        m_window.dialogs->loadAnswers = {m_window.path("old.html")};
+        m_window.form->BitBtn6Click();
+        QCOMPARE(m_window.text(), "Caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d\r\n");
+        QVERIFY(!m_window.edit()->document()->isModified());
+    }
+
+    void loadThatFailsChangesNothing()
+    {
+        m_window.makeForm();
+        QTest::keyClicks(m_window.edit(), "kept");
+        m_window.edit()->document()->setModified(false);
+        QVERIFY(QDir(m_window.folder()).mkdir("folder.html"));
+        m_window.dialogs->loadAnswers = {m_window.path("missing.html"),
+                                         m_window.path("folder.html")};
+        m_window.form->BitBtn6Click();
+        m_window.form->BitBtn6Click();
+        QCOMPARE(m_window.dialogs->reports,
+                 (QStringList{m_window.path("missing.html") + ": no such file or directory.",
+                              m_window.path("folder.html") +
+                                  ": it is a folder, not a dictionary file."}));
+        QCOMPARE(m_window.text(), "kept");
+        QVERIFY(m_window.form->documentFile().empty());
+    }
+
+    void aDictionaryNamedAtStartOrDroppedIsLoaded()
+    {
+        m_window.makeForm();
+        put(m_window.path("start.html"), "<p>at start</p>\r\n");
+        put(m_window.path("dropped.HTM"), "<p>dropped</p>\r\n");
+        put(m_window.path("second.html"), "<p>second</p>\r\n");
+        m_window.form->openAtStart({m_window.path("start.html")});
+        QTRY_COMPARE(m_window.text(), "<p>at start</p>\r\n");
+        // No save is offered for a load alone.
+        QVERIFY(m_window.dialogs->showings.empty());
+
+        QTest::keyClicks(m_window.edit(), "changed ");
+        m_window.dialogs->saveChoices = {ui::SaveChoice::Discard};
+        const auto mime = filesMime({urlOfBytes(m_window.path("dropped.HTM").toStdString()),
+                                     urlOfBytes(m_window.path("second.html").toStdString())});
+        QVERIFY(dropOnto(m_window.edit()->viewport(), mime.get()));
+        QTRY_COMPARE(m_window.text(), "<p>dropped</p>\r\n");
+        QCOMPARE(m_window.dialogs->saveBeforeLoadQuestions, 1);
+        QCOMPARE(m_window.dialogs->errors, QStringList{CannotContinue});
+        QCOMPARE(m_window.dialogs->errorDetails,
+                 QStringList{m_window.path("second.html") +
+                             ": only one saved dictionary is loaded at a time"});
+    }
+
+    void updateRebuildsTheChangedPagesAsOneStepToUndo()
+    {
+        // A note and two described pages, text beyond the BMP before and inside them, so
+        // that the edit area's positions of the bytes are put to the test.
+        doc::Page customer = test::describedPage(pageOfTable(m_customer, customerTable()), 3);
+        customer.fields[0].description = "the code \xf0\x9f\x98\x80 <b>of</b> a customer";
+        const doc::Page orders = test::describedPage(pageOfTable(m_orders, orderTable()), 6);
+        const QByteArray text =
+            QByteArray("<h1>Tables \xf0\x9f\x93\x9a</h1>\r\n") +
+            QByteArray::fromStdString(doc::renderPage(orders) + doc::renderPage(customer)) +
+            "after \xe2\x82\xac";
+        const std::map<std::string, data::MemoryTable> tables = {{m_customer, customerChanged()},
+                                                                 {m_orders, orderTable()}};
+        m_window.makeForm(tablesByPath(tables));
+        m_window.edit()->setPlainText(QString::fromUtf8(text));
+        m_window.edit()->document()->setModified(false);
+        m_window.edit()->moveCursor(QTextCursor::End);
+
+        // Marks on the lines before the rebuilt page and after it: replaced alone, the page
+        // leaves the other lines as they are, marks and all.
+        QTextDocument& document = *m_window.edit()->document();
+        document.firstBlock().setUserState(1);
+        document.lastBlock().setUserState(2);
+        const int blocksBefore = document.blockCount();
+
+        m_window.dialogs->updateAnswers = {true};
+        m_window.dialogs->dropAnswers = {true};
+        m_window.form->BitBtn7Click();
+        const std::string planned = plannedUpdate(text, tables);
+        QCOMPARE(m_window.text(), QByteArray::fromStdString(planned));
+        QCOMPARE(document.firstBlock().userState(), 1);
+        QCOMPARE(document.lastBlock().userState(), 2);
+        QCOMPARE(document.blockCount(), blocksBefore);
+        QVERIFY(m_window.edit()->document()->isModified());
+        const doc::Dictionary updated = doc::readDictionary(planned);
+        QCOMPARE(updated.pageCount(), 2u);
+        QCOMPARE(updated.pieces[1].page.fields[0].description, orders.fields[0].description);
+        const doc::ReadPage& page = updated.pieces[2].page;
+        QCOMPARE(page.alias, customer.alias);
+        QCOMPARE(page.fields.size(), 3u);
+        QCOMPARE(page.fields[0].description, customer.fields[1].description);
+        QCOMPARE(page.fields[1].description, "");
+
+        // The summary asked first, with the removed description in full; then the drop.
+        QCOMPARE(m_window.dialogs->updates.size(), 1u);
+        const FakeDialogs::UpdateShowing& shown = m_window.dialogs->updates[0];
+        QVERIFY(shown.canApply);
+        QVERIFY(shown.question.contains("It drops the description of a removed field"));
+        QVERIFY2(shown.summary.contains("-----\nthe code \xf0\x9f\x98\x80 <b>of</b> a customer\n"
+                                        "-----\n"),
+                 qPrintable(shown.summary));
+        QVERIFY(shown.summary.contains(QString::fromStdString(m_orders) + ": up to date\n"));
+        QCOMPARE(m_window.dialogs->dropQuestions, std::vector<int>{1});
+
+        m_window.edit()->undo();
+        QCOMPARE(m_window.text(), text);
+    }
+
+    void updateCancelledOrRefusedChangesNothing_data()
+    {
+        QTest::addColumn<bool>("apply");
+        QTest::addColumn<bool>("drop");
+        QTest::newRow("cancelled") << false << false;
+        QTest::newRow("the drop refused") << true << false;
+    }
+    void updateCancelledOrRefusedChangesNothing()
+    {
+        QFETCH(bool, apply);
+        QFETCH(bool, drop);
+        doc::Page page = pageOfTable(m_customer, customerTable());
+        page.fields[0].description = "the code";
+        const QByteArray text = QByteArray::fromStdString(doc::renderPage(page));
+        m_window.makeForm(tablesByPath({{m_customer, customerChanged()}}));
+        m_window.edit()->setPlainText(QString::fromUtf8(text));
+        m_window.edit()->document()->setModified(false);
+        m_window.dialogs->updateAnswers = {apply};
+        if (apply)
+            m_window.dialogs->dropAnswers = {drop};
+        m_window.form->BitBtn7Click();
+        QCOMPARE(m_window.text(), text);
+        QVERIFY(!m_window.edit()->document()->isModified());
+        QCOMPARE(m_window.dialogs->dropQuestions, apply ? std::vector<int>{1} : std::vector<int>{});
+    }
+
+    void anUpToDateDictionaryChangesByNoByte()
+    {
+        QByteArray text = expectedPage({}, m_customer, customerTable());
+        // As an older tabledoc wrote it: up to date, it keeps its form.
+        text.replace("    <meta charset=\"utf-8\">\r\n", "");
+        m_window.makeForm(tablesByPath({{m_customer, customerTable()}}));
+        m_window.edit()->setPlainText(QString::fromUtf8(text));
+        m_window.edit()->document()->setModified(false);
+        m_window.form->BitBtn7Click();
+        QCOMPARE(m_window.text(), text);
+        QVERIFY(!m_window.edit()->document()->isModified());
+        QVERIFY(!m_window.edit()->document()->isUndoAvailable());
+        QCOMPARE(m_window.dialogs->updates.size(), 1u);
+        QVERIFY(!m_window.dialogs->updates[0].canApply);
+        QCOMPARE(m_window.dialogs->updates[0].question,
+                 "The dictionary is up to date: nothing changes.");
+    }
+
+    void updateReadsTheTablesWithProgressAndCancel()
+    {
+        const QByteArray text =
+            expectedPage(expectedPage({}, m_customer, customerTable()), m_orders, orderTable());
+        m_window.makeForm(
+            tablesByPath({{m_customer, customerChanged()}, {m_orders, orderTable()}}));
+        m_window.edit()->setPlainText(QString::fromUtf8(text));
+        m_window.dialogs->cancelAt = 1;
+        m_window.form->BitBtn7Click();
+        QCOMPARE(m_window.dialogs->progresses.size(), 1u);
+        QCOMPARE(m_window.dialogs->progresses[0]->total, 2);
+        QVERIFY(m_window.dialogs->progresses[0]->closed);
+        QVERIFY(m_window.dialogs->updates.empty());
+        QCOMPARE(m_window.text(), text);
+    }
+
+    void aTableThatCannotBeReadKeepsItsPage()
+    {
+        const QByteArray text = expectedPage({}, m_customer, customerTable());
+        m_window.makeForm(tablesByPath({}));
+        m_window.edit()->setPlainText(QString::fromUtf8(text));
+        m_window.form->BitBtn7Click();
+        QCOMPARE(m_window.text(), text);
+        QCOMPARE(m_window.dialogs->updates.size(), 1u);
+        QVERIFY(m_window.dialogs->updates[0].summary.contains(
+            QString::fromStdString(m_customer) + ": cannot be read, its page stays as it is"));
+    }
+
+    void f3GoesThroughTheBlankCellsAndShiftF3Back()
+    {
+        doc::Page page = pageOfTable(m_customer, customerTable());
+        page.alias = "filled";
+        page.fields[1].description = "filled too";
+        // Blank: Description, CODE's and BIRTH's descriptions; twice over.
+        const QString text = QString::fromUtf8("\xf0\x9f\x98\x80 note\r\n") +
+                             QString::fromStdString(doc::renderPage(page) + doc::renderPage(page));
+        m_window.makeForm();
+        m_window.showActive();
+        m_window.edit()->setPlainText(text);
+        m_window.edit()->setFocus();
+        m_window.edit()->moveCursor(QTextCursor::Start);
+        const auto cellAtCursor = [&] {
+            const QTextCursor cursor = m_window.edit()->textCursor();
+            return cursor.block().text().left(cursor.positionInBlock());
+        };
+        const QString description = "    <td width=\"50%\">";
+        const QString field = "    <td width=\"45%\">";
+        const QStringList forward = {description, field, field, description, field, field};
+        std::vector<int> positions;
+        for (const QString& expected : forward) {
+            QTest::keyClick(m_window.edit(), Qt::Key_F3);
+            QCOMPARE(cellAtCursor(), expected);
+            QCOMPARE(m_window.edit()->textCursor().block().text(), expected + "</td>");
+            positions.push_back(m_window.edit()->textCursor().position());
+        }
+        QVERIFY(std::is_sorted(positions.begin(), positions.end()));
+        // Round again from the last; Shift+F3 goes back, and from the first round to the last.
+        QTest::keyClick(m_window.edit(), Qt::Key_F3);
+        QCOMPARE(m_window.edit()->textCursor().position(), positions[0]);
+        QTest::keyClick(m_window.edit(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(m_window.edit()->textCursor().position(), positions[5]);
+        QTest::keyClick(m_window.edit(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(m_window.edit()->textCursor().position(), positions[4]);
+
+        // Filled in, a cell is passed over.
+        m_window.edit()->moveCursor(QTextCursor::Start);
+        QTest::keyClick(m_window.edit(), Qt::Key_F3);
+        QTest::keyClicks(m_window.edit(), "now described");
+        m_window.edit()->moveCursor(QTextCursor::Start);
+        QTest::keyClick(m_window.edit(), Qt::Key_F3);
+        QCOMPARE(cellAtCursor(), field);
+        QCOMPARE(m_window.edit()->textCursor().position(), positions[1] + 13);
+    }
+
+    void theRealSummaryDialogShowsTheSummaryWholeAndSelectable()
+    {
+        const auto dialog = ui::makeUpdateDialog(nullptr, "Apply it?",
+                                                 "line one\nremoved: X\n-----\nx\n-----\n", true);
+        auto* summary = dialog->findChild<QPlainTextEdit*>("UpdateSummary");
+        QVERIFY(summary);
+        QCOMPARE(summary->toPlainText(), "line one\nremoved: X\n-----\nx\n-----\n");
+        QVERIFY(summary->isReadOnly());
+        QVERIFY(summary->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("UpdateButtons");
+        QVERIFY(buttons->button(QDialogButtonBox::Apply));
+        QVERIFY(buttons->button(QDialogButtonBox::Cancel)->isDefault());
+        const auto upToDate = ui::makeUpdateDialog(nullptr, "Nothing changes.", "", false);
+        auto* close = upToDate->findChild<QDialogButtonBox*>("UpdateButtons");
+        QVERIFY(close->button(QDialogButtonBox::Close));
+        QVERIFY(!close->button(QDialogButtonBox::Apply));
+        const auto drop = ui::makeDropDescriptionsBox(nullptr, 2);
+        QCOMPARE(drop->defaultButton(), drop->button(QMessageBox::No));
+        QVERIFY(drop->text().contains("2 removed fields"));
+    }
+
+private:
+    WindowHarness m_window;
+    std::string m_customer;
+    std::string m_orders;
+};
+
+} // namespace
+
+QObject* makeDictionaryTest()
+{
+    return new TestDictionary;
+}
+
+#include "test_window_dictionary.moc"
