@@ -56,6 +56,16 @@ xs_start() {
     done
     export DISPLAY=":$display"
     xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+    # A client must be able to connect before the window manager is started on the display.
+    end=$((SECONDS + XS_TIMEOUT))
+    until xdpyinfo >/dev/null 2>&1; do
+        xs_alive "$XS_XVFB_PID" || { cat "$XS_DIR/logs/xvfb.log" >&2; xs_fail "Xvfb died"; }
+        [ $SECONDS -lt $end ] || {
+            cat "$XS_DIR/logs/xvfb.log" >&2
+            xs_fail "timed out waiting for $DISPLAY to take connections"
+        }
+        sleep 0.1
+    done
 
     # Nothing of the user's own desktop may leak in: settings, theme, session bus.
     export HOME="$XS_DIR/home"
