@@ -1,6 +1,7 @@
 #include "Secrets.h"
 
 #include "Reporting.h"
+#include "SystemFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -35,23 +36,6 @@ std::runtime_error tooLong()
     return std::runtime_error("is longer than " + std::to_string(MaxPasswordFileBytes / 1024) +
                               " KiB, too long for a list of passwords");
 }
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 
@@ -105,7 +89,7 @@ PasswordList PasswordList::read(std::istream& in)
 
 PasswordList PasswordList::readFile(const std::string& path)
 {
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    const data::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
         throw std::runtime_error("cannot be opened: " + errnoReason(errno));
     struct stat st

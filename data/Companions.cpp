@@ -23,7 +23,14 @@ constexpr Kind Kinds[] = {
     {CompanionKind::PrimaryIndex, Status::NotATable, "a Paradox primary index"},
     {CompanionKind::SecondaryIndex, Status::NotATable, "a Paradox secondary index"},
     {CompanionKind::CompositeIndex, Status::NotATable, "a Paradox composite secondary index"},
+    {CompanionKind::DbaseIndex, Status::NotATable, "a dBase index"},
 };
+
+// Secondary indexes are numbered in hexadecimal: .X0A, .Y1F.
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
 
 const Kind& kindOf(CompanionKind kind)
 {
@@ -54,6 +61,33 @@ bool isRegularFile(const std::string& path)
 }
 
 } // namespace
+
+std::optional<CompanionKind> companionKind(std::string_view ext)
+{
+    if (ext == "DBT")
+        return CompanionKind::DbaseMemo;
+    if (ext == "FPT")
+        return CompanionKind::FoxProMemo;
+    if (ext == "SMT")
+        return CompanionKind::SixMemo;
+    if (ext == "MB")
+        return CompanionKind::ParadoxBlob;
+    if (ext == "PX")
+        return CompanionKind::PrimaryIndex;
+    if (ext == "MDX" || ext == "CDX" || ext == "NDX" || ext == "NTX")
+        return CompanionKind::DbaseIndex;
+    if (ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'Y') && isHexDigit(ext[1]) &&
+        isHexDigit(ext[2]))
+        return CompanionKind::SecondaryIndex;
+    if (ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'Y') && ext[1] == 'G')
+        return CompanionKind::CompositeIndex;
+    return std::nullopt;
+}
+
+bool isMemoKind(CompanionKind kind)
+{
+    return kindOf(kind).status == Status::MemoFile || kind == CompanionKind::ParadoxBlob;
+}
 
 Status companionStatus(CompanionKind kind)
 {

@@ -4,6 +4,7 @@
 
 #include "Engine.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +19,14 @@ enum class CompanionKind
     PrimaryIndex,   ///< .PX
     SecondaryIndex, ///< .Xnn, .Ynn
     CompositeIndex, ///< .XGn, .YGn
+    DbaseIndex,     ///< .MDX, .CDX, .NDX, .NTX
 };
+
+/// The companion file an extension (upper case, no dot) names, if it names one.
+std::optional<CompanionKind> companionKind(std::string_view extension);
+
+/// Whether the kind holds a table's memo or BLOB data rather than an index of it.
+bool isMemoKind(CompanionKind kind);
 
 /// The status and the words of the refusal: "is a Paradox primary index (.PX), not a table".
 Status companionStatus(CompanionKind kind);

@@ -2,6 +2,7 @@
 
 #include "Companions.h"
 #include "Readers.h"
+#include "SystemFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,72 +18,10 @@ namespace tabledoc::data {
 
 namespace {
 
-std::string upperExtension(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return ext;
-}
-
-// Secondary indexes are numbered in hexadecimal: .X0A, .Y1F.
-bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
-// Companion files of a table, known by their names.
-std::optional<CompanionKind> companionKind(const std::string& ext)
-{
-    if (ext == "DBT")
-        return CompanionKind::DbaseMemo;
-    if (ext == "FPT")
-        return CompanionKind::FoxProMemo;
-    if (ext == "SMT")
-        return CompanionKind::SixMemo;
-    if (ext == "MB")
-        return CompanionKind::ParadoxBlob;
-    if (ext == "PX")
-        return CompanionKind::PrimaryIndex;
-    if (ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'Y') && isHexDigit(ext[1]) &&
-        isHexDigit(ext[2]))
-        return CompanionKind::SecondaryIndex;
-    if (ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'Y') && ext[1] == 'G')
-        return CompanionKind::CompositeIndex;
-    return std::nullopt;
-}
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 std::string fileKindText(mode_t mode)
 {
-    if (S_ISDIR(mode))
-        return "is a folder, not a table file";
-    if (S_ISFIFO(mode))
-        return "is a pipe (FIFO), not a table file";
-    if (S_ISSOCK(mode))
-        return "is a socket, not a table file";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "is a device, not a table file";
+    if (const char* kind = fileKindName(mode))
+        return std::string("is ") + kind + ", not a table file";
     return "is not a regular file";
 }
 
@@ -117,7 +56,7 @@ struct OpenedFile
 
 // Opening without blocking and looking before reading refuses a FIFO or a device as safely
 // as a stat first would: the FIFO's open does not wait, and the device is never read.
-OpenedFile openTable(const FileDescriptor& fd, const std::string& path)
+OpenedFile openTable(const UniqueFd& fd, const std::string& path)
 {
     if (fd.get() < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -206,7 +145,7 @@ TableDescription describeBytes(std::span<const std::uint8_t> header, std::uint64
 TableDescription describeFile(const std::string& path, Descriptors descriptors)
 {
     const FormatHint hint = formatHintFor(path);
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     const OpenedFile file = openTable(fd, path);
     if (const auto companion = companionKind(upperExtension(path)))
         fail(companionStatus(*companion), path, companionRefusal(*companion, upperExtension(path)));

@@ -7,40 +7,6 @@
 
 namespace tabledoc::files::detail {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
-{
-    if (this != &other) {
-        reset();
-        m_fd = other.release();
-    }
-    return *this;
-}
-
-int UniqueFd::release()
-{
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-void UniqueFd::reset()
-{
-    if (m_fd >= 0) {
-        const int saved = errno;
-        ::close(m_fd);
-        errno = saved;
-        m_fd = -1;
-    }
-}
-
-bool UniqueFd::close()
-{
-    if (m_fd < 0)
-        return true;
-    // Linux releases the descriptor even when close reports an error: never retry it.
-    return ::close(release()) == 0;
-}
-
 PathParts splitPath(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
@@ -120,30 +86,9 @@ std::string errnoReason(int error)
 
 std::string kindReason(mode_t mode)
 {
-    if (S_ISDIR(mode))
-        return "it is a folder";
-    if (S_ISFIFO(mode))
-        return "it is a FIFO (named pipe)";
-    if (S_ISSOCK(mode))
-        return "it is a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "it is a device";
-    if (S_ISLNK(mode))
-        return "it is a symbolic link";
+    if (const char* kind = data::fileKindName(mode))
+        return std::string("it is ") + kind;
     return "it is not a regular file";
-}
-
-std::string upperExtension(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) {
-        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    });
-    return ext;
 }
 
 bool readPrefix(int fd, void* into, std::size_t count, std::size_t& got)

@@ -2,32 +2,15 @@
 // themselves, paths split into folder and name as bytes, and plain words for errno values.
 #pragma once
 
+#include "SystemFiles.h"
+
 #include <string>
 #include <sys/stat.h>
 
 namespace tabledoc::files::detail {
 
-class UniqueFd
-{
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release();
-    void reset();
-    /// Closes now and says whether the close succeeded; errno tells why not.
-    bool close();
-
-private:
-    int m_fd = -1;
-};
+using data::UniqueFd;
+using data::upperExtension;
 
 /// The folder and the last name of a path, split at its last slash; "." when it has no
 /// folder. The name is empty when the path ends in a slash.
@@ -50,9 +33,6 @@ std::string errnoReason(int error);
 
 /// Why a file of this kind (a folder, a FIFO, ...) is not a regular file: "it is a folder".
 std::string kindReason(mode_t mode);
-
-/// The extension after the last dot of the last name, in upper case; empty when none.
-std::string upperExtension(const std::string& path);
 
 /// Reads up to count bytes from the start of fd; fewer only at the end of the file.
 /// Returns false with errno set on a read error.

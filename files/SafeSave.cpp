@@ -1,5 +1,6 @@
 #include "SafeSave.h"
 
+#include "Companions.h"
 #include "Engine.h"
 #include "Posix.h"
 #include "TableFile.h"
@@ -30,22 +31,12 @@ constexpr std::size_t TableHeaderBytes = 64 * 1024;
 // The longest name Linux file systems take.
 constexpr long DefaultNameMax = 255;
 
-bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
-
 std::optional<std::string> companionReason(const std::string& ext)
 {
-    if (ext == "DBT" || ext == "FPT" || ext == "SMT" || ext == "MB")
-        return "it is a memo file of a table";
-    if (ext == "MDX" || ext == "CDX" || ext == "NDX" || ext == "NTX" || ext == "PX")
-        return "it is an index of a table";
-    // Paradox secondary indexes: .Xnn and .Ynn numbered in hexadecimal, composite .XGn .YGn.
-    if (ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'Y') &&
-        ((isHexDigit(ext[1]) && isHexDigit(ext[2])) || ext[1] == 'G'))
-        return "it is an index of a table";
-    return std::nullopt;
+    const auto kind = data::companionKind(ext);
+    if (!kind)
+        return std::nullopt;
+    return data::isMemoKind(*kind) ? "it is a memo file of a table" : "it is an index of a table";
 }
 
 // What the engine makes of the file's first bytes: a table, a Paradox index, or neither.

@@ -66,7 +66,7 @@ TEST(TableFile, RefusesWhatIsNotATableFile)
     const Case cases[] = {
         {dir.path() / "missing.DBF", Status::FileNotFound, "no such file"},
         {dir.path() / "folder.DBF", Status::NotARegularFile, "is a folder"},
-        {fifo, Status::NotARegularFile, "is a pipe"},
+        {fifo, Status::NotARegularFile, "is a FIFO (named pipe)"},
         {"/dev/zero", Status::NotARegularFile, "is a device"},
         {dir.path() / "empty.DBF", Status::FileTooShort, "is empty"},
         {dir.path() / "text.txt", Status::UnknownFormat, "neither a dBase nor a Paradox table"},
@@ -98,6 +98,8 @@ TEST(TableFile, RefusesCompanionFilesAndSaysWhichKind)
         {"orders.y1f", Status::NotATable, "Paradox secondary index"},
         {"orders.XG0", Status::NotATable, "Paradox composite secondary index (.XG0)"},
         {"orders.YG3", Status::NotATable, "Paradox composite secondary index"},
+        {"orders.mdx", Status::NotATable, "dBase index (.MDX)"},
+        {"orders.CDX", Status::NotATable, "dBase index (.CDX)"},
     };
     for (const auto& c : cases) {
         const fs::path path = dir.path() / c.name;

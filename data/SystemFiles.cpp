@@ -1,0 +1,72 @@
+#include "SystemFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace tabledoc::data {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+int UniqueFd::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+void UniqueFd::reset()
+{
+    if (m_fd >= 0) {
+        const int saved = errno;
+        ::close(m_fd);
+        errno = saved;
+        m_fd = -1;
+    }
+}
+
+bool UniqueFd::close()
+{
+    if (m_fd < 0)
+        return true;
+    // Linux releases the descriptor even when close reports an error: never retry it.
+    return ::close(release()) == 0;
+}
+
+std::string upperExtension(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    // Not toupper: the locale must not change which names are tables.
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) {
+        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    return ext;
+}
+
+const char* fileKindName(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO (named pipe)";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    return nullptr;
+}
+
+} // namespace tabledoc::data
