@@ -35,7 +35,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
 /// Runs the command line on the process's own standard streams.
 int runProcess(int argc, const char* const* argv);
 
-/// The program's version, "1.0.0".
+/// The program's version, such as "1.1.0".
 std::string_view version();
 
 } // namespace tabledoc::cli

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the README's picture: the real program under Xvfb (1280x800) and openbox documents a
-# dBase table through its own dialogs, the save is cancelled, and the screen is taken.
+# Makes the README's picture: the real program under Xvfb (1280x800) and openbox, started in
+# the demo work area as ./run starts it, documents the sample CUSTOMER.DBF through its own
+# dialogs, the save is cancelled, and the screen is taken.
 #   scripts/screenshot.sh [PROGRAM [OUTPUT]]
 # PROGRAM defaults to build/app/tabledoc, OUTPUT to docs/screenshot.png.
 set -euo pipefail
@@ -8,17 +9,16 @@ set -euo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 program=$(realpath "${1:-$source_dir/build/app/tabledoc}")
 output=$(realpath -m "${2:-$source_dir/docs/screenshot.png}")
-fixture="$source_dir/tests/fixtures/luads__php-xbase/dBase/dBaseIV.dbf"
 for tool in Xvfb xauth openbox xdotool xwininfo xprop import convert; do
     command -v "$tool" >/dev/null 2>&1 ||
         { echo "$tool is not installed (scripts/install-deps.sh test installs it)" >&2; exit 1; }
 done
 [ -x "$program" ] || { echo "no program at $program: build it first" >&2; exit 1; }
 
-# A short fixed folder, because its path is part of the page in the picture.
-demo="${TMPDIR:-/tmp}/tabledoc-demo"
-if [ -e "$demo" ]; then
-    echo "$demo is in the way: remove it first" >&2
+# A short fixed home, because the demo's path is part of the page in the picture.
+home="${TMPDIR:-/tmp}/home"
+if [ -e "$home" ]; then
+    echo "$home is in the way: remove it first" >&2
     exit 1
 fi
 
@@ -26,24 +26,23 @@ fi
 . "$source_dir/tests/e2e/xsession.sh"
 finish() {
     xs_stop
-    rm -rf "$demo"
+    rm -rf "$home"
 }
 trap finish EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
 xs_start 1280x800
-mkdir -p "$demo/tables"
-cp "$fixture" "$demo/tables/PERSONS.DBF"
-printf '%s\r\n' "$demo/tables" >"$demo/InitDir.INI"
-
-xs_start_app "$program" "$demo"
+export HOME="$home" XDG_DATA_HOME="$home/.local/share"
+mkdir -p "$home"
+# The demo work area exactly as ./run makes it; run-demo.sh becomes the program itself.
+xs_start_app "$source_dir/scripts/run-demo.sh" "$home" "$program"
 xs_wait_window '^Wizard for documentation of tables' "the main window" $((2 * XS_TIMEOUT))
 main=$XS_FOUND
 xs_key "$main" alt+o
 xs_wait_window '^Open$' "the open dialog"
 # The bare name: the dialog starts in the work area.
-xs_type_into "$XS_FOUND" PERSONS.DBF
+xs_type_into "$XS_FOUND" CUSTOMER.DBF
 xs_wait_window '^Save As$' "the save dialog after documenting the table"
 xs_key "$XS_FOUND" Escape
 xs_wait_gone "$XS_FOUND" "the save dialog"
