@@ -5,6 +5,8 @@
 // valid UTF-8 whatever a converter would make of a broken sequence.
 #include "CodePage.h"
 
+#include "Utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -287,22 +289,7 @@ template <typename Sink>
 bool putPoint(Sink& sink, char32_t point)
 {
     char utf8[4];
-    std::size_t n = 0;
-    if (point < 0x80) {
-        utf8[n++] = static_cast<char>(point);
-    } else if (point < 0x800) {
-        utf8[n++] = static_cast<char>(0xC0U | (point >> 6U));
-        utf8[n++] = static_cast<char>(0x80U | (point & 0x3FU));
-    } else if (point < 0x10000) {
-        utf8[n++] = static_cast<char>(0xE0U | (point >> 12U));
-        utf8[n++] = static_cast<char>(0x80U | ((point >> 6U) & 0x3FU));
-        utf8[n++] = static_cast<char>(0x80U | (point & 0x3FU));
-    } else {
-        utf8[n++] = static_cast<char>(0xF0U | (point >> 18U));
-        utf8[n++] = static_cast<char>(0x80U | ((point >> 12U) & 0x3FU));
-        utf8[n++] = static_cast<char>(0x80U | ((point >> 6U) & 0x3FU));
-        utf8[n++] = static_cast<char>(0x80U | (point & 0x3FU));
-    }
+    const std::size_t n = encodeUtf8(point, utf8);
     return sink.put(utf8, n);
 }
 

@@ -14,21 +14,37 @@ constexpr std::array<char16_t, 32> Windows1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-void appendUtf8(std::string& out, char32_t c)
+} // namespace
+
+std::size_t encodeUtf8(char32_t point, char (&out)[4])
 {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+    if (point < 0x80) {
+        out[0] = static_cast<char>(point);
+        return 1;
     }
+    if (point < 0x800) {
+        out[0] = static_cast<char>(0xC0U | (point >> 6U));
+        out[1] = static_cast<char>(0x80U | (point & 0x3FU));
+        return 2;
+    }
+    if (point < 0x10000) {
+        out[0] = static_cast<char>(0xE0U | (point >> 12U));
+        out[1] = static_cast<char>(0x80U | ((point >> 6U) & 0x3FU));
+        out[2] = static_cast<char>(0x80U | (point & 0x3FU));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0U | (point >> 18U));
+    out[1] = static_cast<char>(0x80U | ((point >> 12U) & 0x3FU));
+    out[2] = static_cast<char>(0x80U | ((point >> 6U) & 0x3FU));
+    out[3] = static_cast<char>(0x80U | (point & 0x3FU));
+    return 4;
 }
 
-} // namespace
+void appendUtf8(std::string& out, char32_t point)
+{
+    char bytes[4];
+    out.append(bytes, encodeUtf8(point, bytes));
+}
 
 bool isValidUtf8(std::string_view text)
 {

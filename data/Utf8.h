@@ -1,10 +1,17 @@
 // UTF-8 checks and the one single-byte fallback the program reads old text in.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tabledoc::data {
+
+/// Writes the UTF-8 form of a code point (at most U+10FFFF) into out; returns its length.
+std::size_t encodeUtf8(char32_t point, char (&out)[4]);
+
+/// Appends the UTF-8 form of a code point (at most U+10FFFF) to out.
+void appendUtf8(std::string& out, char32_t point);
 
 /// Whether text is well-formed UTF-8: no stray continuation bytes, no overlong forms, no
 /// surrogates, nothing above U+10FFFF.

@@ -503,25 +503,6 @@ std::string noteFor(std::string_view text)
     return "text outside any page";
 }
 
-void appendUtf8(std::string& out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The character a reference at text[0] == '&' stands for, and its length; 0 when it is not
 // one the page can hold.
 std::size_t decodeReference(std::string_view text, std::string& out)
@@ -563,7 +544,7 @@ std::size_t decodeReference(std::string_view text, std::string& out)
         return 0;
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return 0;
-    appendUtf8(out, value);
+    data::appendUtf8(out, value);
     return i + 1;
 }
 

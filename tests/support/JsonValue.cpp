@@ -174,25 +174,6 @@ private:
         return value;
     }
 
-    static void appendUtf8(std::string& out, unsigned c)
-    {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-
     std::string parseString()
     {
         ++m_at; // the opening quote
@@ -245,7 +226,7 @@ private:
                 } else if (code >= 0xDC00 && code <= 0xDFFF) {
                     fail("a lone surrogate");
                 }
-                appendUtf8(text, code);
+                data::appendUtf8(text, code);
                 break;
             }
             default:
