@@ -13,19 +13,19 @@ std::string quoted(std::string_view text)
     return "'" + shownOnTerminal(text) + "'";
 }
 
-const OptionSpec* findLong(std::span<const OptionSpec> specs, std::string_view name)
+const OptionSpec* findLong(std::span<const OptionSpec> definitions, std::string_view name)
 {
-    for (const OptionSpec& spec : specs)
-        if (spec.longName == name)
-            return &spec;
+    for (const OptionSpec& definition : definitions)
+        if (definition.longName == name)
+            return &definition;
     return nullptr;
 }
 
-const OptionSpec* findShort(std::span<const OptionSpec> specs, char name)
+const OptionSpec* findShort(std::span<const OptionSpec> definitions, char name)
 {
-    for (const OptionSpec& spec : specs)
-        if (spec.shortName != 0 && spec.shortName == name)
-            return &spec;
+    for (const OptionSpec& definition : definitions)
+        if (definition.shortName != 0 && definition.shortName == name)
+            return &definition;
     return nullptr;
 }
 
@@ -34,7 +34,7 @@ const OptionSpec* findShort(std::span<const OptionSpec> specs, char name)
 bool ParsedArguments::has(std::string_view longName) const
 {
     for (const ParsedOption& option : options)
-        if (option.spec->longName == longName)
+        if (option.definition->longName == longName)
             return true;
     return false;
 }
@@ -43,12 +43,13 @@ const std::string* ParsedArguments::value(std::string_view longName) const
 {
     const std::string* found = nullptr;
     for (const ParsedOption& option : options)
-        if (option.spec->longName == longName)
+        if (option.definition->longName == longName)
             found = &option.value;
     return found;
 }
 
-ParsedArguments parseArguments(std::span<const OptionSpec> specs, std::span<const std::string> args)
+ParsedArguments parseArguments(std::span<const OptionSpec> definitions,
+                               std::span<const std::string> args)
 {
     ParsedArguments parsed;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -62,16 +63,16 @@ ParsedArguments parseArguments(std::span<const OptionSpec> specs, std::span<cons
             const std::size_t equals = arg.find('=');
             const std::string_view name = std::string_view(arg).substr(
                 2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const OptionSpec* spec = findLong(specs, name);
-            if (spec == nullptr)
+            const OptionSpec* definition = findLong(definitions, name);
+            if (definition == nullptr)
                 throw UsageError("unrecognized option " + quoted("--" + std::string(name)));
-            ParsedOption option{spec, {}};
+            ParsedOption option{definition, {}};
             if (equals != std::string::npos) {
-                if (!spec->takesValue())
+                if (!definition->takesValue())
                     throw UsageError("option " + quoted("--" + std::string(name)) +
                                      " doesn't allow an argument");
                 option.value = arg.substr(equals + 1);
-            } else if (spec->takesValue()) {
+            } else if (definition->takesValue()) {
                 if (i + 1 >= args.size())
                     throw UsageError("option " + quoted("--" + std::string(name)) +
                                      " requires an argument");
@@ -82,11 +83,11 @@ ParsedArguments parseArguments(std::span<const OptionSpec> specs, std::span<cons
         }
         if (arg.size() > 1 && arg[0] == '-') {
             for (std::size_t j = 1; j < arg.size(); ++j) {
-                const OptionSpec* spec = findShort(specs, arg[j]);
-                if (spec == nullptr)
+                const OptionSpec* definition = findShort(definitions, arg[j]);
+                if (definition == nullptr)
                     throw UsageError("invalid option -- " + quoted(std::string(1, arg[j])));
-                ParsedOption option{spec, {}};
-                if (spec->takesValue()) {
+                ParsedOption option{definition, {}};
+                if (definition->takesValue()) {
                     if (j + 1 < arg.size()) {
                         option.value = arg.substr(j + 1);
                     } else if (i + 1 < args.size()) {
@@ -107,24 +108,24 @@ ParsedArguments parseArguments(std::span<const OptionSpec> specs, std::span<cons
     return parsed;
 }
 
-std::string optionHelp(std::span<const OptionSpec> specs)
+std::string optionHelp(std::span<const OptionSpec> definitions)
 {
     constexpr std::size_t HelpColumn = 29;
     std::string text;
-    for (const OptionSpec& spec : specs) {
+    for (const OptionSpec& definition : definitions) {
         std::string line = "  ";
-        if (spec.shortName != 0) {
+        if (definition.shortName != 0) {
             line += '-';
-            line += spec.shortName;
+            line += definition.shortName;
             line += ", ";
         } else {
             line += "    ";
         }
         line += "--";
-        line += spec.longName;
-        if (spec.takesValue()) {
+        line += definition.longName;
+        if (definition.takesValue()) {
             line += '=';
-            line += spec.valueName;
+            line += definition.valueName;
         }
         if (line.size() + 2 > HelpColumn) {
             line += '\n';
@@ -132,7 +133,7 @@ std::string optionHelp(std::span<const OptionSpec> specs)
         } else {
             line.append(HelpColumn - line.size(), ' ');
         }
-        std::string_view help = spec.help;
+        std::string_view help = definition.help;
         for (;;) {
             const std::size_t end = help.find('\n');
             line += help.substr(0, end);

@@ -30,7 +30,7 @@ public:
 
 struct ParsedOption
 {
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* definition = nullptr;
     std::string value;
 };
 
@@ -47,11 +47,11 @@ struct ParsedArguments
 /// Parses args (the program name and the subcommand left out). Throws UsageError, whose
 /// message never repeats what follows a "=" of an option it does not know: that may have
 /// been a password.
-ParsedArguments parseArguments(std::span<const OptionSpec> specs,
+ParsedArguments parseArguments(std::span<const OptionSpec> definitions,
                                std::span<const std::string> args);
 
 /// The option lines of a --help text, GNU style.
-std::string optionHelp(std::span<const OptionSpec> specs);
+std::string optionHelp(std::span<const OptionSpec> definitions);
 
 /// Text for the terminal from bytes given by the user or found on disk: control characters
 /// (C0, DEL and C1) written as \xHH, so that no name can move the cursor or change the

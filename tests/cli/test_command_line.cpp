@@ -85,7 +85,7 @@ TEST(Face, TheWindowGetsItsFilesWithoutTheDashes)
               (std::vector<std::string>{"a.dbf", "-b.dbf", "--"}));
 }
 
-const cli::OptionSpec Specs[] = {
+const cli::OptionSpec Definitions[] = {
     {"recursive", 'r', "", "r"},
     {"quiet", 'q', "", "q"},
     {"output", 'o', "FILE", "o"},
@@ -95,11 +95,11 @@ const cli::OptionSpec Specs[] = {
 std::string parsed(const std::vector<std::string>& args)
 {
     try {
-        const cli::ParsedArguments result = cli::parseArguments(Specs, args);
+        const cli::ParsedArguments result = cli::parseArguments(Definitions, args);
         std::string text;
         for (const cli::ParsedOption& option : result.options)
-            text += std::string(option.spec->longName) +
-                    (option.spec->takesValue() ? "=" + option.value : std::string()) + " ";
+            text += std::string(option.definition->longName) +
+                    (option.definition->takesValue() ? "=" + option.value : std::string()) + " ";
         for (const std::string& operand : result.operands)
             text += "[" + operand + "] ";
         return text;

@@ -15,9 +15,9 @@ import dbf
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def python_dbf(name, spec, dbf_type, codepage, record):
+def python_dbf(name, fields, dbf_type, codepage, record):
     path = os.path.join(HERE, name)
-    table = dbf.Table(path, spec, dbf_type=dbf_type, codepage=codepage)
+    table = dbf.Table(path, fields, dbf_type=dbf_type, codepage=codepage)
     table.open(dbf.READ_WRITE)
     table.append(record)
     table.close()
