@@ -1,6 +1,10 @@
-// Runs the engine over each file named on the command line, as the fuzzer would. Exits 0
-// unless something crashes, so it can replay a corpus or a crash under the sanitizers.
+// Runs the fuzz targets over each file named on the command line, as the fuzzers would: a
+// saved page (.html, .htm) through the dictionary's reader, update and check, anything else
+// through the engine. Exits 0 unless a check fails or something crashes, so it can replay a
+// corpus or a crash under the sanitizers.
+#include "FuzzDictionary.h"
 #include "FuzzOne.h"
+#include "SystemFiles.h"
 #include "TestFiles.h"
 
 #include <cstdio>
@@ -9,12 +13,19 @@
 
 int main(int argc, char** argv)
 {
+    int failed = 0;
     for (int i = 1; i < argc; ++i) {
         std::vector<std::uint8_t> bytes;
         try {
             bytes = tabledoc::test::readByteVector(argv[i]);
         } catch (const std::runtime_error& e) {
             std::fprintf(stderr, "%s\n", e.what());
+            ++failed;
+            continue;
+        }
+        const std::string extension = tabledoc::data::upperExtension(argv[i]);
+        if (extension == "HTML" || extension == "HTM") {
+            tabledoc::fuzz::runDictionaryOnce(bytes.data(), bytes.size());
             continue;
         }
         tabledoc::fuzz::runEngineOnce(bytes.data(), bytes.size());
@@ -23,6 +34,6 @@ int main(int argc, char** argv)
         } catch (const tabledoc::data::EngineError&) {
         }
     }
-    std::printf("replayed %d file(s)\n", argc - 1);
-    return 0;
+    std::printf("replayed %d file(s)\n", argc - 1 - failed);
+    return failed == 0 ? 0 : 1;
 }

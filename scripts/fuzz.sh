@@ -21,7 +21,7 @@ build-fuzz/fuzz/tabledoc_fuzz_engine "$corpus" -max_total_time="$seconds" -max_l
 
 # The dictionary's reader, update and check, for as long again, seeded from the pages that
 # tabledoc writes and that users break (tests/pages) and the page the end-to-end test expects.
-cmake --build build-fuzz --target tabledoc_fuzz_dictionary tabledoc_fuzz_replay_dictionary \
+cmake --build build-fuzz --target tabledoc_fuzz_dictionary \
     -j "${JOBS:-$(nproc)}"
 pages=$(mktemp -d)
 trap 'rm -rf "$corpus" "$pages"' EXIT
