@@ -97,4 +97,24 @@ inline std::string unprotectedTwin()
     return benchFile("plain.db", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
+// Eight fields of the common types and three records: a small dBase III table as old
+// applications leave them by the hundred, for the folder and dictionary benchmarks.
+inline std::string smallTable()
+{
+    test::DbaseBuilder builder(0x03);
+    builder.field("ID", 'N', 6)
+        .field("NAME", 'C', 30)
+        .field("CITY", 'C', 20)
+        .field("BORN", 'D', 8)
+        .field("CREDIT", 'N', 10, 2)
+        .field("ACTIVE", 'L', 1)
+        .field("CODE", 'C', 4)
+        .field("NOTE", 'C', 40)
+        .languageDriver(0x57)
+        .recordCount(3)
+        .records(3 * 120);
+    const std::vector<std::uint8_t> bytes = builder.bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
 } // namespace tabledoc::bench

@@ -1,10 +1,10 @@
 // Reading a dictionary back, and updating one whose tables did not change.
 #include "CommandLine.h"
-#include "DbaseBuilder.h"
 #include "Dictionaries.h"
 #include "Dictionary.h"
 #include "DictionaryUpdate.h"
 #include "Documenting.h"
+#include "EngineTables.h"
 #include "MemoryTable.h"
 #include "Page.h"
 #include "Passwords.h"
@@ -67,25 +67,13 @@ struct TableFolder
 
     explicit TableFolder(int tables)
     {
-        test::DbaseBuilder builder(0x03);
-        builder.field("ID", 'N', 6)
-            .field("NAME", 'C', 30)
-            .field("CITY", 'C', 20)
-            .field("BORN", 'D', 8)
-            .field("CREDIT", 'N', 10, 2)
-            .field("ACTIVE", 'L', 1)
-            .field("CODE", 'C', 4)
-            .field("NOTE", 'C', 40)
-            .languageDriver(0x57)
-            .recordCount(3)
-            .records(3 * 120);
-        const std::vector<std::uint8_t> bytes = builder.bytes();
+        const std::string table = bench::smallTable();
         data::PasswordKeeper passwords;
         for (int t = 0; t < tables; ++t) {
             char name[32];
             std::snprintf(name, sizeof name, "T%06d.DBF", t);
             const std::string path = dir.file(name);
-            test::writeBytes(path, std::string(bytes.begin(), bytes.end()));
+            test::writeBytes(path, table);
             dictionary += doc::renderPage(test::describedPage(
                 *core::documentTableFile(path, passwords).page, static_cast<std::size_t>(t)));
         }

@@ -2,7 +2,7 @@
 // listing the folder and reading each file's header; and the peak memory of the program over
 // ten and ten thousand tables.
 #include "CommandLine.h"
-#include "DbaseBuilder.h"
+#include "EngineTables.h"
 #include "Process.h"
 #include "TestFiles.h"
 
@@ -21,26 +21,6 @@ namespace {
 
 using namespace tabledoc;
 
-// Eight fields of the common types and three records: a small table as old applications
-// leave them by the hundred.
-std::string smallTable()
-{
-    test::DbaseBuilder builder(0x03);
-    builder.field("ID", 'N', 6)
-        .field("NAME", 'C', 30)
-        .field("CITY", 'C', 20)
-        .field("BORN", 'D', 8)
-        .field("CREDIT", 'N', 10, 2)
-        .field("ACTIVE", 'L', 1)
-        .field("CODE", 'C', 4)
-        .field("NOTE", 'C', 40)
-        .languageDriver(0x57)
-        .recordCount(3)
-        .records(3 * 120);
-    const std::vector<std::uint8_t> bytes = builder.bytes();
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // One folder of count tables, made once per count and kept for the whole run.
 const std::string& folderOf(int count)
 {
@@ -48,7 +28,7 @@ const std::string& folderOf(int count)
     std::unique_ptr<test::TempDir>& folder = folders[count];
     if (!folder) {
         folder = std::make_unique<test::TempDir>();
-        const std::string table = smallTable();
+        const std::string table = bench::smallTable();
         for (int i = 0; i < count; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "T%06d.DBF", i);
