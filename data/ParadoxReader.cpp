@@ -377,7 +377,8 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
     const std::string& path = header.path();
     const auto info = header.bytes(fixed.fieldsStart, 2 * fixed.fieldCount);
     const std::size_t keyFields = header.u16(KeyFieldCountOffset);
-    description.storedFields.reserve(fixed.fieldCount);
+    // Written in place: a field built aside and copied in is read back before its stores land.
+    description.storedFields.assign(fixed.fieldCount, StoredField{});
     NameWriter names(description.names, fixed.headerSize - fixed.namesStart);
     bool blobs = false;
     std::size_t recordOffset = 0;
@@ -412,7 +413,7 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
 
         const std::size_t bytes = recordBytes(type, size);
         const std::size_t decimals = type.sizeIsDecimals ? size : 0;
-        StoredField stored;
+        StoredField& stored = description.storedFields[i];
         stored.typeName = &type.name;
         stored.letter = type.letter != nullptr ? type.letter[0] : '\0';
         stored.offset = static_cast<std::uint32_t>(recordOffset);
@@ -427,7 +428,6 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
         blobs = blobs || type.blob;
         names.write(decoder, name, fixed.headerSize - nameAt, stored);
         stored.number = static_cast<std::uint16_t>(i + 1);
-        description.storedFields.push_back(stored);
 
         recordOffset += bytes;
         nameAt += name.bytes.size() + 1;
