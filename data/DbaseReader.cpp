@@ -520,7 +520,8 @@ bool readFields(const HeaderBytes& header, const DescriptorList& list, const Siz
     const std::string& path = header.path();
     const std::uint8_t* all = descriptorBytes(header, L, list);
     bool needsMemo = false;
-    description.storedFields.assign(list.count, StoredField{});
+    // Each field made where it is written: filling the list first is a pass of its own.
+    description.storedFields.reserve(list.count);
     NameWriter names(description.names, list.count * L.nameSize);
     std::uint16_t reported = 0;
     std::uint32_t recordOffset = 1; // after the deletion flag
@@ -544,7 +545,7 @@ bool readFields(const HeaderBytes& header, const DescriptorList& list, const Siz
         if (sizes.extended && type.size == SizeRule::LengthAndHighByte)
             bytes += static_cast<std::uint32_t>(BytesPerUnitOfDecimals * decimalsByte);
 
-        StoredField& stored = description.storedFields[i];
+        StoredField& stored = description.storedFields.emplace_back();
         stored.typeName = &type.name;
         stored.letter = letter > 0x20 && letter < 0x7F ? static_cast<char>(letter) : '\0';
         stored.offset = recordOffset;

@@ -377,8 +377,9 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
     const std::string& path = header.path();
     const auto info = header.bytes(fixed.fieldsStart, 2 * fixed.fieldCount);
     const std::size_t keyFields = header.u16(KeyFieldCountOffset);
-    // Written in place: a field built aside and copied in is read back before its stores land.
-    description.storedFields.assign(fixed.fieldCount, StoredField{});
+    // Each field is written in place: one built aside and copied in is read back before its
+    // stores have landed.
+    description.storedFields.reserve(fixed.fieldCount);
     NameWriter names(description.names, fixed.headerSize - fixed.namesStart);
     bool blobs = false;
     std::size_t recordOffset = 0;
@@ -413,7 +414,7 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
 
         const std::size_t bytes = recordBytes(type, size);
         const std::size_t decimals = type.sizeIsDecimals ? size : 0;
-        StoredField& stored = description.storedFields[i];
+        StoredField& stored = description.storedFields.emplace_back();
         stored.typeName = &type.name;
         stored.letter = type.letter != nullptr ? type.letter[0] : '\0';
         stored.offset = static_cast<std::uint32_t>(recordOffset);
