@@ -56,10 +56,11 @@ struct TableDescription
     /// The reported fields as DbiGetFieldDescs gives them; left empty where only a cursor is
     /// made, which writes them straight into the caller's buffer from storedFields.
     std::vector<FLDDesc> fields;
-    std::uint32_t passwordChecksum = 0;    ///< Paradox: non-zero when the table has a password
-    FileIdentity file;                     ///< the file it was read from
-    std::string path;                      ///< the name it was opened under
-    TableFacts facts;                      ///< what the header says beside the fields
+    std::uint32_t passwordChecksum = 0; ///< Paradox: non-zero when the table has a password
+    FileIdentity file;                  ///< the file it was read from
+    std::string path;                   ///< the name it was opened under
+    /// What the header says beside the fields; tableFactsOf adds the code page's name.
+    TableFacts facts;
     std::vector<StoredField> storedFields; ///< every field of the header, in its order
     std::string names;                     ///< their names in UTF-8, one after the other
     const char* memoExtension = nullptr;   ///< "DBT", "FPT", "SMT", "MB" when one is needed

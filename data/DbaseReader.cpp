@@ -590,7 +590,6 @@ void readFacts(const HeaderBytes& header, std::uint64_t fileSize, const FixedHea
                         : version.words;
     facts.versionByte = version.byte;
     facts.codePage = codePage.codePage;
-    facts.codePageName = codePageName(codePage.codePage);
     facts.codePageSource = codePage.source;
     if (codePage.undecodable)
         facts.notes.push_back("the header names code page " + number(*codePage.undecodable) +

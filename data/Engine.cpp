@@ -113,32 +113,33 @@ std::string_view nativeTypeText(const StoredField& stored)
     return {&HexBytes[4 * (stored.nativeCode & 0xFFU)], 4};
 }
 
-// A field's name, made straight into the member it initialises.
-struct NameOf
-{
-    const std::string& names;
-    const StoredField& stored;
-    operator std::string() const { return names.substr(stored.nameAt, stored.nameLength); }
-};
-
 } // namespace
 
 TableFacts tableFactsOf(const TableDescription& d)
 {
     TableFacts facts = d.facts;
+    // Named only here: opening a table to describe it has no use for the words.
+    facts.codePageName = codePageName(facts.codePage);
     facts.fields.clear();
     facts.fields.reserve(d.storedFields.size());
-    // Each record made in place from all of its members: a record value-initialised first is
-    // zeroed whole by a string instruction that costs more than the record.
-    for (const StoredField& stored : d.storedFields)
-        facts.fields.emplace_back(
-            stored.number, NameOf{d.names, stored}, stored.nativeCode, nativeTypeText(stored),
-            stored.typeName != nullptr ? *stored.typeName : std::string_view(), stored.logicalType,
-            stored.offset, stored.size, stored.decimals,
-            (stored.flags & StoredField::Nullable) != 0, (stored.flags & StoredField::Binary) != 0,
-            (stored.flags & StoredField::System) != 0,
-            (stored.flags & StoredField::Autoincrement) != 0,
-            (stored.flags & StoredField::Key) != 0);
+    for (const StoredField& stored : d.storedFields) {
+        FieldFacts& field = facts.fields.emplace_back();
+        field.number = stored.number;
+        field.name.assign(d.names, stored.nameAt, stored.nameLength);
+        field.nativeCode = stored.nativeCode;
+        field.nativeType = nativeTypeText(stored);
+        if (stored.typeName != nullptr)
+            field.nativeTypeName = *stored.typeName;
+        field.logicalType = stored.logicalType;
+        field.offset = stored.offset;
+        field.size = stored.size;
+        field.decimals = stored.decimals;
+        field.nullable = (stored.flags & StoredField::Nullable) != 0;
+        field.binary = (stored.flags & StoredField::Binary) != 0;
+        field.system = (stored.flags & StoredField::System) != 0;
+        field.autoincrement = (stored.flags & StoredField::Autoincrement) != 0;
+        field.key = (stored.flags & StoredField::Key) != 0;
+    }
     // The companions are looked for only now, so that describing a table never pays for it.
     if (d.memoExtension != nullptr) {
         facts.memo = findCompanion(d.path, d.memoExtension);

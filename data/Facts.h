@@ -44,6 +44,10 @@ struct CompanionFile
 /// One field as the header stores it, in the header's order.
 struct FieldFacts
 {
+    // Members set one by one: value-initialising the whole record would zero it first, with a
+    // string instruction that costs more than the record.
+    FieldFacts() noexcept {}
+
     std::uint16_t number = 0;     ///< FLDDesc::iFldNum; 0 for a hidden system column
     std::string name;             ///< UTF-8
     std::uint16_t nativeCode = 0; ///< the dBase type letter or the Paradox type code

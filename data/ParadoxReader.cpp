@@ -460,7 +460,6 @@ void readFacts(const HeaderBytes& header, std::uint64_t fileSize, const FixedHea
     facts.version = fixed.version.words;
     facts.versionByte = fixed.id.versionId;
     facts.codePage = codePage.codePage;
-    facts.codePageName = codePageName(codePage.codePage);
     facts.codePageSource = codePage.source;
     facts.recordCount = header.u32(RecordCountOffset);
     facts.recordLength = header.u16(RecordSizeOffset);

@@ -45,13 +45,30 @@ doc::Page samplePage()
     facts.storedTableName = "cust";
     facts.isProtected = true;
     facts.databaseContainer = "";
+    const auto field = [](std::uint16_t number, std::string fieldName, std::uint16_t code,
+                          std::string_view type, std::string_view typeName, std::uint16_t logical,
+                          std::uint32_t offset, std::uint32_t size) {
+        data::FieldFacts f;
+        f.number = number;
+        f.name = std::move(fieldName);
+        f.nativeCode = code;
+        f.nativeType = type;
+        f.nativeTypeName = typeName;
+        f.logicalType = logical;
+        f.offset = offset;
+        f.size = size;
+        return f;
+    };
+    data::FieldFacts key = field(1, "ID", 0x04, "I", "Long", data::fldINT32, 0, 4);
+    key.key = true;
+    data::FieldFacts nullFlags = field(0, "_NullFlags", '0', "0", "System", data::fldBYTES, 4, 1);
+    nullFlags.binary = true;
+    nullFlags.system = true;
     facts.fields = {
-        {1, "ID", 0x04, "I", "Long", data::fldINT32, 0, 4, 0, false, false, false, false, true},
-        {0, "_NullFlags", '0', "0", "System", data::fldBYTES, 4, 1, 0, false, true, true, false,
-         false},
-        {2, "NAME|*x*", 0x01, "A", "Alpha", data::fldZSTRING, 5, 30, 0, false, false, false, false,
-         false},
-        {3, "BORN", 0x02, "D", "Date", data::fldDATE, 35, 4, 0, false, false, false, false, false},
+        key,
+        nullFlags,
+        field(2, "NAME|*x*", 0x01, "A", "Alpha", data::fldZSTRING, 5, 30),
+        field(3, "BORN", 0x02, "D", "Date", data::fldDATE, 35, 4),
     };
     facts.notes = {"the header says 120 records, the file holds 118"};
     page.facts = facts;
