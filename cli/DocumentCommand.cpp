@@ -5,6 +5,7 @@
 #include "FileOutput.h"
 #include "IndexPage.h"
 #include "Outputs.h"
+#include "SystemFiles.h"
 #include "TTable.h"
 #include "TableFolder.h"
 #include "Utf8.h"
@@ -205,7 +206,7 @@ public:
         : m_folder(folder), m_format(format), m_names(format)
     {
         if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-            throw OutputFailure{folder, "cannot be created: " + errnoReason(errno)};
+            throw OutputFailure{folder, "cannot be created: " + data::errnoText(errno)};
         if (!isFolder(folder))
             throw OutputFailure{folder, "is not a folder"};
         const std::string indexPath = joined(folder, "index.html");

@@ -2,8 +2,6 @@
 
 #include "Options.h"
 
-#include <cstring>
-
 namespace tabledoc::cli {
 
 namespace {
@@ -22,14 +20,6 @@ std::string_view leading(std::string_view text, std::size_t columns)
 }
 
 } // namespace
-
-std::string errnoReason(int error)
-{
-    std::string text = std::strerror(error);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
 
 Progress::Progress(std::ostream& err, unsigned width, std::chrono::milliseconds delay)
     : m_err(err), m_width(width < 20 ? 20 : width), m_delay(delay), m_start(Clock::now())

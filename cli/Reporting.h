@@ -12,9 +12,6 @@ namespace tabledoc::cli {
 
 inline constexpr std::string_view ProgramName = "tabledoc";
 
-/// What an errno value means, in lower-case plain words: "permission denied".
-std::string errnoReason(int error);
-
 enum ExitStatus : int
 {
     ExitDocumented = 0, ///< every table was documented

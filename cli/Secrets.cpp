@@ -91,12 +91,12 @@ PasswordList PasswordList::readFile(const std::string& path)
 {
     const data::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
-        throw std::runtime_error("cannot be opened: " + errnoReason(errno));
+        throw std::runtime_error("cannot be opened: " + data::errnoText(errno));
     struct stat st
     {
     };
     if (::fstat(fd.get(), &st) != 0)
-        throw std::runtime_error("cannot be read: " + errnoReason(errno));
+        throw std::runtime_error("cannot be read: " + data::errnoText(errno));
     if (S_ISDIR(st.st_mode))
         throw std::runtime_error("is a folder, not a password file");
     SecretBuffer buffer;
@@ -106,7 +106,7 @@ PasswordList PasswordList::readFile(const std::string& path)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw std::runtime_error("cannot be read: " + errnoReason(errno));
+            throw std::runtime_error("cannot be read: " + data::errnoText(errno));
         if (got == 0)
             break;
         size += static_cast<std::size_t>(got);

@@ -1,12 +1,12 @@
 #include "Dictionaries.h"
 
 #include "Documenting.h"
+#include "SystemFiles.h"
 #include "TTable.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -16,43 +16,13 @@ namespace tabledoc::core {
 
 namespace {
 
-std::string reasonOf(int error)
-{
-    std::string text = std::strerror(error);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
-
+// The file's kind, for a dictionary named where a regular file should be.
 std::string kindOf(mode_t mode)
 {
-    if (S_ISDIR(mode))
-        return "it is a folder, not a dictionary file";
-    if (S_ISFIFO(mode))
-        return "it is a FIFO (named pipe), not a dictionary file";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "it is a device, not a dictionary file";
-    if (S_ISSOCK(mode))
-        return "it is a socket, not a dictionary file";
+    if (const char* kind = data::fileKindName(mode))
+        return std::string("it is ") + kind + ", not a dictionary file";
     return "it is not a regular file";
 }
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 FileStamp stampFrom(const struct stat& st)
 {
@@ -86,15 +56,15 @@ std::string readDictionaryBytes(const std::string& path, FileStamp* stamp)
     {
     };
     if (::stat(path.c_str(), &st) != 0)
-        throw DictionaryFileError(reasonOf(errno));
+        throw DictionaryFileError(data::errnoText(errno));
     if (!S_ISREG(st.st_mode))
         throw DictionaryFileError(kindOf(st.st_mode));
     // Without blocking, in case a FIFO took the name since.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0)
-        throw DictionaryFileError(reasonOf(errno));
+    const data::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid())
+        throw DictionaryFileError(data::errnoText(errno));
     if (::fstat(fd.get(), &st) != 0)
-        throw DictionaryFileError(reasonOf(errno));
+        throw DictionaryFileError(data::errnoText(errno));
     if (!S_ISREG(st.st_mode))
         throw DictionaryFileError(kindOf(st.st_mode));
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > MaxDictionaryBytes)
@@ -114,7 +84,7 @@ std::string readDictionaryBytes(const std::string& path, FileStamp* stamp)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw DictionaryFileError(reasonOf(errno));
+            throw DictionaryFileError(data::errnoText(errno));
         }
         if (n == 0)
             break;
@@ -123,7 +93,7 @@ std::string readDictionaryBytes(const std::string& path, FileStamp* stamp)
     bytes.resize(got);
     if (stamp) {
         if (::fstat(fd.get(), &st) != 0)
-            throw DictionaryFileError(reasonOf(errno));
+            throw DictionaryFileError(data::errnoText(errno));
         *stamp = stampFrom(st);
     }
     return bytes;

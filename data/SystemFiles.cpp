@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace tabledoc::data {
@@ -67,6 +68,14 @@ const char* fileKindName(mode_t mode)
     if (S_ISLNK(mode))
         return "a symbolic link";
     return nullptr;
+}
+
+std::string errnoText(int error)
+{
+    std::string text = std::strerror(error);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
 }
 
 } // namespace tabledoc::data

@@ -38,4 +38,7 @@ std::string upperExtension(const std::string& path);
 /// "a device", "a symbolic link"; nothing for a regular file or a kind without a name.
 const char* fileKindName(mode_t mode);
 
+/// The C library's words for an errno value, starting in lower case to follow a colon.
+std::string errnoText(int error);
+
 } // namespace tabledoc::data

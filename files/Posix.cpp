@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace tabledoc::files::detail {
@@ -78,10 +77,7 @@ std::string errnoReason(int error)
     default:
         break;
     }
-    std::string text = std::strerror(error);
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
+    return data::errnoText(error);
 }
 
 std::string kindReason(mode_t mode)
