@@ -1,5 +1,6 @@
 #include "Dictionary.h"
 
+#include "PageText.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -26,67 +27,26 @@ struct Fixed
     }
 };
 
-// The page as the renderer writes it, in the runs of fixed text between its cells. A page
-// starts where this first run stands; the charset line is there on pages of today's tabledoc.
-constexpr std::string_view PageStart = "<html>\r\n  <head>\r\n";
-constexpr std::string_view CharsetLine = "    <meta charset=\"utf-8\">\r\n";
-constexpr Fixed TitleStart{"    <title>Table: "};
-constexpr std::string_view TitleEnd = "</title>\r\n";
-constexpr Fixed BeforePathCell{
-    "  </head>\r\n"
-    "<body bgcolor=\"#C0C0C0\">\r\n"
-    "<font face=\"tahoma\">\r\n"
-    "<table border=\"1\" width=\"100%\">\r\n"
-    "  <tr>\r\n"
-    "    <td width=\"50%\" align=\"right\"><font face=\"Tahoma\"><b>Name of the "
-    "table</b></font></td>\r\n"
-    "    <td width=\"50%\">"};
-constexpr Fixed BeforeAliasCell{
-    "</td>\r\n"
-    "  </tr>\r\n"
-    "  <tr>\r\n"
-    "    <td width=\"50%\" align=\"right\"><font face=\"Tahoma\"><b>Alias</b></font></td>\r\n"
-    "    <td width=\"50%\">"};
-constexpr Fixed BeforeDescriptionCell{"</td>\r\n"
-                                      "  </tr>\r\n"
-                                      "  <tr>\r\n"
-                                      "    <td width=\"50%\" align=\"right\"><font "
-                                      "face=\"Tahoma\"><b>Description</b></font></td>\r\n"
-                                      "    <td width=\"50%\">"};
-constexpr Fixed HeadingRow{"</td>\r\n"
-                           "  </tr>\r\n"
-                           "</table>\r\n"
-                           "<p></p>\r\n"
-                           "<table border=\"1\" width=\"100%\">\r\n"
-                           "  <tr>\r\n"
-                           "    <td width=\"05%\">Order</td>\r\n"
-                           "    <td width=\"15%\">Field name</td>\r\n"
-                           "    <td width=\"15%\">Data type</td>\r\n"
-                           "    <td width=\"10%\">Size</td>\r\n"
-                           "    <td width=\"10%\">Decimals</td>\r\n"
-                           "    <td width=\"45%\">Description</td>\r\n"
-                           "  </tr>\r\n"};
-constexpr Fixed RowStart{"  <tr>\r\n"
-                         "    <td width=\"05%\" align=\"center\">"};
-constexpr Fixed BeforeNameCell{"</td>\r\n"
-                               "    <td width=\"15%\">"};
-constexpr Fixed BeforeTypeCell{"</td>\r\n"
-                               "    <td width=\"15%\">"};
-constexpr Fixed BeforeSizeCell{"</td>\r\n"
-                               "    <td width=\"10%\" align=\"right\">"};
-constexpr Fixed BeforeDecimalsCell{"</td>\r\n"
-                                   "    <td width=\"10%\" align=\"right\">"};
-constexpr Fixed BeforeFieldDescriptionCell{"</td>\r\n"
-                                           "    <td width=\"45%\">"};
-constexpr Fixed RowEnd{"</td>\r\n"
-                       "  </tr>\r\n"};
-constexpr Fixed ClosingStart{"</table>\r\n"
-                             "<p>Size of the registration : "};
-constexpr Fixed ClosingEnd{"</p>\r\n"
-                           "<hr>\r\n"
-                           "</body>\r\n"
-                           "</html>"};
-constexpr std::string_view LineEnd = "\r\n";
+// The page as the renderer writes it. A page starts where its first run stands; the charset
+// line is there on pages of today's tabledoc.
+constexpr std::string_view PageStart = pagetext::PageStart;
+constexpr std::string_view CharsetLine = pagetext::CharsetLine;
+constexpr Fixed TitleStart{pagetext::TitleStart};
+constexpr std::string_view TitleEnd = pagetext::TitleEnd;
+constexpr Fixed BeforePathCell{pagetext::BeforePathCell};
+constexpr Fixed BeforeAliasCell{pagetext::BeforeAliasCell};
+constexpr Fixed BeforeDescriptionCell{pagetext::BeforeDescriptionCell};
+constexpr Fixed HeadingRow{pagetext::HeadingRow};
+constexpr Fixed RowStart{pagetext::RowStart};
+constexpr Fixed BeforeNameCell{pagetext::BeforeNameCell};
+constexpr Fixed BeforeTypeCell{pagetext::BeforeTypeCell};
+constexpr Fixed BeforeSizeCell{pagetext::BeforeSizeCell};
+constexpr Fixed BeforeDecimalsCell{pagetext::BeforeDecimalsCell};
+constexpr Fixed BeforeFieldDescriptionCell{pagetext::BeforeFieldDescriptionCell};
+constexpr Fixed RowEnd{pagetext::RowEnd};
+constexpr Fixed ClosingStart{pagetext::ClosingStart};
+constexpr Fixed ClosingEnd{pagetext::ClosingEnd};
+constexpr std::string_view LineEnd = pagetext::LineEnd;
 // The same start with bare LF line ends: a page after a line-end conversion, named as such.
 constexpr std::string_view PageStartLf = "<html>\n  <head>\n";
 

@@ -1,6 +1,7 @@
 #include "Page.h"
 
 #include "Document.h"
+#include "PageText.h"
 #include "TextHelpers.h"
 
 #include <array>
@@ -77,90 +78,54 @@ std::uint32_t recordSize(const Page& page)
 std::string renderOpening(std::string_view path, std::string_view alias,
                           std::string_view description)
 {
+    using namespace pagetext;
     const std::string shown = EscapeHtml(path);
     std::string text;
     text.reserve(1500 + 2 * shown.size() + alias.size() + description.size());
-    text += "<html>\r\n"
-            "  <head>\r\n"
-            "    <meta charset=\"utf-8\">\r\n"
-            "    <title>Table: ";
+    text += PageStart;
+    text += CharsetLine;
+    text += TitleStart;
     text += shown;
-    text += "</title>\r\n"
-            "  </head>\r\n"
-            "<body bgcolor=\"#C0C0C0\">\r\n"
-            "<font face=\"tahoma\">\r\n"
-            "<table border=\"1\" width=\"100%\">\r\n"
-            "  <tr>\r\n"
-            "    <td width=\"50%\" align=\"right\"><font face=\"Tahoma\"><b>Name of the "
-            "table</b></font></td>\r\n"
-            "    <td width=\"50%\">";
+    text += TitleEnd;
+    text += BeforePathCell;
     text += shown;
-    text +=
-        "</td>\r\n"
-        "  </tr>\r\n"
-        "  <tr>\r\n"
-        "    <td width=\"50%\" align=\"right\"><font face=\"Tahoma\"><b>Alias</b></font></td>\r\n"
-        "    <td width=\"50%\">";
+    text += BeforeAliasCell;
     text += alias;
-    text += "</td>\r\n"
-            "  </tr>\r\n"
-            "  <tr>\r\n"
-            "    <td width=\"50%\" align=\"right\"><font "
-            "face=\"Tahoma\"><b>Description</b></font></td>\r\n"
-            "    <td width=\"50%\">";
+    text += BeforeDescriptionCell;
     text += description;
-    text += "</td>\r\n"
-            "  </tr>\r\n"
-            "</table>\r\n"
-            "<p></p>\r\n"
-            "<table border=\"1\" width=\"100%\">\r\n"
-            "  <tr>\r\n"
-            "    <td width=\"05%\">Order</td>\r\n"
-            "    <td width=\"15%\">Field name</td>\r\n"
-            "    <td width=\"15%\">Data type</td>\r\n"
-            "    <td width=\"10%\">Size</td>\r\n"
-            "    <td width=\"10%\">Decimals</td>\r\n"
-            "    <td width=\"45%\">Description</td>\r\n"
-            "  </tr>\r\n";
+    text += HeadingRow;
     return text;
 }
 
 std::string renderRow(const PageField& field)
 {
+    using namespace pagetext;
     std::string row;
     row.reserve(300 + field.name.size() + field.description.size());
-    row += "  <tr>\r\n"
-           "    <td width=\"05%\" align=\"center\">";
+    row += RowStart;
     row += orderCell(field);
-    row += "</td>\r\n"
-           "    <td width=\"15%\">";
+    row += BeforeNameCell;
     row += EscapeHtml(field.name);
-    row += "</td>\r\n"
-           "    <td width=\"15%\">";
+    row += BeforeTypeCell;
     row += TypeLabel(field.type);
-    row += "</td>\r\n"
-           "    <td width=\"10%\" align=\"right\">";
+    row += BeforeSizeCell;
     row += sizeCell(field);
-    row += "</td>\r\n"
-           "    <td width=\"10%\" align=\"right\">";
+    row += BeforeDecimalsCell;
     row += decimalsCell(field);
-    row += "</td>\r\n"
-           "    <td width=\"45%\">";
+    row += BeforeFieldDescriptionCell;
     row += field.description;
-    row += "</td>\r\n"
-           "  </tr>\r\n";
+    row += RowEnd;
     return row;
 }
 
 std::string renderClosing(std::uint32_t recordSize)
 {
-    return "</table>\r\n"
-           "<p>Size of the registration : " +
-           ZeroPad(static_cast<std::int32_t>(recordSize), 10) +
-           "</p>\r\n"
-           "<hr>\r\n"
-           "</body>\r\n"
-           "</html>\r\n";
+    using namespace pagetext;
+    std::string text(ClosingStart);
+    text += ZeroPad(static_cast<std::int32_t>(recordSize), 10);
+    text += ClosingEnd;
+    text += LineEnd;
+    return text;
 }
 
 std::string renderPage(const Page& page)
