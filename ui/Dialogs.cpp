@@ -83,6 +83,18 @@ private:
     QPointer<QProgressDialog> m_dialog;
 };
 
+SaveChoice saveChoiceOf(int button)
+{
+    switch (button) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& text,
@@ -260,26 +272,12 @@ std::optional<std::string> ModalDialogs::askPassword(QWidget* parent, const QStr
 
 SaveChoice ModalDialogs::askSaveChanges(QWidget* parent)
 {
-    switch (makeSaveChangesBox(parent)->exec()) {
-    case QMessageBox::Save:
-        return SaveChoice::Save;
-    case QMessageBox::Discard:
-        return SaveChoice::Discard;
-    default:
-        return SaveChoice::Cancel;
-    }
+    return saveChoiceOf(makeSaveChangesBox(parent)->exec());
 }
 
 SaveChoice ModalDialogs::askSaveBeforeLoad(QWidget* parent)
 {
-    switch (makeSaveBeforeLoadBox(parent)->exec()) {
-    case QMessageBox::Save:
-        return SaveChoice::Save;
-    case QMessageBox::Discard:
-        return SaveChoice::Discard;
-    default:
-        return SaveChoice::Cancel;
-    }
+    return saveChoiceOf(makeSaveBeforeLoadBox(parent)->exec());
 }
 
 bool ModalDialogs::confirmUpdate(QWidget* parent, const QString& question, const QString& summary,
