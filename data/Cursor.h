@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tabledoc::data {
@@ -77,9 +78,11 @@ void writeFieldDescs(const TableDescription& description, std::span<FLDDesc> des
 class DescribedCursor : public Cursor
 {
 public:
-    explicit DescribedCursor(TableDescription description) : m_description(std::move(description))
-    {
-    }
+    /// The description is made in place by make: moving one costs more than a small table's
+    /// whole reading.
+    template <typename Make>
+    requires std::is_invocable_r_v<TableDescription, Make>
+    explicit DescribedCursor(Make make) : m_description(make()) {}
     DBIResult cursorProps(CURProps& props) const override;
     DBIResult fieldDescs(std::span<FLDDesc> descs) const override;
     DBIResult tableFacts(TableFacts& facts) const override;

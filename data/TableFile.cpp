@@ -97,14 +97,22 @@ Evidence evidenceFor(FormatHint hint)
 
 } // namespace
 
-FormatHint formatHintFor(const std::string& path)
+namespace {
+
+FormatHint hintForExtension(std::string_view upper)
 {
-    const std::string ext = upperExtension(path);
-    if (ext == "DBF")
+    if (upper == "DBF")
         return FormatHint::Dbase;
-    if (ext == "DB")
+    if (upper == "DB")
         return FormatHint::Paradox;
     return FormatHint::None;
+}
+
+} // namespace
+
+FormatHint formatHintFor(const std::string& path)
+{
+    return hintForExtension(upperExtension(path));
 }
 
 namespace {
@@ -144,11 +152,12 @@ TableDescription describeBytes(std::span<const std::uint8_t> header, std::uint64
 
 TableDescription describeFile(const std::string& path, Descriptors descriptors)
 {
-    const FormatHint hint = formatHintFor(path);
+    const std::string extension = upperExtension(path);
+    const FormatHint hint = hintForExtension(extension);
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     const OpenedFile file = openTable(fd, path);
-    if (const auto companion = companionKind(upperExtension(path)))
-        fail(companionStatus(*companion), path, companionRefusal(*companion, upperExtension(path)));
+    if (const auto companion = companionKind(extension))
+        fail(companionStatus(*companion), path, companionRefusal(*companion, extension));
 
     // Left uninitialised: every byte used is one read from the file.
     std::uint8_t first[FirstReadBytes];
@@ -191,7 +200,9 @@ TableFacts describeTableFacts(const std::string& path)
 
 std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords)
 {
-    TableDescription description = describeFile(path, Descriptors::Stored);
+    auto cursor =
+        std::make_unique<DescribedCursor>([&] { return describeFile(path, Descriptors::Stored); });
+    const TableDescription& description = cursor->description();
     if (description.passwordChecksum != 0) {
         // The table's own code page first; passwords typed on Windows were ANSI.
         const unsigned codePages[] = {description.props.iCodePage, 1252U};
@@ -200,7 +211,7 @@ std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* p
             fail(Status::PasswordCancelled, path,
                  "the table is protected and no valid password was given");
     }
-    return std::make_unique<DescribedCursor>(std::move(description));
+    return cursor;
 }
 
 } // namespace tabledoc::data
