@@ -380,7 +380,10 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
     // Each field is written in place: one built aside and copied in is read back before its
     // stores have landed.
     description.storedFields.reserve(fixed.fieldCount);
-    NameWriter names(description.names, fixed.headerSize - fixed.namesStart);
+    // The names never take more than their longest each, however large the header.
+    NameWriter names(description.names,
+                     std::min(fixed.headerSize - fixed.namesStart,
+                              fixed.fieldCount * (paradox::MaxFieldNameBytes + 1)));
     bool blobs = false;
     std::size_t recordOffset = 0;
     std::size_t nameAt = fixed.namesStart;
