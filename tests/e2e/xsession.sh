@@ -45,7 +45,9 @@ xs_start() {
     : >"$XAUTHORITY"
     xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
 
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -auth "$XAUTHORITY" \
+    # -noreset: otherwise the server resets when its last client leaves, as the probe below
+    # does, and refuses the next client for that moment.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset -auth "$XAUTHORITY" \
         3>"$XS_DIR/display" >"$XS_DIR/logs/xvfb.log" 2>&1 &
     XS_XVFB_PID=$!
     end=$((SECONDS + XS_TIMEOUT))
