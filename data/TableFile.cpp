@@ -95,10 +95,6 @@ Evidence evidenceFor(FormatHint hint)
     return hint == FormatHint::None ? Evidence::Strict : Evidence::Tolerant;
 }
 
-} // namespace
-
-namespace {
-
 FormatHint hintForExtension(std::string_view upper)
 {
     if (upper == "DBF")
