@@ -106,19 +106,24 @@ const SingleBytePage* singleBytePage(unsigned codePage)
 }
 
 // The UTF-8 form of each upper byte of each single-byte page, worked out by the compiler.
+// Each byte of a single-byte page as UTF-8, the ASCII half as itself: one entry a byte, so
+// that a name is decoded without a branch per byte. The length comes last, so that an
+// entry is written whole and the next one overwrites what is past its bytes.
 struct Utf8Char
 {
-    std::uint8_t length;
     char bytes[3];
+    std::uint8_t length;
 };
-using Utf8Page = std::array<Utf8Char, 128>;
+using Utf8Page = std::array<Utf8Char, 256>;
 
 constexpr auto Utf8Pages = [] {
     std::array<Utf8Page, std::size(SingleBytePages)> pages{};
-    for (std::size_t p = 0; p < pages.size(); ++p)
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        for (std::size_t b = 0; b < 128; ++b)
+            pages[p][b] = {{static_cast<char>(b), 0, 0}, 1};
         for (std::size_t i = 0; i < 128; ++i) {
             const unsigned point = SingleBytePages[p].high[i];
-            Utf8Char& c = pages[p][i];
+            Utf8Char& c = pages[p][128 + i];
             if (point < 0x800) {
                 c.length = 2;
                 c.bytes[0] = static_cast<char>(0xC0U | (point >> 6U));
@@ -130,6 +135,7 @@ constexpr auto Utf8Pages = [] {
                 c.bytes[2] = static_cast<char>(0x80U | (point & 0x3FU));
             }
         }
+    }
     return pages;
 }();
 
@@ -296,15 +302,9 @@ bool putPoint(Sink& sink, char32_t point)
 template <typename Sink>
 void decodeSingleByte(std::span<const std::uint8_t> bytes, const Utf8Page& page, Sink& sink)
 {
-    for (const std::uint8_t b : bytes) {
-        if (b < 0x80) {
-            const char c = static_cast<char>(b);
-            if (!sink.put(&c, 1))
-                return;
-        } else if (const Utf8Char& c = page[b - 0x80U]; !sink.put(c.bytes, c.length)) {
+    for (const std::uint8_t b : bytes)
+        if (const Utf8Char& c = page[b]; !sink.put(c.bytes, c.length))
             return;
-        }
-    }
 }
 
 template <typename Sink>
@@ -495,6 +495,18 @@ std::size_t NameDecoder::decodeInto(std::span<const std::uint8_t> bytes, char* i
 {
     if (capacity == 0)
         return 0;
+    // A single-byte page's name that fits even if every byte takes three: no check per byte.
+    if (static_cast<Method>(m_method) == Method::SingleByte && bytes.size() * 3 + 1 < capacity) {
+        const Utf8Page& page = Utf8Pages[m_index];
+        std::size_t used = 0;
+        for (const std::uint8_t b : bytes) {
+            const Utf8Char& c = page[b];
+            std::memcpy(into + used, &c, sizeof c);
+            used += c.length;
+        }
+        into[used] = '\0';
+        return used;
+    }
     if (isAscii(bytes)) {
         // Names are short: a plain loop beats a call to memcpy.
         const std::size_t n = std::min(bytes.size(), capacity - 1);
@@ -502,24 +514,6 @@ std::size_t NameDecoder::decodeInto(std::span<const std::uint8_t> bytes, char* i
             into[i] = static_cast<char>(bytes[i]);
         into[n] = '\0';
         return n;
-    }
-    // A single-byte page's name that fits even if every byte takes three: no check per byte.
-    if (static_cast<Method>(m_method) == Method::SingleByte && bytes.size() * 3 < capacity) {
-        const Utf8Page& page = Utf8Pages[m_index];
-        std::size_t used = 0;
-        for (const std::uint8_t b : bytes) {
-            if (b < 0x80) {
-                into[used++] = static_cast<char>(b);
-                continue;
-            }
-            const Utf8Char& c = page[b - 0x80U];
-            into[used] = c.bytes[0];
-            into[used + 1] = c.bytes[1];
-            into[used + 2] = c.bytes[2];
-            used += c.length;
-        }
-        into[used] = '\0';
-        return used;
     }
     SlotSink sink(into, capacity);
     decode(bytes, sink);

@@ -26,9 +26,12 @@ public:
 };
 
 /// One field as the header stores it, kept compact so that opening a table pays next to
-/// nothing for its facts: DbiGetTableFacts turns these into FieldFacts.
+/// nothing for its facts: DbiGetTableFacts turns these into FieldFacts. The readers set every
+/// member of every field, which is left unset when made: a table's fields are written once.
 struct StoredField
 {
+    StoredField() noexcept {}
+
     enum Flags : std::uint8_t
     {
         Nullable = 0x01,
@@ -37,17 +40,19 @@ struct StoredField
         Autoincrement = 0x08,
         Key = 0x10,
     };
-    const std::string_view* typeName = nullptr; ///< in the format's type table: "Numeric"
-    std::uint32_t offset = 0;                   ///< FieldFacts::offset
-    std::uint32_t size = 0;                     ///< FieldFacts::size
-    std::uint16_t nativeCode = 0;               ///< the dBase letter or the Paradox code
-    std::uint16_t logicalType = 0;              ///< FLDDesc::iFldType
-    std::uint16_t decimals = 0;                 ///< FLDDesc::iUnits2
-    std::uint16_t number = 0;                   ///< FLDDesc::iFldNum; 0 for a hidden system column
-    std::uint8_t flags = 0;
-    char letter = 0;          ///< 'N', '#'; 0 for a code no one writes as a letter
-    std::uint32_t nameAt = 0; ///< the decoded name in TableDescription::names
-    std::uint16_t nameLength = 0;
+    const std::string_view* typeName; ///< in the format's type table: "Numeric"
+    std::uint32_t offset;             ///< FieldFacts::offset
+    std::uint32_t size;               ///< FieldFacts::size
+    std::uint16_t nativeCode;         ///< the dBase letter or the Paradox code
+    std::uint16_t logicalType;        ///< FLDDesc::iFldType
+    std::uint16_t decimals;           ///< FLDDesc::iUnits2
+    std::uint16_t number;             ///< FLDDesc::iFldNum; 0 for a hidden system column
+    std::uint8_t flags;
+    char letter; ///< 'N', '#'; 0 for a code no one writes as a letter
+    /// Where the name starts: in TableDescription::header, or in names when it was decoded.
+    std::uint32_t nameAt;
+    std::uint16_t nameLength;
+    bool nameDecoded;
 };
 
 /// Everything the engine learns from a table's header.
@@ -63,10 +68,22 @@ struct TableDescription
     /// What the header says beside the fields; tableFactsOf adds the code page's name.
     TableFacts facts;
     std::vector<StoredField> storedFields; ///< every field of the header, in its order
-    std::string names;                     ///< their names in UTF-8, one after the other
-    const char* memoExtension = nullptr;   ///< "DBT", "FPT", "SMT", "MB" when one is needed
-    const char* indexExtension = nullptr;  ///< "MDX", "CDX", "PX" when one is announced
+    /// The header bytes up to the end of the names, and 8 more: a plain ASCII name is read
+    /// from where it is stored, eight bytes at a time.
+    std::shared_ptr<const std::uint8_t[]> header;
+    std::string names; ///< the names that needed decoding, in UTF-8, one after the other
+    const char* memoExtension = nullptr;  ///< "DBT", "FPT", "SMT", "MB" when one is needed
+    const char* indexExtension = nullptr; ///< "MDX", "CDX", "PX" when one is announced
 };
+
+/// The name of a stored field: its bytes, nameLength of them, are followed by at least 8 that
+/// may be read.
+inline const char* nameOf(const TableDescription& description, const StoredField& field)
+{
+    return field.nameDecoded
+               ? description.names.data() + field.nameAt
+               : reinterpret_cast<const char*>(description.header.get()) + field.nameAt;
+}
 
 /// The facts of a described table, with every field and the companion files looked for.
 TableFacts tableFactsOf(const TableDescription& description);

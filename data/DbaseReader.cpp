@@ -203,20 +203,67 @@ constexpr DbaseType FoxProDouble{'B',  "Double", fldFLOAT, DecimalsRule::Scale, 
 constexpr DbaseType UnknownType{
     0, "Unknown", fldUNKNOWN, DecimalsRule::Ignored, SizeRule::Length, false};
 
-constexpr auto DbaseTypeIndex = [] {
-    std::array<std::uint8_t, 256> index{};
-    index.fill(0xFF);
-    for (std::size_t i = 0; i < std::size(DbaseTypes); ++i)
-        index[DbaseTypes[i].letter] = static_cast<std::uint8_t>(i);
-    return index;
+constexpr auto DbaseTypeFor = [] {
+    std::array<const DbaseType*, 256> types{};
+    types.fill(&UnknownType);
+    for (const DbaseType& type : DbaseTypes)
+        types[type.letter] = &type;
+    return types;
 }();
+
+template <bool VisualFoxPro>
+const DbaseType& dbaseType(std::uint8_t letter, std::uint8_t length)
+{
+    if (letter == 'B' && (VisualFoxPro || length == 8))
+        return FoxProDouble;
+    return *DbaseTypeFor[letter];
+}
+
+// What the walk over the fields needs of a type, by letter, in one entry: looked up through
+// a pointer, each field waited for two loads in a row.
+struct TypeEntry
+{
+    const std::string_view* name;
+    std::uint16_t logical;
+    std::uint8_t decimalsMask; // 0xFF where the decimals byte means decimals
+    std::uint8_t highByteMask; // 0xFF where a C length may carry a high byte
+    bool memo;
+    char letter; // as StoredField::letter keeps it
+    std::uint8_t flags;
+};
+
+constexpr TypeEntry entryFor(const DbaseType& type, std::uint8_t letter)
+{
+    return {&type.name,
+            static_cast<std::uint16_t>(type.logical),
+            static_cast<std::uint8_t>(type.decimals == DecimalsRule::Scale ? 0xFF : 0),
+            static_cast<std::uint8_t>(type.size == SizeRule::LengthAndHighByte ? 0xFF : 0),
+            type.memo,
+            letter > 0x20 && letter < 0x7F ? static_cast<char>(letter) : '\0',
+            static_cast<std::uint8_t>(letter == '+' ? StoredField::Autoincrement : 0)};
+}
+
+constexpr auto TypeEntries = [] {
+    std::array<TypeEntry, 256> entries{};
+    for (std::size_t letter = 0; letter < entries.size(); ++letter)
+        entries[letter] = entryFor(*DbaseTypeFor[letter], static_cast<std::uint8_t>(letter));
+    return entries;
+}();
+
+constexpr TypeEntry FoxProDoubleEntry = entryFor(FoxProDouble, 'B');
+
+template <bool VisualFoxPro>
+const TypeEntry& typeEntry(std::uint8_t letter, std::uint8_t length)
+{
+    if (letter == 'B' && (VisualFoxPro || length == 8))
+        return FoxProDoubleEntry;
+    return TypeEntries[letter];
+}
 
 const DbaseType& dbaseType(std::uint8_t letter, std::uint8_t length, const Dialect& dialect)
 {
-    if (letter == 'B' && (dialect.visualFoxPro || length == 8))
-        return FoxProDouble;
-    const std::uint8_t i = DbaseTypeIndex[letter];
-    return i == 0xFF ? UnknownType : DbaseTypes[i];
+    return dialect.visualFoxPro ? dbaseType<true>(letter, length)
+                                : dbaseType<false>(letter, length);
 }
 
 // dBase II (version byte 0x02): record length at 6, then up to 32 descriptors of 16 bytes
@@ -374,10 +421,11 @@ DescriptorList findDescriptors(const HeaderBytes& header, const FixedHeader& fix
                                const Layout& layout)
 {
     const std::size_t end = std::min(fixed.headerLength, fixed.available);
+    const std::uint8_t* bytes = header.bytes(0, end).data();
     std::size_t count = 0;
     std::size_t off = layout.fixedHeaderSize;
     for (; off < end; off += layout.descriptorSize, ++count) {
-        if (header.u8(off) == Terminator)
+        if (bytes[off] == Terminator)
             return {count, off, off};
         if (end - off < layout.descriptorSize)
             break;
@@ -420,53 +468,172 @@ std::uint8_t flagsAt(const std::uint8_t* d)
     return 0;
 }
 
-template <const Layout& L>
-Sizes checkSizes(const HeaderBytes& header, const FixedHeader& fixed, const DescriptorList& list,
-                 const Dialect& dialect)
+// What one walk over the descriptors learns. Faults are only noted, so that the sizes, which
+// say most about a damaged list, are judged first, and the walk stays short.
+struct Walk
 {
-    const std::string& path = header.path();
-    const std::uint8_t* all = descriptorBytes(header, L, list);
-    std::size_t plainSum = 1;
+    std::size_t plainSum = 1; // the deletion flag
     std::size_t extendedSum = 1;
     std::size_t visible = 0;
-    std::size_t firstTooMany = 0;
-    // Fields without bytes: with any length, and with none even where a high byte is read.
-    constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
-    std::size_t firstEmpty = None;
-    std::size_t firstEmptyExtended = None;
-    for (std::size_t i = 0; i < list.count; ++i) {
+    bool needsMemo = false;
+    bool anyEmpty = false;   // a field of length 0
+    bool anyBadName = false; // a name that is empty or holds a control character
+};
+
+// The fields, in one walk: their sizes summed for the cross-checks and each field written
+// where it stays, a plain name left where the header keeps it. Sizes are the plain lengths
+// until the record length has told whether C lengths carry a high byte (see widenLengths).
+// Kept out of line: inlined into the reader, its counters lived on the stack.
+template <const Layout& L, bool VisualFoxPro>
+[[gnu::noinline]] Walk readFields(const HeaderBytes& header, const DescriptorList& list,
+                                  const NameDecoder& decoder, TableDescription& description)
+{
+    const std::uint8_t* all = descriptorBytes(header, L, list);
+    const std::size_t count = list.count;
+    description.storedFields.resize(count);
+    StoredField* out = description.storedFields.data();
+    NameWriter names(description.names, count * L.nameSize);
+    std::size_t plainSum = 1;
+    std::size_t extendedSum = 1;
+    std::uint16_t reported = 0;
+    std::uint32_t recordOffset = 1; // after the deletion flag
+    bool needsMemo = false;
+    bool anyEmpty = false;
+    bool anyBadName = false;
+    for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* d = all + i * L.descriptorSize;
+        const std::uint8_t letter = d[L.typeOffset];
         const std::uint8_t length = d[L.lengthOffset];
-        const std::uint8_t decimals = d[L.decimalsOffset];
+        const std::uint8_t decimalsByte = d[L.decimalsOffset];
+        const TypeEntry& type = typeEntry<VisualFoxPro>(letter, length);
         plainSum += length;
-        extendedSum += length;
-        const bool highByte =
-            dbaseType(d[L.typeOffset], length, dialect).size == SizeRule::LengthAndHighByte;
-        if (highByte)
-            extendedSum += BytesPerUnitOfDecimals * decimals;
-        if (length == 0 && firstEmpty == None)
-            firstEmpty = i;
-        if (length == 0 && !(highByte && decimals != 0) && firstEmptyExtended == None)
-            firstEmptyExtended = i;
-        const bool hidden = dialect.visualFoxPro && (flagsAt<L>(d) & SystemColumnFlag) != 0;
-        if (!hidden && ++visible == dialect.maxFields + 1)
-            firstTooMany = L.fixedHeaderSize + i * L.descriptorSize;
+        extendedSum += length + BytesPerUnitOfDecimals * (decimalsByte & type.highByteMask);
+        anyEmpty |= length == 0;
+        needsMemo |= type.memo;
+
+        StoredField& stored = out[i];
+        stored.typeName = type.name;
+        stored.letter = type.letter;
+        stored.offset = recordOffset;
+        stored.size = length;
+        stored.nativeCode = letter;
+        stored.logicalType = type.logical;
+        stored.decimals = decimalsByte & type.decimalsMask;
+        std::uint8_t flags = type.flags;
+        bool hidden = false;
+        if constexpr (VisualFoxPro) {
+            const std::uint8_t stated = flagsAt<L>(d);
+            hidden = (stated & SystemColumnFlag) != 0;
+            if ((stated & NullableFlag) != 0)
+                flags |= StoredField::Nullable;
+            if ((stated & BinaryFlag) != 0)
+                flags |= StoredField::Binary;
+            if ((stated & AutoincrementFlag) != 0 && letter == 'I')
+                flags |= StoredField::Autoincrement;
+            if (hidden)
+                flags |= StoredField::System;
+        }
+        stored.flags = flags;
+        stored.number = hidden ? 0 : ++reported;
+        recordOffset += length;
+
+        const std::size_t at = L.fixedHeaderSize + i * L.descriptorSize;
+        if (const auto plain = plainNameLength<L.nameSize>(d); plain && *plain > 0) [[likely]] {
+            stored.nameAt = static_cast<std::uint32_t>(at);
+            stored.nameLength = static_cast<std::uint16_t>(*plain);
+            stored.nameDecoded = false;
+            continue;
+        }
+        const ScannedName name = scanNameSlot<L.nameSize>(d, true);
+        if (name.bytes.empty() || name.hasControl()) {
+            anyBadName = true;
+            stored.nameAt = 0;
+            stored.nameLength = 0;
+            stored.nameDecoded = false;
+            continue;
+        }
+        names.write(decoder, name, at, stored);
     }
-    if (visible > dialect.maxFields)
-        failAt(Status::DamagedHeader, path, firstTooMany,
-               "the header lists " + number(visible) + " fields, more than the " +
+    description.props.iFields = reported;
+    return {plainSum, extendedSum, reported, needsMemo, anyEmpty, anyBadName};
+}
+
+Walk readFields(const HeaderBytes& header, const DescriptorList& list, const Dialect& dialect,
+                const NameDecoder& decoder, TableDescription& description)
+{
+    if (dialect.layout == &Level7Layout)
+        return readFields<Level7Layout, false>(header, list, decoder, description);
+    if (dialect.visualFoxPro)
+        return readFields<ThirtyTwoByteLayout, true>(header, list, decoder, description);
+    return readFields<ThirtyTwoByteLayout, false>(header, list, decoder, description);
+}
+
+// Where the record length shows that C lengths carry a high byte, the sizes and offsets the
+// walk took from the plain lengths are widened.
+void widenLengths(const HeaderBytes& header, const DescriptorList& list, const Dialect& dialect,
+                  TableDescription& description)
+{
+    const Layout& layout = *dialect.layout;
+    const std::uint8_t* all = descriptorBytes(header, layout, list);
+    std::uint32_t recordOffset = 1;
+    for (std::size_t i = 0; i < list.count; ++i) {
+        const std::uint8_t* d = all + i * layout.descriptorSize;
+        StoredField& stored = description.storedFields[i];
+        if (dbaseType(d[layout.typeOffset], d[layout.lengthOffset], dialect).size ==
+            SizeRule::LengthAndHighByte)
+            stored.size +=
+                static_cast<std::uint32_t>(BytesPerUnitOfDecimals * d[layout.decimalsOffset]);
+        stored.offset = recordOffset;
+        recordOffset += stored.size;
+    }
+}
+
+// The first field without bytes; with extended lengths, the first without them even where
+// the high byte is read.
+std::optional<std::size_t> firstEmptyField(const HeaderBytes& header, const DescriptorList& list,
+                                           const Dialect& dialect, bool extended)
+{
+    const Layout& layout = *dialect.layout;
+    const std::uint8_t* all = descriptorBytes(header, layout, list);
+    for (std::size_t i = 0; i < list.count; ++i) {
+        const std::uint8_t* d = all + i * layout.descriptorSize;
+        const std::uint8_t length = d[layout.lengthOffset];
+        const bool highByte =
+            dbaseType(d[layout.typeOffset], length, dialect).size == SizeRule::LengthAndHighByte;
+        if (length == 0 && !(extended && highByte && d[layout.decimalsOffset] != 0))
+            return i;
+    }
+    return std::nullopt;
+}
+
+Sizes checkSizes(const HeaderBytes& header, const FixedHeader& fixed, const DescriptorList& list,
+                 const Dialect& dialect, const Walk& walk, const TableDescription& description)
+{
+    const std::string& path = header.path();
+    const Layout& layout = *dialect.layout;
+    if (walk.visible > dialect.maxFields) {
+        const auto& fields = description.storedFields;
+        const auto beyond = std::find_if(fields.begin(), fields.end(), [&](const StoredField& f) {
+            return f.number == dialect.maxFields + 1;
+        });
+        const auto field = static_cast<std::size_t>(beyond - fields.begin());
+        failAt(Status::DamagedHeader, path, layout.fixedHeaderSize + field * layout.descriptorSize,
+               "the header lists " + number(walk.visible) + " fields, more than the " +
                    number(dialect.maxFields) + " a " + dialect.name + " table can have");
+    }
 
     // Clipper, FoxPro and Harbour keep the high byte of a long C field's length in its
     // decimals byte, but other writers put a display hint there: only the record length can
     // tell which.
-    const bool extended = plainSum != fixed.recordLength && extendedSum == fixed.recordLength;
-    const std::size_t sum = extended ? extendedSum : plainSum;
+    const bool extended =
+        walk.plainSum != fixed.recordLength && walk.extendedSum == fixed.recordLength;
+    const std::size_t sum = extended ? walk.extendedSum : walk.plainSum;
     // A field without bytes is what a stray byte in place of the terminator leaves.
-    if (const std::size_t empty = extended ? firstEmptyExtended : firstEmpty; empty != None)
-        failAt(Status::DamagedHeader, path,
-               L.fixedHeaderSize + empty * L.descriptorSize + L.lengthOffset,
-               "field " + number(empty + 1) + " has the length 0");
+    if (walk.anyEmpty)
+        if (const auto empty = firstEmptyField(header, list, dialect, extended))
+            failAt(Status::DamagedHeader, path,
+                   layout.fixedHeaderSize + *empty * layout.descriptorSize + layout.lengthOffset,
+                   "field " + number(*empty + 1) + " has the length 0");
     if (!list.terminatorAt && sum != fixed.recordLength)
         failAt(Status::DamagedHeader, path, list.end,
                "no terminator (0x0D) ends the field descriptors, and the " + number(list.count) +
@@ -477,7 +644,24 @@ Sizes checkSizes(const HeaderBytes& header, const FixedHeader& fixed, const Desc
         failAt(Status::DamagedHeader, path, RecordLengthOffset,
                "the fields add up to " + number(sum) + " bytes per record, more than the " +
                    number(fixed.recordLength) + " the header says a record holds");
-    return {extended, sum, visible};
+    return {extended, sum, walk.visible};
+}
+
+[[noreturn]] void failOnName(const HeaderBytes& header, const DescriptorList& list,
+                             const Layout& layout)
+{
+    for (std::size_t field = 0; field < list.count; ++field) {
+        const std::size_t at = layout.fixedHeaderSize + field * layout.descriptorSize;
+        const ScannedName name = scanName(header.bytes(at, layout.nameSize), true);
+        if (name.bytes.empty())
+            failAt(Status::DamagedHeader, header.path(), at,
+                   "field " + number(field + 1) + " has no name");
+        if (const auto control = controlCharacterIn(name.bytes))
+            failAt(Status::DamagedHeader, header.path(), at,
+                   "the name of field " + number(field + 1) + " holds the control character " +
+                       hexByte(*control));
+    }
+    failAt(Status::DamagedHeader, header.path(), layout.fixedHeaderSize, "a field name is damaged");
 }
 
 // What a file of another name must show before it is taken for a table: every one of these
@@ -510,70 +694,6 @@ void checkEvidence(const HeaderBytes& header, const FixedHeader& fixed, const De
         if (type <= 0x20 || type >= 0x7F)
             refuse("field " + number(i + 1) + " has no type letter");
     }
-}
-
-// Returns whether a field needs the memo file.
-template <const Layout& L>
-bool readFields(const HeaderBytes& header, const DescriptorList& list, const Sizes& sizes,
-                const Dialect& dialect, const NameDecoder& decoder, TableDescription& description)
-{
-    const std::string& path = header.path();
-    const std::uint8_t* all = descriptorBytes(header, L, list);
-    bool needsMemo = false;
-    // Each field made where it is written: filling the list first is a pass of its own.
-    description.storedFields.reserve(list.count);
-    NameWriter names(description.names, list.count * L.nameSize);
-    std::uint16_t reported = 0;
-    std::uint32_t recordOffset = 1; // after the deletion flag
-    for (std::size_t i = 0; i < list.count; ++i) {
-        const std::uint8_t* d = all + i * L.descriptorSize;
-        const std::size_t at = L.fixedHeaderSize + i * L.descriptorSize;
-        const ScannedName name =
-            scanNameSlot(std::span<const std::uint8_t>(d, L.descriptorSize), L.nameSize, true);
-        if (name.bytes.empty())
-            failAt(Status::DamagedHeader, path, at, "field " + number(i + 1) + " has no name");
-        if (name.hasControl())
-            failAt(Status::DamagedHeader, path, at,
-                   "the name of field " + number(i + 1) + " holds the control character " +
-                       hexByte(*controlCharacterIn(name.bytes)));
-        const std::uint8_t letter = d[L.typeOffset];
-        const std::uint8_t length = d[L.lengthOffset];
-        const std::uint8_t decimalsByte = d[L.decimalsOffset];
-        const std::uint8_t flags = flagsAt<L>(d);
-        const DbaseType& type = dbaseType(letter, length, dialect);
-        std::uint32_t bytes = length;
-        if (sizes.extended && type.size == SizeRule::LengthAndHighByte)
-            bytes += static_cast<std::uint32_t>(BytesPerUnitOfDecimals * decimalsByte);
-
-        StoredField& stored = description.storedFields.emplace_back();
-        stored.typeName = &type.name;
-        stored.letter = letter > 0x20 && letter < 0x7F ? static_cast<char>(letter) : '\0';
-        stored.offset = recordOffset;
-        stored.size = bytes;
-        stored.nativeCode = letter;
-        stored.logicalType = type.logical;
-        stored.decimals = type.decimals == DecimalsRule::Scale ? decimalsByte : 0;
-        if (dialect.visualFoxPro) {
-            if ((flags & NullableFlag) != 0)
-                stored.flags |= StoredField::Nullable;
-            if ((flags & BinaryFlag) != 0)
-                stored.flags |= StoredField::Binary;
-            if ((flags & AutoincrementFlag) != 0 && letter == 'I')
-                stored.flags |= StoredField::Autoincrement;
-            if ((flags & SystemColumnFlag) != 0)
-                stored.flags |= StoredField::System;
-        }
-        if (letter == '+')
-            stored.flags |= StoredField::Autoincrement;
-        needsMemo = needsMemo || type.memo;
-        if ((stored.flags & StoredField::System) == 0)
-            stored.number = ++reported;
-
-        names.write(decoder, name, L.descriptorSize, stored);
-        recordOffset += bytes;
-    }
-    description.props.iFields = reported;
-    return needsMemo;
 }
 
 void readFacts(const HeaderBytes& header, std::uint64_t fileSize, const FixedHeader& fixed,
@@ -652,25 +772,26 @@ TableDescription readTable(const HeaderBytes& header, std::uint64_t fileSize,
     const Dialect& dialect = *version.dialect;
     const FixedHeader fixed = readFixedHeader(header, fileSize, dialect);
     const DescriptorList list = findDescriptors(header, fixed, *dialect.layout);
-    const bool level7 = dialect.layout == &Level7Layout;
-    const Sizes sizes = level7 ? checkSizes<Level7Layout>(header, fixed, list, dialect)
-                               : checkSizes<ThirtyTwoByteLayout>(header, fixed, list, dialect);
-    if (evidence == Evidence::Strict)
-        checkEvidence(header, fixed, list, sizes, dialect);
-
     const CodePageChoice codePage = codePageOf(header, dialect);
     const NameDecoder decoder(codePage.codePage);
     TableDescription description;
+    const Walk walk = readFields(header, list, dialect, decoder, description);
+    const Sizes sizes = checkSizes(header, fixed, list, dialect, walk, description);
+    if (evidence == Evidence::Strict)
+        checkEvidence(header, fixed, list, sizes, dialect);
+    if (walk.anyBadName)
+        failOnName(header, list, *dialect.layout);
+    if (sizes.extended)
+        widenLengths(header, list, dialect, description);
+
     description.props.iRecBufSize = static_cast<std::uint16_t>(fixed.recordLength);
     description.props.iTblLevel = dialect.level;
     description.props.iCodePage = static_cast<std::uint16_t>(codePage.codePage);
     std::strcpy(description.props.szTableType, "DBASE");
-    const bool needsMemo =
-        level7
-            ? readFields<Level7Layout>(header, list, sizes, dialect, decoder, description)
-            : readFields<ThirtyTwoByteLayout>(header, list, sizes, dialect, decoder, description);
-    if (needsMemo)
+    if (walk.needsMemo)
         description.memoExtension = version.memoExtension;
+    description.header = keepHeader(header.bytes(
+        0, dialect.layout->fixedHeaderSize + list.count * dialect.layout->descriptorSize));
     readFacts(header, fileSize, fixed, list, sizes, version, codePage, decoder, description);
     if (descriptors == Descriptors::Filled)
         fillFieldDescs(description);

@@ -125,7 +125,7 @@ TableFacts tableFactsOf(const TableDescription& d)
     for (const StoredField& stored : d.storedFields) {
         FieldFacts& field = facts.fields.emplace_back();
         field.number = stored.number;
-        field.name.assign(d.names, stored.nameAt, stored.nameLength);
+        field.name.assign(nameOf(d, stored), stored.nameLength);
         field.nativeCode = stored.nativeCode;
         field.nativeType = nativeTypeText(stored);
         if (stored.typeName != nullptr)
@@ -180,13 +180,8 @@ void writeFieldDescs(const TableDescription& d, std::span<FLDDesc> descs)
             continue;
         FLDDesc& desc = descs[stored.number - 1U];
         desc.iFldNum = stored.number;
-        const std::size_t length = std::min<std::size_t>(stored.nameLength, FieldNameCapacity - 1);
-        if (stored.nameAt + length + NameSlack <= d.names.size()) {
-            copyName(desc.szName, d.names.data() + stored.nameAt, length);
-        } else {
-            std::memcpy(desc.szName, d.names.data() + stored.nameAt, length);
-            desc.szName[length] = '\0';
-        }
+        copyName(desc.szName, nameOf(d, stored),
+                 std::min<std::size_t>(stored.nameLength, FieldNameCapacity - 1));
         desc.iFldType = stored.logicalType;
         // A field of more than 32767 bytes keeps its bits: the size is read unsigned.
         desc.iUnits1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(stored.size));

@@ -371,21 +371,42 @@ struct FieldsRead
     bool blobs;
 };
 
+[[noreturn]] void failOnName(const HeaderBytes& header, const FixedHeader& fixed, std::size_t field,
+                             std::size_t nameAt, const ScannedName& name, std::size_t room)
+{
+    const std::string& path = header.path();
+    if (name.bytes.size() == room) {
+        if (room > paradox::MaxFieldNameBytes)
+            failAt(Status::DamagedHeader, path, nameAt,
+                   "the name of field " + number(field + 1) + " is longer than " +
+                       number(paradox::MaxFieldNameBytes) + " bytes");
+        failAt(Status::DamagedHeader, path, nameAt,
+               "the name of field " + number(field + 1) +
+                   " runs past the end of the header at offset " + number(fixed.headerSize));
+    }
+    if (name.bytes.empty())
+        failAt(Status::DamagedHeader, path, nameAt, "field " + number(field + 1) + " has no name");
+    failAt(Status::DamagedHeader, path, nameAt,
+           "the name of field " + number(field + 1) + " holds the control character " +
+               hexByte(controlCharacterIn(name.bytes).value_or(0)));
+}
+
 FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
                       const NameDecoder& decoder, TableDescription& description)
 {
-    const std::string& path = header.path();
     const auto info = header.bytes(fixed.fieldsStart, 2 * fixed.fieldCount);
     const std::size_t keyFields = header.u16(KeyFieldCountOffset);
     // Each field is written in place: one built aside and copied in is read back before its
     // stores have landed.
-    description.storedFields.reserve(fixed.fieldCount);
+    description.storedFields.resize(fixed.fieldCount);
+    StoredField* out = description.storedFields.data();
     // The names never take more than their longest each, however large the header.
     NameWriter names(description.names,
                      std::min(fixed.headerSize - fixed.namesStart,
                               fixed.fieldCount * (paradox::MaxFieldNameBytes + 1)));
+    constexpr std::size_t Slot = paradox::MaxFieldNameBytes + 1;
     bool blobs = false;
-    std::size_t recordOffset = 0;
+    std::uint32_t recordOffset = 0;
     std::size_t nameAt = fixed.namesStart;
     for (std::size_t i = 0; i < fixed.fieldCount; ++i) {
         const std::uint8_t code = info[2 * i];
@@ -393,45 +414,28 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
         const ParadoxType& type = paradoxType(code);
 
         // The names lie wholly inside the header, so the search is bounded by it.
-        const std::size_t room =
-            std::min(fixed.headerSize - nameAt, paradox::MaxFieldNameBytes + 1);
-        const auto slot = header.bytes(nameAt, room);
-        const ScannedName name = room == paradox::MaxFieldNameBytes + 1
-                                     ? scanNameSlot(slot, room, false)
-                                     : scanName(slot, false);
-        if (name.bytes.size() == room) {
-            if (room > paradox::MaxFieldNameBytes)
-                failAt(Status::DamagedHeader, path, nameAt,
-                       "the name of field " + number(i + 1) + " is longer than " +
-                           number(paradox::MaxFieldNameBytes) + " bytes");
-            failAt(Status::DamagedHeader, path, nameAt,
-                   "the name of field " + number(i + 1) +
-                       " runs past the end of the header at offset " + number(fixed.headerSize));
-        }
-        if (name.bytes.empty())
-            failAt(Status::DamagedHeader, path, nameAt, "field " + number(i + 1) + " has no name");
-        if (name.hasControl())
-            failAt(Status::DamagedHeader, path, nameAt,
-                   "the name of field " + number(i + 1) + " holds the control character " +
-                       hexByte(*controlCharacterIn(name.bytes)));
+        const std::size_t room = std::min(fixed.headerSize - nameAt, Slot);
+        const ScannedName name =
+            room == Slot && header.has(nameAt, slotReadBytes(Slot))
+                ? scanNameSlot<Slot, SlotScan::ToTheNul>(header.bytes(nameAt, Slot).data(), false)
+                : scanName(header.bytes(nameAt, room), false);
+        if (name.bytes.size() == room || name.bytes.empty() || name.hasControl()) [[unlikely]]
+            failOnName(header, fixed, i, nameAt, name, room);
 
-        const std::size_t bytes = recordBytes(type, size);
-        const std::size_t decimals = type.sizeIsDecimals ? size : 0;
-        StoredField& stored = description.storedFields.emplace_back();
+        const std::uint32_t bytes = static_cast<std::uint32_t>(recordBytes(type, size));
+        StoredField& stored = out[i];
         stored.typeName = &type.name;
         stored.letter = type.letter != nullptr ? type.letter[0] : '\0';
-        stored.offset = static_cast<std::uint32_t>(recordOffset);
-        stored.size = static_cast<std::uint32_t>(bytes);
+        stored.offset = recordOffset;
+        stored.size = bytes;
         stored.nativeCode = code;
         stored.logicalType = type.logical;
-        stored.decimals = static_cast<std::uint16_t>(decimals);
-        if (code == 0x16)
-            stored.flags |= StoredField::Autoincrement;
-        if (i < keyFields)
-            stored.flags |= StoredField::Key;
-        blobs = blobs || type.blob;
-        names.write(decoder, name, fixed.headerSize - nameAt, stored);
+        stored.decimals = static_cast<std::uint16_t>(type.sizeIsDecimals ? size : 0);
+        stored.flags = static_cast<std::uint8_t>((code == 0x16 ? StoredField::Autoincrement : 0) |
+                                                 (i < keyFields ? StoredField::Key : 0));
         stored.number = static_cast<std::uint16_t>(i + 1);
+        blobs = blobs || type.blob;
+        names.write(decoder, name, nameAt, stored);
 
         recordOffset += bytes;
         nameAt += name.bytes.size() + 1;
@@ -527,6 +531,7 @@ TableDescription readParadoxHeader(ByteView view, std::uint64_t fileSize, const 
     description.passwordChecksum = checksumFor(header, fixed.version);
     description.props.bProtected = description.passwordChecksum != 0;
     std::strcpy(description.props.szTableType, "PARADOX");
+    description.header = keepHeader(header.bytes(0, read.namesEnd));
     readFacts(header, fileSize, fixed, read, codePage, decoder, description);
     if (descriptors == Descriptors::Filled)
         fillFieldDescs(description);

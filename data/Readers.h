@@ -8,10 +8,12 @@
 #include "Cursor.h"
 #include "Messages.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,45 +77,117 @@ inline ScannedName scanName(std::span<const std::uint8_t> slot, bool trimBlanks)
     return {slot.first(length), lowest, any < 0x80};
 }
 
-/// The same for a slot of nameSize bytes at the start of bytes, a whole descriptor that
-/// holds at least the slot rounded up to 8 bytes: eight bytes at a time, without a branch
-/// per byte, as names of ever other lengths defeat the branch predictor.
-inline ScannedName scanNameSlot(std::span<const std::uint8_t> bytes, std::size_t nameSize,
-                                bool trimBlanks)
+/// Bytes a name slot is read in: whole words of eight.
+constexpr std::size_t slotReadBytes(std::size_t slot)
+{
+    return (slot + 7) / 8 * 8;
+}
+
+/// The same for a slot of Slot bytes at bytes, of which slotReadBytes(Slot) may be read,
+/// eight bytes at a time. Where each word first holds a NUL, a byte below 0x20 and a byte
+/// above 0x7F is found in one pass; the name ends at the first NUL, and is plain ASCII, or
+/// holds a control character, by whether the others come before it.
+///
+/// Names in fixed slots (dBase) are scanned without a branch, as names of ever other lengths
+/// defeat the branch predictor; names one after the other (Paradox) stop at the word with
+/// the NUL, as where the next name starts waits for it.
+enum class SlotScan
+{
+    Whole,
+    ToTheNul,
+};
+
+template <std::size_t Slot, SlotScan Scan = SlotScan::Whole>
+inline ScannedName scanNameSlot(const std::uint8_t* bytes, bool trimBlanks)
 {
     if constexpr (std::endian::native != std::endian::little)
-        return scanName(bytes.first(nameSize), trimBlanks);
+        return scanName(std::span<const std::uint8_t>(bytes, Slot), trimBlanks);
     constexpr std::uint64_t Ones = 0x0101010101010101ULL;
     constexpr std::uint64_t Highs = 0x8080808080808080ULL;
     constexpr std::uint64_t Blanks = 0x2020202020202020ULL;
-    std::size_t length = nameSize;
-    std::uint64_t high = 0;
-    std::uint64_t control = 0;
-    for (std::size_t at = 0; at < nameSize; at += 8) {
+    constexpr std::size_t Words = slotReadBytes(Slot) / 8;
+    constexpr std::uint64_t LastWordKeep = Slot % 8 == 0 ? ~0ULL : (1ULL << (8 * (Slot % 8))) - 1;
+    std::size_t nul = Slot;
+    std::size_t low = Slot;
+    std::size_t high = Slot;
+    const auto scanWord = [&](std::size_t w) {
         std::uint64_t word;
-        std::memcpy(&word, bytes.data() + at, 8);
-        const std::size_t valid = nameSize - at < 8 ? nameSize - at : 8;
-        std::uint64_t keep = valid == 8 ? ~0ULL : (~0ULL >> (64 - 8 * valid));
+        std::memcpy(&word, bytes + 8 * w, 8);
         // Bytes past the slot count as its end.
-        word &= keep;
+        if (w == Words - 1)
+            word &= LastWordKeep;
+        // The lowest bit each test sets is exact: a borrow only reaches a byte above a hit.
         const std::uint64_t zero = (word - Ones) & ~word & Highs;
-        if (zero != 0) {
-            const std::size_t nul = static_cast<std::size_t>(std::countr_zero(zero)) / 8;
-            keep = nul == 0 ? 0 : (~0ULL >> (64 - 8 * nul));
-            length = at + nul;
+        const std::uint64_t below = (word - Blanks) & ~word & Highs;
+        const std::uint64_t above = word & Highs;
+        const std::size_t at = 8 * w;
+        nul = zero != 0 ? at + static_cast<std::size_t>(std::countr_zero(zero)) / 8 : nul;
+        low = below != 0 ? at + static_cast<std::size_t>(std::countr_zero(below)) / 8 : low;
+        high = above != 0 ? at + static_cast<std::size_t>(std::countr_zero(above)) / 8 : high;
+        return zero != 0;
+    };
+    if constexpr (Scan == SlotScan::Whole) {
+        for (std::size_t w = Words; w-- > 0;)
+            scanWord(w);
+    } else {
+        // Forward, so that each word's finds stand unless an earlier word has one.
+        std::size_t foundLow = Slot;
+        std::size_t foundHigh = Slot;
+        for (std::size_t w = 0; w < Words; ++w) {
+            const bool end = scanWord(w);
+            foundLow = foundLow == Slot ? low : foundLow;
+            foundHigh = foundHigh == Slot ? high : foundHigh;
+            if (end)
+                break;
         }
-        word = (word & keep) | (Blanks & ~keep);
-        high |= word & Highs;
-        control |= (word - Blanks) & ~word & Highs;
-        if (zero != 0)
-            break;
+        low = foundLow;
+        high = foundHigh;
     }
+    std::size_t length = nul;
     while (trimBlanks && length > 0 && bytes[length - 1] == ' ')
         --length;
-    ScannedName name{bytes.first(length), 0xFF, high == 0};
-    if (control != 0)
-        name.lowest = 0;
-    return name;
+    // A NUL is below 0x20 too: a control character is a low byte before it.
+    return {std::span<const std::uint8_t>(bytes, length),
+            low < nul ? std::uint8_t{0} : std::uint8_t{0xFF}, high >= nul};
+}
+
+/// The length of a plain name in a slot of Slot bytes at bytes (slotReadBytes(Slot) of them
+/// readable): printable ASCII without a blank, up to a NUL or the end of the slot. Nothing
+/// for any other name, which scanNameSlot then looks at byte by byte. Only the first byte
+/// that is not printable ASCII without a blank is looked for: the name is plain when it is
+/// its end.
+template <std::size_t Slot>
+inline std::optional<std::size_t> plainNameLength(const std::uint8_t* bytes)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return std::nullopt;
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t Highs = 0x8080808080808080ULL;
+    constexpr std::uint64_t Printable = 0x2121212121212121ULL; // below it: a NUL, control or blank
+    constexpr std::size_t Words = slotReadBytes(Slot) / 8;
+    constexpr std::uint64_t LastWordKeep = Slot % 8 == 0 ? ~0ULL : (1ULL << (8 * (Slot % 8))) - 1;
+    std::uint64_t unusual = 0; // of the first word that has one
+    std::uint64_t zero = 0;
+    std::size_t at = Slot;
+    for (std::size_t w = Words; w-- > 0;) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + 8 * w, 8);
+        if (w == Words - 1)
+            word &= LastWordKeep; // bytes past the slot count as its end
+        const std::uint64_t wordUnusual = (((word - Printable) & ~word) | word) & Highs;
+        const std::uint64_t wordZero = (word - Ones) & ~word & Highs;
+        const bool found = wordUnusual != 0;
+        unusual = found ? wordUnusual : unusual;
+        zero = found ? wordZero : zero;
+        at = found ? 8 * w : at;
+    }
+    if (unusual == 0)
+        return Slot; // a full slot of printable bytes
+    // The lowest bit of each test is exact: a borrow only reaches a byte above a hit.
+    const std::uint64_t first = unusual & (0 - unusual);
+    if ((first & zero) == 0)
+        return std::nullopt;
+    return at + static_cast<std::size_t>(std::countr_zero(first)) / 8;
 }
 
 /// Bytes of slack kept after the last name, so that names are copied eight bytes at a time.
@@ -128,50 +202,60 @@ inline void copyName(char* into, const char* from, std::size_t length)
     into[length] = '\0';
 }
 
-/// Writes the decoded names one after the other into TableDescription::names, with the
-/// slack copyName needs after the last; a name is copied eight bytes at a time, as a call
-/// to memcpy per name costs more than the name.
+/// Sets a stored field's name: a plain ASCII name stays where the header keeps it, at
+/// offset; any other is decoded into TableDescription::names, one after the other, with the
+/// slack copyName needs after the last.
 class NameWriter
 {
 public:
-    /// expected: the bytes the names take in the header, which plain ASCII ones keep.
-    NameWriter(std::string& names, std::size_t expected) : m_names(names)
+    /// expected: the bytes the names take in the header, room enough for most tables whose
+    /// names need decoding, made at the first of them.
+    NameWriter(std::string& names, std::size_t expected) : m_names(names), m_expected(expected) {}
+    ~NameWriter()
     {
-        m_names.resize(expected + Room);
+        if (m_used > 0)
+            m_names.resize(m_used + NameSlack);
     }
-    ~NameWriter() { m_names.resize(m_used + NameSlack); }
     NameWriter(const NameWriter&) = delete;
     NameWriter& operator=(const NameWriter&) = delete;
 
-    /// Writes the name, whose bytes are followed by at least readable - its length bytes
-    /// that may be read; sets the stored field's name.
-    void write(const NameDecoder& decoder, const ScannedName& name, std::size_t readable,
+    void write(const NameDecoder& decoder, const ScannedName& name, std::size_t offset,
                StoredField& stored)
     {
-        if (m_names.size() - m_used < Room)
-            m_names.resize(m_names.size() * 2 + Room);
-        char* into = m_names.data() + m_used;
         std::size_t length = name.bytes.size();
-        const auto* from = reinterpret_cast<const char*>(name.bytes.data());
-        if (!name.ascii || length >= FieldNameCapacity) {
-            char slot[FieldNameCapacity + NameSlack];
-            length = decoder.decodeInto(name.bytes, slot, FieldNameCapacity);
-            copyName(into, slot, length);
-        } else if (readable >= length + NameSlack) {
-            copyName(into, from, length);
-        } else {
-            std::memcpy(into, from, length);
+        if (name.ascii && length < FieldNameCapacity) {
+            stored.nameAt = static_cast<std::uint32_t>(offset);
+            stored.nameLength = static_cast<std::uint16_t>(length);
+            stored.nameDecoded = false;
+            return;
         }
+        if (m_names.size() - m_used < Room)
+            m_names.resize(std::max(m_names.size() * 2, m_expected) + Room);
+        char slot[FieldNameCapacity + NameSlack];
+        length = decoder.decodeInto(name.bytes, slot, FieldNameCapacity);
+        copyName(m_names.data() + m_used, slot, length);
         stored.nameAt = static_cast<std::uint32_t>(m_used);
         stored.nameLength = static_cast<std::uint16_t>(length);
+        stored.nameDecoded = true;
         m_used += length;
     }
 
 private:
     static constexpr std::size_t Room = FieldNameCapacity + NameSlack;
     std::string& m_names;
+    std::size_t m_expected;
     std::size_t m_used = 0;
 };
+
+/// A copy of the header's first end bytes, followed by NameSlack zero bytes, for
+/// TableDescription::header.
+inline std::shared_ptr<const std::uint8_t[]> keepHeader(std::span<const std::uint8_t> bytes)
+{
+    auto kept = std::make_shared_for_overwrite<std::uint8_t[]>(bytes.size() + NameSlack);
+    std::memcpy(kept.get(), bytes.data(), bytes.size());
+    std::memset(kept.get() + bytes.size(), 0, NameSlack);
+    return kept;
+}
 
 /// Fills TableDescription::fields from the stored fields.
 void fillFieldDescs(TableDescription& description);

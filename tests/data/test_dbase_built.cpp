@@ -475,14 +475,24 @@ TEST(DbaseBuilt, ScansNameSlotsAsAPlainLoopDoes)
 {
     std::mt19937 random(8);
     const std::uint8_t alphabet[] = {0, 0, ' ', ' ', 'A', 'z', '_', 0x7F, 0x80, 0xC9, 0x1F, 0x0D};
-    for (const std::size_t slotSize : {std::size_t{11}, std::size_t{32}}) {
+    const auto fastScan = [](std::size_t slotSize, const std::uint8_t* bytes, bool trim) {
+        switch (slotSize) {
+        case 11:
+            return scanNameSlot<11>(bytes, trim);
+        case 26:
+            return scanNameSlot<26, SlotScan::ToTheNul>(bytes, trim);
+        default:
+            return scanNameSlot<32>(bytes, trim);
+        }
+    };
+    for (const std::size_t slotSize : {std::size_t{11}, std::size_t{26}, std::size_t{32}}) {
         for (int round = 0; round < 20000; ++round) {
-            std::vector<std::uint8_t> descriptor(48);
+            std::vector<std::uint8_t> descriptor(slotReadBytes(slotSize));
             for (auto& b : descriptor)
                 b = alphabet[random() % sizeof alphabet];
             for (const bool trim : {false, true}) {
                 const auto plain = scanName(std::span(descriptor).first(slotSize), trim);
-                const auto fast = scanNameSlot(descriptor, slotSize, trim);
+                const auto fast = fastScan(slotSize, descriptor.data(), trim);
                 ASSERT_EQ(fast.bytes.size(), plain.bytes.size()) << round;
                 ASSERT_EQ(fast.ascii, plain.ascii) << round;
                 ASSERT_EQ(fast.hasControl(), plain.hasControl()) << round;
