@@ -485,6 +485,16 @@ TEST(DbaseBuilt, ScansNameSlotsAsAPlainLoopDoes)
             return scanNameSlot<32>(bytes, trim);
         }
     };
+    const auto fastLength = [](std::size_t slotSize, const std::uint8_t* bytes) {
+        switch (slotSize) {
+        case 11:
+            return plainNameLength<11>(bytes);
+        case 26:
+            return plainNameLength<26>(bytes);
+        default:
+            return plainNameLength<32>(bytes);
+        }
+    };
     for (const std::size_t slotSize : {std::size_t{11}, std::size_t{26}, std::size_t{32}}) {
         for (int round = 0; round < 20000; ++round) {
             std::vector<std::uint8_t> descriptor(slotReadBytes(slotSize));
@@ -493,6 +503,16 @@ TEST(DbaseBuilt, ScansNameSlotsAsAPlainLoopDoes)
             for (const bool trim : {false, true}) {
                 const auto plain = scanName(std::span(descriptor).first(slotSize), trim);
                 const auto fast = fastScan(slotSize, descriptor.data(), trim);
+                // The one-test path takes exactly the printable names without a blank.
+                const auto bytes = std::span(descriptor).first(slotSize);
+                const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+                const bool printable = std::all_of(
+                    bytes.begin(), end, [](std::uint8_t b) { return b > 0x20 && b < 0x80; });
+                const auto quick = fastLength(slotSize, descriptor.data());
+                ASSERT_EQ(quick.has_value(), printable) << round;
+                if (quick) {
+                    ASSERT_EQ(*quick, static_cast<std::size_t>(end - bytes.begin())) << round;
+                }
                 ASSERT_EQ(fast.bytes.size(), plain.bytes.size()) << round;
                 ASSERT_EQ(fast.ascii, plain.ascii) << round;
                 ASSERT_EQ(fast.hasControl(), plain.hasControl()) << round;
