@@ -539,17 +539,13 @@ template <const Layout& L, bool VisualFoxPro>
 
         const std::size_t at = L.fixedHeaderSize + i * L.descriptorSize;
         if (const auto plain = plainNameLength<L.nameSize>(d); plain && *plain > 0) [[likely]] {
-            stored.nameAt = static_cast<std::uint32_t>(at);
-            stored.nameLength = static_cast<std::uint16_t>(*plain);
-            stored.nameDecoded = false;
+            NameWriter::keep(at, *plain, stored);
             continue;
         }
         const ScannedName name = scanNameSlot<L.nameSize>(d, true);
         if (name.bytes.empty() || name.hasControl()) {
-            anyBadName = true;
-            stored.nameAt = 0;
-            stored.nameLength = 0;
-            stored.nameDecoded = false;
+            anyBadName = true; // refused after the walk; the name is never read
+            NameWriter::keep(0, 0, stored);
             continue;
         }
         names.write(decoder, name, at, stored);

@@ -224,9 +224,7 @@ public:
     {
         std::size_t length = name.bytes.size();
         if (name.ascii && length < FieldNameCapacity) {
-            stored.nameAt = static_cast<std::uint32_t>(offset);
-            stored.nameLength = static_cast<std::uint16_t>(length);
-            stored.nameDecoded = false;
+            keep(offset, length, stored);
             return;
         }
         if (m_names.size() - m_used < Room)
@@ -238,6 +236,14 @@ public:
         stored.nameLength = static_cast<std::uint16_t>(length);
         stored.nameDecoded = true;
         m_used += length;
+    }
+
+    /// Sets a plain name of length bytes that the header keeps at offset.
+    static void keep(std::size_t offset, std::size_t length, StoredField& stored)
+    {
+        stored.nameAt = static_cast<std::uint32_t>(offset);
+        stored.nameLength = static_cast<std::uint16_t>(length);
+        stored.nameDecoded = false;
     }
 
 private:
