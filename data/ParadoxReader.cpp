@@ -415,10 +415,9 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
 
         // The names lie wholly inside the header, so the search is bounded by it.
         const std::size_t room = std::min(fixed.headerSize - nameAt, Slot);
-        const ScannedName name =
-            room == Slot && header.has(nameAt, slotReadBytes(Slot))
-                ? scanNameSlot<Slot, SlotScan::ToTheNul>(header.bytes(nameAt, Slot).data(), false)
-                : scanName(header.bytes(nameAt, room), false);
+        const ScannedName name = room == Slot && header.has(nameAt, slotReadBytes(Slot))
+                                     ? scanNameSlot<Slot>(header.bytes(nameAt, Slot).data(), false)
+                                     : scanName(header.bytes(nameAt, room), false);
         if (name.bytes.size() == room || name.bytes.empty() || name.hasControl()) [[unlikely]]
             failOnName(header, fixed, i, nameAt, name, room);
 

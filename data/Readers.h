@@ -18,6 +18,10 @@
 #include <span>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tabledoc::data {
 
 /// Header bytes the engine reads at most: both formats keep the header length in 16 bits.
@@ -77,117 +81,93 @@ inline ScannedName scanName(std::span<const std::uint8_t> slot, bool trimBlanks)
     return {slot.first(length), lowest, any < 0x80};
 }
 
-/// Bytes a name slot is read in: whole words of eight.
+/// Bytes a name slot is read in: whole blocks of sixteen.
 constexpr std::size_t slotReadBytes(std::size_t slot)
 {
-    return (slot + 7) / 8 * 8;
+    return (slot + 15) / 16 * 16;
 }
 
-/// The same for a slot of Slot bytes at bytes, of which slotReadBytes(Slot) may be read,
-/// eight bytes at a time. Where each word first holds a NUL, a byte below 0x20 and a byte
-/// above 0x7F is found in one pass; the name ends at the first NUL, and is plain ASCII, or
-/// holds a control character, by whether the others come before it.
-///
-/// Names in fixed slots (dBase) are scanned without a branch, as names of ever other lengths
-/// defeat the branch predictor; names one after the other (Paradox) stop at the word with
-/// the NUL, as where the next name starts waits for it.
-enum class SlotScan
+#if defined(__SSE2__)
+/// One bit per byte of a slot of Slot bytes, of which slotReadBytes(Slot) may be read: bit i
+/// for byte i, and every bit from Slot on set, so that the slot's end counts as a NUL and as
+/// the first byte of every other kind.
+template <std::size_t Slot>
+struct SlotBits
 {
-    Whole,
-    ToTheNul,
-};
+    static_assert(Slot > 0 && Slot < 64);
+    static constexpr std::uint64_t Beyond = ~((std::uint64_t{1} << Slot) - 1);
+    std::uint64_t nul = 0;
+    std::uint64_t control = 0; ///< below 0x20: a NUL too
+    std::uint64_t high = 0;    ///< 0x80 and above
+    std::uint64_t unusual = 0; ///< not printable ASCII without a blank
 
-template <std::size_t Slot, SlotScan Scan = SlotScan::Whole>
+    explicit SlotBits(const std::uint8_t* bytes)
+    {
+        for (std::size_t at = 0; at < slotReadBytes(Slot); at += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            const auto bits = [at](__m128i mask) {
+                return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask)))
+                       << at;
+            };
+            // Compared as signed bytes: those from 0x80 on are below every ASCII one.
+            const std::uint64_t belowBlank = bits(_mm_cmpgt_epi8(_mm_set1_epi8(0x20), v));
+            const std::uint64_t highBits = bits(v);
+            nul |= bits(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
+            control |= belowBlank & ~highBits;
+            high |= highBits;
+            unusual |= bits(_mm_cmpgt_epi8(_mm_set1_epi8(0x21), v));
+        }
+        nul |= Beyond;
+        control |= Beyond;
+        high |= Beyond;
+        unusual |= Beyond;
+    }
+};
+#endif
+
+/// The same as scanName for a slot of Slot bytes at bytes, of which slotReadBytes(Slot) may
+/// be read: sixteen bytes at a time, with no branch but the trimming of blanks.
+template <std::size_t Slot>
 inline ScannedName scanNameSlot(const std::uint8_t* bytes, bool trimBlanks)
 {
-    if constexpr (std::endian::native != std::endian::little)
-        return scanName(std::span<const std::uint8_t>(bytes, Slot), trimBlanks);
-    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t Highs = 0x8080808080808080ULL;
-    constexpr std::uint64_t Blanks = 0x2020202020202020ULL;
-    constexpr std::size_t Words = slotReadBytes(Slot) / 8;
-    constexpr std::uint64_t LastWordKeep = Slot % 8 == 0 ? ~0ULL : (1ULL << (8 * (Slot % 8))) - 1;
-    std::size_t nul = Slot;
-    std::size_t low = Slot;
-    std::size_t high = Slot;
-    const auto scanWord = [&](std::size_t w) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + 8 * w, 8);
-        // Bytes past the slot count as its end.
-        if (w == Words - 1)
-            word &= LastWordKeep;
-        // The lowest bit each test sets is exact: a borrow only reaches a byte above a hit.
-        const std::uint64_t zero = (word - Ones) & ~word & Highs;
-        const std::uint64_t below = (word - Blanks) & ~word & Highs;
-        const std::uint64_t above = word & Highs;
-        const std::size_t at = 8 * w;
-        nul = zero != 0 ? at + static_cast<std::size_t>(std::countr_zero(zero)) / 8 : nul;
-        low = below != 0 ? at + static_cast<std::size_t>(std::countr_zero(below)) / 8 : low;
-        high = above != 0 ? at + static_cast<std::size_t>(std::countr_zero(above)) / 8 : high;
-        return zero != 0;
-    };
-    if constexpr (Scan == SlotScan::Whole) {
-        for (std::size_t w = Words; w-- > 0;)
-            scanWord(w);
-    } else {
-        // Forward, so that each word's finds stand unless an earlier word has one.
-        std::size_t foundLow = Slot;
-        std::size_t foundHigh = Slot;
-        for (std::size_t w = 0; w < Words; ++w) {
-            const bool end = scanWord(w);
-            foundLow = foundLow == Slot ? low : foundLow;
-            foundHigh = foundHigh == Slot ? high : foundHigh;
-            if (end)
-                break;
-        }
-        low = foundLow;
-        high = foundHigh;
-    }
+#if defined(__SSE2__)
+    const SlotBits<Slot> bits(bytes);
+    const auto nul = static_cast<std::size_t>(std::countr_zero(bits.nul));
     std::size_t length = nul;
     while (trimBlanks && length > 0 && bytes[length - 1] == ' ')
         --length;
     // A NUL is below 0x20 too: a control character is a low byte before it.
+    const auto low = static_cast<std::size_t>(std::countr_zero(bits.control));
+    const auto high = static_cast<std::size_t>(std::countr_zero(bits.high));
     return {std::span<const std::uint8_t>(bytes, length),
             low < nul ? std::uint8_t{0} : std::uint8_t{0xFF}, high >= nul};
+#else
+    return scanName(std::span<const std::uint8_t>(bytes, Slot), trimBlanks);
+#endif
 }
 
 /// The length of a plain name in a slot of Slot bytes at bytes (slotReadBytes(Slot) of them
 /// readable): printable ASCII without a blank, up to a NUL or the end of the slot. Nothing
-/// for any other name, which scanNameSlot then looks at byte by byte. Only the first byte
-/// that is not printable ASCII without a blank is looked for: the name is plain when it is
-/// its end.
+/// for any other name, which scanNameSlot then looks at. Only the first byte that is not
+/// printable ASCII without a blank is looked for: the name is plain when it is its end.
 template <std::size_t Slot>
 inline std::optional<std::size_t> plainNameLength(const std::uint8_t* bytes)
 {
-    if constexpr (std::endian::native != std::endian::little)
+#if defined(__SSE2__)
+    const SlotBits<Slot> bits(bytes);
+    const auto first = static_cast<std::size_t>(std::countr_zero(bits.unusual));
+    if (((bits.nul >> first) & 1U) == 0)
         return std::nullopt;
-    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t Highs = 0x8080808080808080ULL;
-    constexpr std::uint64_t Printable = 0x2121212121212121ULL; // below it: a NUL, control or blank
-    constexpr std::size_t Words = slotReadBytes(Slot) / 8;
-    constexpr std::uint64_t LastWordKeep = Slot % 8 == 0 ? ~0ULL : (1ULL << (8 * (Slot % 8))) - 1;
-    std::uint64_t unusual = 0; // of the first word that has one
-    std::uint64_t zero = 0;
-    std::size_t at = Slot;
-    for (std::size_t w = Words; w-- > 0;) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + 8 * w, 8);
-        if (w == Words - 1)
-            word &= LastWordKeep; // bytes past the slot count as its end
-        const std::uint64_t wordUnusual = (((word - Printable) & ~word) | word) & Highs;
-        const std::uint64_t wordZero = (word - Ones) & ~word & Highs;
-        const bool found = wordUnusual != 0;
-        unusual = found ? wordUnusual : unusual;
-        zero = found ? wordZero : zero;
-        at = found ? 8 * w : at;
+    return first;
+#else
+    for (std::size_t n = 0; n < Slot; ++n) {
+        if (bytes[n] == 0)
+            return n;
+        if (bytes[n] <= 0x20 || bytes[n] >= 0x80)
+            return std::nullopt;
     }
-    if (unusual == 0)
-        return Slot; // a full slot of printable bytes
-    // The lowest bit of each test is exact: a borrow only reaches a byte above a hit.
-    const std::uint64_t first = unusual & (0 - unusual);
-    if ((first & zero) == 0)
-        return std::nullopt;
-    return at + static_cast<std::size_t>(std::countr_zero(first)) / 8;
+    return Slot;
+#endif
 }
 
 /// Bytes of slack kept after the last name, so that names are copied eight bytes at a time.

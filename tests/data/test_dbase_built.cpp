@@ -470,7 +470,7 @@ TEST(DbaseBuilt, RefusesADbase2HeaderByName)
     EXPECT_EQ(describe(DbaseBuilder(0x02).field("CODE", 'N', 3)).props.iFields, 1U);
 }
 
-// The eight-bytes-at-a-time scan of a name slot sees what the plain one does.
+// The sixteen-bytes-at-a-time scan of a name slot sees what the plain one does.
 TEST(DbaseBuilt, ScansNameSlotsAsAPlainLoopDoes)
 {
     std::mt19937 random(8);
@@ -480,7 +480,7 @@ TEST(DbaseBuilt, ScansNameSlotsAsAPlainLoopDoes)
         case 11:
             return scanNameSlot<11>(bytes, trim);
         case 26:
-            return scanNameSlot<26, SlotScan::ToTheNul>(bytes, trim);
+            return scanNameSlot<26>(bytes, trim);
         default:
             return scanNameSlot<32>(bytes, trim);
         }
