@@ -68,15 +68,15 @@ struct TableDescription
     /// What the header says beside the fields; tableFactsOf adds the code page's name.
     TableFacts facts;
     std::vector<StoredField> storedFields; ///< every field of the header, in its order
-    /// The header bytes up to the end of the names, and 8 more: a plain ASCII name is read
-    /// from where it is stored, eight bytes at a time.
+    /// The header bytes up to the end of the names, and NameSlack more: a plain ASCII name is
+    /// read from where it is stored, sixteen bytes at a time.
     std::shared_ptr<const std::uint8_t[]> header;
     std::string names; ///< the names that needed decoding, in UTF-8, one after the other
     const char* memoExtension = nullptr;  ///< "DBT", "FPT", "SMT", "MB" when one is needed
     const char* indexExtension = nullptr; ///< "MDX", "CDX", "PX" when one is announced
 };
 
-/// The name of a stored field: its bytes, nameLength of them, are followed by at least 8 that
+/// The name of a stored field: its bytes, nameLength of them, are followed by NameSlack that
 /// may be read.
 inline const char* nameOf(const TableDescription& description, const StoredField& field)
 {

@@ -171,23 +171,26 @@ DBIResult DescribedCursor::fieldDescs(std::span<FLDDesc> descs) const
     return 0;
 }
 
-// Written straight into the caller's descriptors, once: only the members and the name with
-// its NUL, not the whole name slot.
+// Written straight into the caller's descriptors, once, in field order: only the members and
+// the name with its NUL, not the whole name slot. The readers number the reported fields
+// from 1 in their order, a hidden system column left out.
 void writeFieldDescs(const TableDescription& d, std::span<FLDDesc> descs)
 {
+    FLDDesc* desc = descs.data();
+    FLDDesc* const end = desc + descs.size();
     for (const StoredField& stored : d.storedFields) {
-        if (stored.number == 0 || stored.number > descs.size())
+        if (stored.number == 0 || desc == end)
             continue;
-        FLDDesc& desc = descs[stored.number - 1U];
-        desc.iFldNum = stored.number;
-        copyName(desc.szName, nameOf(d, stored),
+        desc->iFldNum = stored.number;
+        copyName(desc->szName, nameOf(d, stored),
                  std::min<std::size_t>(stored.nameLength, FieldNameCapacity - 1));
-        desc.iFldType = stored.logicalType;
+        desc->iFldType = stored.logicalType;
         // A field of more than 32767 bytes keeps its bits: the size is read unsigned.
-        desc.iUnits1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(stored.size));
-        desc.iUnits2 = static_cast<std::int16_t>(stored.decimals);
-        desc.iOffset = static_cast<std::uint16_t>(stored.offset);
-        desc.iNativeType = stored.nativeCode;
+        desc->iUnits1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(stored.size));
+        desc->iUnits2 = static_cast<std::int16_t>(stored.decimals);
+        desc->iOffset = static_cast<std::uint16_t>(stored.offset);
+        desc->iNativeType = stored.nativeCode;
+        ++desc;
     }
 }
 

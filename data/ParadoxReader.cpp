@@ -7,8 +7,8 @@
 // order; from version 4 on, the field numbers and the sort order's name follow. Everything
 // the reader uses lies before the header size at offset 2.
 //
-// The reader goes in steps: the fixed header, the field types and sizes, the names, the
-// cross-check of the record size, the fields, and the facts.
+// The reader goes in steps: the fixed header, the field types and sizes with the cross-check
+// of the record size, the fields with their names, and the facts.
 #include "ParadoxReader.h"
 
 #include "Companions.h"
@@ -21,6 +21,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tabledoc::data {
 
@@ -190,52 +194,52 @@ constexpr std::size_t MaxBcdDecimals = 32;
 struct ParadoxType
 {
     std::uint8_t code;
-    const char* letter;
+    char letter; // 0 for a code no Paradox version knows
     std::string_view name;
     LogicalType logical;
-    std::size_t lowSize;
-    std::size_t highSize;
-    std::size_t recordBytes;
+    std::uint8_t lowSize;
+    std::uint8_t highSize;
+    std::uint8_t recordBytes;
     bool sizeIsDecimals;
     bool blob;
 };
 
 constexpr ParadoxType ParadoxTypes[] = {
-    {0x01, "A", "Alpha", fldZSTRING, 1, 255, 0, false, false},
-    {0x02, "D", "Date", fldDATE, 4, 4, 0, false, false},
-    {0x03, "S", "Short", fldINT16, 2, 2, 0, false, false},
-    {0x04, "I", "Long integer", fldINT32, 4, 4, 0, false, false},
-    {0x05, "$", "Money", fldFLOAT, 8, 8, 0, false, false},
-    {0x06, "N", "Number", fldFLOAT, 8, 8, 0, false, false},
-    {0x09, "L", "Logical", fldBOOL, 1, 1, 0, false, false},
-    {0x0C, "M", "Memo", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
-    {0x0D, "B", "Binary", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
-    {0x0E, "F", "Formatted memo", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
-    {0x0F, "O", "OLE", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
-    {0x10, "G", "Graphic", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
-    {0x14, "T", "Time", fldTIME, 4, 4, 0, false, false},
-    {0x15, "@", "Timestamp", fldTIMESTAMP, 8, 8, 0, false, false},
-    {0x16, "+", "Autoincrement", fldINT32, 4, 4, 0, false, false},
-    {0x17, "#", "BCD", fldBCD, 0, MaxBcdDecimals, BcdBytes, true, false},
-    {0x18, "Y", "Bytes", fldBYTES, 1, 255, 0, false, false},
+    {0x01, 'A', "Alpha", fldZSTRING, 1, 255, 0, false, false},
+    {0x02, 'D', "Date", fldDATE, 4, 4, 0, false, false},
+    {0x03, 'S', "Short", fldINT16, 2, 2, 0, false, false},
+    {0x04, 'I', "Long integer", fldINT32, 4, 4, 0, false, false},
+    {0x05, '$', "Money", fldFLOAT, 8, 8, 0, false, false},
+    {0x06, 'N', "Number", fldFLOAT, 8, 8, 0, false, false},
+    {0x09, 'L', "Logical", fldBOOL, 1, 1, 0, false, false},
+    {0x0C, 'M', "Memo", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
+    {0x0D, 'B', "Binary", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
+    {0x0E, 'F', "Formatted memo", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
+    {0x0F, 'O', "OLE", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
+    {0x10, 'G', "Graphic", fldBLOB, BlobReferenceBytes, MaxBlobBytes, 0, false, true},
+    {0x14, 'T', "Time", fldTIME, 4, 4, 0, false, false},
+    {0x15, '@', "Timestamp", fldTIMESTAMP, 8, 8, 0, false, false},
+    {0x16, '+', "Autoincrement", fldINT32, 4, 4, 0, false, false},
+    {0x17, '#', "BCD", fldBCD, 0, MaxBcdDecimals, BcdBytes, true, false},
+    {0x18, 'Y', "Bytes", fldBYTES, 1, 255, 0, false, false},
 };
 
 // A code no description names: any size of at least one byte, so that the record size can
 // still check it.
-constexpr ParadoxType UnknownType{0, nullptr, "Unknown", fldUNKNOWN, 1, 255, 0, false, false};
+constexpr ParadoxType UnknownType{0, '\0', "Unknown", fldUNKNOWN, 1, 255, 0, false, false};
 
-constexpr auto ParadoxTypeIndex = [] {
-    std::array<std::uint8_t, 256> index{};
-    index.fill(0xFF);
-    for (std::size_t i = 0; i < std::size(ParadoxTypes); ++i)
-        index[ParadoxTypes[i].code] = static_cast<std::uint8_t>(i);
-    return index;
+// Every code's type in one entry, so that a field's type is one load away.
+constexpr auto ParadoxTypeFor = [] {
+    std::array<ParadoxType, 256> types{};
+    types.fill(UnknownType);
+    for (const ParadoxType& type : ParadoxTypes)
+        types[type.code] = type;
+    return types;
 }();
 
 const ParadoxType& paradoxType(std::uint8_t code)
 {
-    const std::uint8_t i = ParadoxTypeIndex[code];
-    return i == 0xFF ? UnknownType : ParadoxTypes[i];
+    return ParadoxTypeFor[code];
 }
 
 // The bytes that tell a Paradox table from anything else, cheap enough for a first look.
@@ -322,10 +326,18 @@ FixedHeader readFixedHeader(const HeaderBytes& header, ByteView view, std::uint6
     return {id, *version, fieldsStart, fieldCount, headerSize, namesStart};
 }
 
-// The type and size of each field, checked against what the type allows.
+std::size_t recordBytes(const ParadoxType& type, std::size_t size)
+{
+    return type.recordBytes != 0 ? type.recordBytes : size;
+}
+
+// The type and size of each field, checked against what the type allows; then their sum
+// against the record size, the strongest cross-check of the field list, and what makes the
+// page's total true.
 void checkFieldTypes(const HeaderBytes& header, const FixedHeader& fixed, Evidence evidence)
 {
     const auto info = header.bytes(fixed.fieldsStart, 2 * fixed.fieldCount);
+    std::size_t sum = 0;
     for (std::size_t i = 0; i < fixed.fieldCount; ++i) {
         const std::uint8_t code = info[2 * i];
         const std::size_t size = info[2 * i + 1];
@@ -337,25 +349,12 @@ void checkFieldTypes(const HeaderBytes& header, const FixedHeader& fixed, Eviden
                        (type.lowSize == type.highSize
                             ? number(type.lowSize)
                             : "between " + number(type.lowSize) + " and " + number(type.highSize)));
-        if (evidence == Evidence::Strict && type.letter == nullptr)
+        if (evidence == Evidence::Strict && type.letter == '\0')
             fail(Status::UnknownFormat, header.path(),
                  "is not clearly a Paradox table: field " + number(i + 1) + " has the type " +
                      hexByte(code) + ", which no Paradox version knows");
+        sum += recordBytes(type, size);
     }
-}
-
-std::size_t recordBytes(const ParadoxType& type, std::size_t size)
-{
-    return type.recordBytes != 0 ? type.recordBytes : size;
-}
-
-// The strongest cross-check of the field list, and what makes the page's total true.
-void checkRecordSize(const HeaderBytes& header, const FixedHeader& fixed)
-{
-    const auto info = header.bytes(fixed.fieldsStart, 2 * fixed.fieldCount);
-    std::size_t sum = 0;
-    for (std::size_t i = 0; i < fixed.fieldCount; ++i)
-        sum += recordBytes(paradoxType(info[2 * i]), info[2 * i + 1]);
     const std::size_t recordSize = header.u16(RecordSizeOffset);
     if (sum != recordSize)
         failAt(Status::DamagedHeader, header.path(), RecordSizeOffset,
@@ -391,6 +390,110 @@ struct FieldsRead
                hexByte(controlCharacterIn(name.bytes).value_or(0)));
 }
 
+// Where every name ends, and which of their bytes are not plain ASCII, found for all the
+// names at once: where each name starts then waits only for a bit of the name before it, not
+// for that name's scan.
+class NameBits
+{
+public:
+    static constexpr std::size_t MaxBytes = MaxFields * (paradox::MaxFieldNameBytes + 1);
+
+    /// The size bytes from names, no more than MaxBytes.
+    NameBits(const std::uint8_t* names, std::size_t size) : m_words((size + 63) / 64)
+    {
+        std::size_t at = 0;
+#if defined(__SSE2__)
+        for (; size - at >= 64; at += 64)
+            setWord(at / 64, names + at);
+#endif
+        for (; at < size; at += 64) {
+            std::uint64_t nul = 0;
+            std::uint64_t unusual = 0;
+            for (std::size_t i = 0; i < 64 && at + i < size; ++i) {
+                const std::uint8_t b = names[at + i];
+                nul |= std::uint64_t{b == 0} << i;
+                unusual |= std::uint64_t{b != 0 && (b < 0x20 || b >= 0x80)} << i;
+            }
+            m_nul[at / 64] = nul;
+            m_unusual[at / 64] = unusual;
+        }
+        m_unusual[m_words] = 0;
+    }
+
+    std::size_t words() const
+    {
+        return m_words;
+    }
+    std::uint64_t nulWord(std::size_t word) const
+    {
+        return m_nul[word];
+    }
+
+    /// Whether a byte from from to before to, fewer than 64 bytes on, is a control character
+    /// or not ASCII.
+    bool anyUnusual(std::size_t from, std::size_t to) const
+    {
+        const std::size_t word = from / 64;
+        const std::size_t bit = from % 64;
+        // Two shifts, so that a bit of 0 takes nothing from the next word.
+        const std::uint64_t bits =
+            (m_unusual[word] >> bit) | ((m_unusual[word + 1] << 1) << (63 - bit));
+        return (bits & ((std::uint64_t{1} << (to - from)) - 1)) != 0;
+    }
+
+private:
+#if defined(__SSE2__)
+    void setWord(std::size_t word, const std::uint8_t* bytes)
+    {
+        std::uint64_t nul = 0;
+        std::uint64_t unusual = 0;
+        for (unsigned part = 0; part < 4; ++part) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+            const auto bits = [part](__m128i mask) {
+                return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(mask))} << (16 * part);
+            };
+            const std::uint64_t zero = bits(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
+            // As signed bytes, those from 0x80 on are below the blank too.
+            nul |= zero;
+            unusual |= bits(_mm_cmpgt_epi8(_mm_set1_epi8(0x20), v)) & ~zero;
+        }
+        m_nul[word] = nul;
+        m_unusual[word] = unusual;
+    }
+#endif
+
+    static constexpr std::size_t Words = (MaxBytes + 63) / 64;
+    std::array<std::uint64_t, Words> m_nul;
+    std::array<std::uint64_t, Words + 1> m_unusual; // and a word of none after the last
+    std::size_t m_words;
+};
+
+// The NULs of the names, one after the other: kept apart from the bits so that the walk
+// keeps its place in registers.
+class NulCursor
+{
+public:
+    explicit NulCursor(const NameBits& bits) : m_bits(bits), m_pending(bits.nulWord(0)) {}
+
+    /// The next NUL, from the start of the names: each call finds the one after the last.
+    std::optional<std::size_t> next()
+    {
+        while (m_pending == 0) {
+            if (++m_word >= m_bits.words())
+                return std::nullopt;
+            m_pending = m_bits.nulWord(m_word);
+        }
+        const auto at = 64 * m_word + static_cast<std::size_t>(std::countr_zero(m_pending));
+        m_pending &= m_pending - 1;
+        return at;
+    }
+
+private:
+    const NameBits& m_bits;
+    std::size_t m_word = 0;
+    std::uint64_t m_pending;
+};
+
 FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
                       const NameDecoder& decoder, TableDescription& description)
 {
@@ -400,11 +503,13 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
     // stores have landed.
     description.storedFields.resize(fixed.fieldCount);
     StoredField* out = description.storedFields.data();
-    // The names never take more than their longest each, however large the header.
-    NameWriter names(description.names,
-                     std::min(fixed.headerSize - fixed.namesStart,
-                              fixed.fieldCount * (paradox::MaxFieldNameBytes + 1)));
     constexpr std::size_t Slot = paradox::MaxFieldNameBytes + 1;
+    // The names lie wholly inside the header and never take more than their longest each.
+    const std::size_t namesBytes =
+        std::min(fixed.headerSize - fixed.namesStart, fixed.fieldCount * Slot);
+    NameWriter names(description.names, namesBytes);
+    const NameBits bits(header.bytes(fixed.namesStart, namesBytes).data(), namesBytes);
+    NulCursor nuls(bits);
     bool blobs = false;
     std::uint32_t recordOffset = 0;
     std::size_t nameAt = fixed.namesStart;
@@ -413,18 +518,10 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
         const std::size_t size = info[2 * i + 1];
         const ParadoxType& type = paradoxType(code);
 
-        // The names lie wholly inside the header, so the search is bounded by it.
-        const std::size_t room = std::min(fixed.headerSize - nameAt, Slot);
-        const ScannedName name = room == Slot && header.has(nameAt, slotReadBytes(Slot))
-                                     ? scanNameSlot<Slot>(header.bytes(nameAt, Slot).data(), false)
-                                     : scanName(header.bytes(nameAt, room), false);
-        if (name.bytes.size() == room || name.bytes.empty() || name.hasControl()) [[unlikely]]
-            failOnName(header, fixed, i, nameAt, name, room);
-
         const std::uint32_t bytes = static_cast<std::uint32_t>(recordBytes(type, size));
         StoredField& stored = out[i];
         stored.typeName = &type.name;
-        stored.letter = type.letter != nullptr ? type.letter[0] : '\0';
+        stored.letter = type.letter;
         stored.offset = recordOffset;
         stored.size = bytes;
         stored.nativeCode = code;
@@ -434,10 +531,21 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
                                                  (i < keyFields ? StoredField::Key : 0));
         stored.number = static_cast<std::uint16_t>(i + 1);
         blobs = blobs || type.blob;
-        names.write(decoder, name, nameAt, stored);
-
         recordOffset += bytes;
-        nameAt += name.bytes.size() + 1;
+
+        const std::size_t room = std::min(fixed.headerSize - nameAt, Slot);
+        const std::size_t from = nameAt - fixed.namesStart;
+        const auto nul = nuls.next();
+        const std::size_t length = nul ? *nul - from : room;
+        if (length > 0 && length < room && !bits.anyUnusual(from, *nul)) [[likely]] {
+            NameWriter::keep(nameAt, length, stored);
+        } else {
+            const ScannedName name = scanName(header.bytes(nameAt, room), false);
+            if (name.bytes.size() == room || name.bytes.empty() || name.hasControl())
+                failOnName(header, fixed, i, nameAt, name, room);
+            names.write(decoder, name, nameAt, stored);
+        }
+        nameAt += length + 1;
     }
     description.props.iFields = static_cast<std::uint16_t>(fixed.fieldCount);
     return {nameAt, blobs};
@@ -518,7 +626,6 @@ TableDescription readParadoxHeader(ByteView view, std::uint64_t fileSize, const 
     const HeaderBytes header(view, path);
     const FixedHeader fixed = readFixedHeader(header, view, fileSize);
     checkFieldTypes(header, fixed, evidence);
-    checkRecordSize(header, fixed);
 
     const CodePageChoice codePage = codePageFor(header, fixed.version);
     const NameDecoder decoder(codePage.codePage);

@@ -170,15 +170,17 @@ inline std::optional<std::size_t> plainNameLength(const std::uint8_t* bytes)
 #endif
 }
 
-/// Bytes of slack kept after the last name, so that names are copied eight bytes at a time.
-inline constexpr std::size_t NameSlack = 8;
+/// Bytes of slack kept after the last name, so that names are copied sixteen bytes at a time.
+inline constexpr std::size_t NameSlack = 16;
 
 /// Copies a name of fewer than FieldNameCapacity bytes, and whatever follows it up to the
-/// next multiple of eight, which the caller keeps readable; then ends it with a NUL.
+/// next multiple of sixteen (at least sixteen bytes), which the caller keeps readable; then
+/// ends it with a NUL.
 inline void copyName(char* into, const char* from, std::size_t length)
 {
-    for (std::size_t i = 0; i < length; i += 8)
-        std::memcpy(into + i, from + i, 8);
+    std::memcpy(into, from, 16);
+    for (std::size_t i = 16; i < length; i += 16)
+        std::memcpy(into + i, from + i, 16);
     into[length] = '\0';
 }
 
