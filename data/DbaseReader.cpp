@@ -493,37 +493,38 @@ template <const Layout& L, bool VisualFoxPro>
     description.storedFields.resize(count);
     StoredField* out = description.storedFields.data();
     NameWriter names(description.names, count * L.nameSize);
-    std::size_t plainSum = 1;
-    std::size_t extendedSum = 1;
+    // Few counters, so that they all stay in registers: both sums in one, the plain lengths
+    // in its low half and the high bytes that C lengths may carry in its high half (no table
+    // comes near 2^32 bytes a record); where each field starts follows from the plain sum.
+    constexpr std::uint8_t EmptyMark = 0x01;
+    constexpr std::uint8_t MemoMark = 0x02;
+    constexpr std::uint8_t BadNameMark = 0x04;
+    std::uint64_t sums = 0;
     std::uint16_t reported = 0;
-    std::uint32_t recordOffset = 1; // after the deletion flag
-    bool needsMemo = false;
-    bool anyEmpty = false;
-    bool anyBadName = false;
+    std::uint8_t marks = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* d = all + i * L.descriptorSize;
         const std::uint8_t letter = d[L.typeOffset];
         const std::uint8_t length = d[L.lengthOffset];
         const std::uint8_t decimalsByte = d[L.decimalsOffset];
         const TypeEntry& type = typeEntry<VisualFoxPro>(letter, length);
-        plainSum += length;
-        extendedSum += length + BytesPerUnitOfDecimals * (decimalsByte & type.highByteMask);
-        anyEmpty |= length == 0;
-        needsMemo |= type.memo;
 
         StoredField& stored = out[i];
+        stored.offset = 1 + static_cast<std::uint32_t>(sums); // after the deletion flag
+        sums += length | (std::uint64_t{static_cast<std::uint8_t>(decimalsByte & type.highByteMask)}
+                          << 32);
+        marks |= static_cast<std::uint8_t>((length == 0 ? EmptyMark : 0) |
+                                           (type.memo ? MemoMark : 0));
         stored.typeName = type.name;
         stored.letter = type.letter;
-        stored.offset = recordOffset;
         stored.size = length;
         stored.nativeCode = letter;
         stored.logicalType = type.logical;
         stored.decimals = decimalsByte & type.decimalsMask;
-        std::uint8_t flags = type.flags;
-        bool hidden = false;
         if constexpr (VisualFoxPro) {
             const std::uint8_t stated = flagsAt<L>(d);
-            hidden = (stated & SystemColumnFlag) != 0;
+            const bool hidden = (stated & SystemColumnFlag) != 0;
+            std::uint8_t flags = type.flags;
             if ((stated & NullableFlag) != 0)
                 flags |= StoredField::Nullable;
             if ((stated & BinaryFlag) != 0)
@@ -532,10 +533,12 @@ template <const Layout& L, bool VisualFoxPro>
                 flags |= StoredField::Autoincrement;
             if (hidden)
                 flags |= StoredField::System;
+            stored.flags = flags;
+            stored.number = hidden ? 0 : ++reported;
+        } else {
+            stored.flags = type.flags;
+            stored.number = static_cast<std::uint16_t>(i + 1);
         }
-        stored.flags = flags;
-        stored.number = hidden ? 0 : ++reported;
-        recordOffset += length;
 
         const std::size_t at = L.fixedHeaderSize + i * L.descriptorSize;
         if (const auto plain = plainNameLength<L.nameSize>(d); plain && *plain > 0) [[likely]] {
@@ -544,14 +547,23 @@ template <const Layout& L, bool VisualFoxPro>
         }
         const ScannedName name = scanNameSlot<L.nameSize>(d, true);
         if (name.bytes.empty() || name.hasControl()) {
-            anyBadName = true; // refused after the walk; the name is never read
+            marks |= BadNameMark; // refused after the walk; the name is never read
             NameWriter::keep(0, 0, stored);
             continue;
         }
         names.write(decoder, name, at, stored);
     }
+    if constexpr (!VisualFoxPro)
+        reported = static_cast<std::uint16_t>(count);
     description.props.iFields = reported;
-    return {plainSum, extendedSum, reported, needsMemo, anyEmpty, anyBadName};
+    const std::size_t plainSum = 1 + static_cast<std::uint32_t>(sums);
+    const std::size_t extendedSum = plainSum + BytesPerUnitOfDecimals * (sums >> 32);
+    return {plainSum,
+            extendedSum,
+            reported,
+            (marks & MemoMark) != 0,
+            (marks & EmptyMark) != 0,
+            (marks & BadNameMark) != 0};
 }
 
 Walk readFields(const HeaderBytes& header, const DescriptorList& list, const Dialect& dialect,
@@ -786,8 +798,8 @@ TableDescription readTable(const HeaderBytes& header, std::uint64_t fileSize,
     std::strcpy(description.props.szTableType, "DBASE");
     if (walk.needsMemo)
         description.memoExtension = version.memoExtension;
-    description.header = keepHeader(header.bytes(
-        0, dialect.layout->fixedHeaderSize + list.count * dialect.layout->descriptorSize));
+    description.header = keepHeader(
+        header, dialect.layout->fixedHeaderSize + list.count * dialect.layout->descriptorSize);
     readFacts(header, fileSize, fixed, list, sizes, version, codePage, decoder, description);
     if (descriptors == Descriptors::Filled)
         fillFieldDescs(description);
@@ -812,9 +824,10 @@ std::size_t dbaseHeaderLength(ByteView prefix)
 }
 
 TableDescription readDbaseHeader(ByteView view, std::uint64_t fileSize, const std::string& path,
-                                 Evidence evidence, Descriptors descriptors)
+                                 Evidence evidence, Descriptors descriptors,
+                                 const std::shared_ptr<const std::uint8_t[]>* buffer)
 {
-    const HeaderBytes header(view, path);
+    const HeaderBytes header(view, path, buffer);
     if (view.size() == 0 || fileSize == 0)
         fail(Status::FileTooShort, path, "is empty");
     const std::uint8_t byte = header.u8(VersionOffset);

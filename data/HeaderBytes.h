@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -15,11 +16,18 @@ namespace tabledoc::data {
 class HeaderBytes
 {
 public:
-    HeaderBytes(ByteView view, const std::string& path) : m_view(view), m_path(path) {}
+    /// buffer, when given, holds the view's bytes from its start, with NameSlack bytes that
+    /// may be read after them: a description shares it rather than copy the header.
+    HeaderBytes(ByteView view, const std::string& path,
+                const std::shared_ptr<const std::uint8_t[]>* buffer = nullptr)
+        : m_view(view), m_path(path), m_buffer(buffer)
+    {
+    }
 
     std::size_t size() const { return m_view.size(); }
     bool has(std::size_t offset, std::size_t count) const { return m_view.has(offset, count); }
     const std::string& path() const { return m_path; }
+    const std::shared_ptr<const std::uint8_t[]>* buffer() const { return m_buffer; }
 
     std::uint8_t u8(std::size_t offset) const
     {
@@ -56,6 +64,7 @@ private:
 
     ByteView m_view;
     const std::string& m_path;
+    const std::shared_ptr<const std::uint8_t[]>* m_buffer;
 };
 
 } // namespace tabledoc::data

@@ -621,9 +621,10 @@ std::size_t paradoxHeaderLength(ByteView prefix)
 }
 
 TableDescription readParadoxHeader(ByteView view, std::uint64_t fileSize, const std::string& path,
-                                   Evidence evidence, Descriptors descriptors)
+                                   Evidence evidence, Descriptors descriptors,
+                                   const std::shared_ptr<const std::uint8_t[]>* buffer)
 {
-    const HeaderBytes header(view, path);
+    const HeaderBytes header(view, path, buffer);
     const FixedHeader fixed = readFixedHeader(header, view, fileSize);
     checkFieldTypes(header, fixed, evidence);
 
@@ -637,7 +638,7 @@ TableDescription readParadoxHeader(ByteView view, std::uint64_t fileSize, const 
     description.passwordChecksum = checksumFor(header, fixed.version);
     description.props.bProtected = description.passwordChecksum != 0;
     std::strcpy(description.props.szTableType, "PARADOX");
-    description.header = keepHeader(header.bytes(0, read.namesEnd));
+    description.header = keepHeader(header, read.namesEnd);
     readFacts(header, fileSize, fixed, read, codePage, decoder, description);
     if (descriptors == Descriptors::Filled)
         fillFieldDescs(description);

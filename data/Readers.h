@@ -6,6 +6,7 @@
 #include "ByteView.h"
 #include "CodePage.h"
 #include "Cursor.h"
+#include "HeaderBytes.h"
 #include "Messages.h"
 
 #include <algorithm>
@@ -48,12 +49,16 @@ enum class Descriptors
     Stored,
 };
 
+/// buffer, when given, holds the header's bytes from its start with NameSlack bytes that may
+/// be read after them; the description keeps it rather than a copy of the header.
 TableDescription readDbaseHeader(ByteView header, std::uint64_t fileSize, const std::string& path,
                                  Evidence evidence = Evidence::Tolerant,
-                                 Descriptors descriptors = Descriptors::Filled);
+                                 Descriptors descriptors = Descriptors::Filled,
+                                 const std::shared_ptr<const std::uint8_t[]>* buffer = nullptr);
 TableDescription readParadoxHeader(ByteView header, std::uint64_t fileSize, const std::string& path,
                                    Evidence evidence = Evidence::Tolerant,
-                                   Descriptors descriptors = Descriptors::Filled);
+                                   Descriptors descriptors = Descriptors::Filled,
+                                   const std::shared_ptr<const std::uint8_t[]>* buffer = nullptr);
 
 /// A field name's bytes, looked at once: where it ends, its lowest byte (below 0x20 a control
 /// character, which no writer puts in a name) and whether it is plain ASCII.
@@ -235,10 +240,13 @@ private:
     std::size_t m_used = 0;
 };
 
-/// A copy of the header's first end bytes, followed by NameSlack zero bytes, for
-/// TableDescription::header.
-inline std::shared_ptr<const std::uint8_t[]> keepHeader(std::span<const std::uint8_t> bytes)
+/// The header's first end bytes, followed by NameSlack bytes that may be read, for
+/// TableDescription::header: the buffer they were read into where there is one, else a copy.
+inline std::shared_ptr<const std::uint8_t[]> keepHeader(const HeaderBytes& header, std::size_t end)
 {
+    const std::span<const std::uint8_t> bytes = header.bytes(0, end);
+    if (const auto* buffer = header.buffer(); buffer != nullptr && buffer->get() == bytes.data())
+        return *buffer;
     auto kept = std::make_shared_for_overwrite<std::uint8_t[]>(bytes.size() + NameSlack);
     std::memcpy(kept.get(), bytes.data(), bytes.size());
     std::memset(kept.get() + bytes.size(), 0, NameSlack);

@@ -113,15 +113,18 @@ FormatHint formatHintFor(const std::string& path)
 
 namespace {
 
+using Buffer = std::shared_ptr<const std::uint8_t[]>;
+
 TableDescription describeBytes(std::span<const std::uint8_t> header, std::uint64_t fileSize,
-                               const std::string& path, FormatHint hint, Descriptors descriptors)
+                               const std::string& path, FormatHint hint, Descriptors descriptors,
+                               const Buffer* buffer = nullptr)
 {
     const ByteView view(header);
     switch (hint) {
     case FormatHint::Dbase:
-        return readDbaseHeader(view, fileSize, path, Evidence::Tolerant, descriptors);
+        return readDbaseHeader(view, fileSize, path, Evidence::Tolerant, descriptors, buffer);
     case FormatHint::Paradox:
-        return readParadoxHeader(view, fileSize, path, Evidence::Tolerant, descriptors);
+        return readParadoxHeader(view, fileSize, path, Evidence::Tolerant, descriptors, buffer);
     case FormatHint::None:
         break;
     }
@@ -129,11 +132,11 @@ TableDescription describeBytes(std::span<const std::uint8_t> header, std::uint64
     std::optional<TableDescription> dbase;
     std::optional<TableDescription> paradox;
     try {
-        dbase = readDbaseHeader(view, fileSize, path, evidenceFor(hint), descriptors);
+        dbase = readDbaseHeader(view, fileSize, path, evidenceFor(hint), descriptors, buffer);
     } catch (const EngineError&) {
     }
     try {
-        paradox = readParadoxHeader(view, fileSize, path, evidenceFor(hint), descriptors);
+        paradox = readParadoxHeader(view, fileSize, path, evidenceFor(hint), descriptors, buffer);
     } catch (const EngineError&) {
     }
     if (dbase && !paradox)
@@ -146,6 +149,12 @@ TableDescription describeBytes(std::span<const std::uint8_t> header, std::uint64
     fail(Status::UnknownFormat, path, "is neither a dBase nor a Paradox table");
 }
 
+// A buffer for count header bytes and the slack after them that the names are read with.
+std::shared_ptr<std::uint8_t[]> headerBuffer(std::size_t count)
+{
+    return std::make_shared_for_overwrite<std::uint8_t[]>(count + NameSlack);
+}
+
 TableDescription describeFile(const std::string& path, Descriptors descriptors)
 {
     const std::string extension = upperExtension(path);
@@ -155,22 +164,24 @@ TableDescription describeFile(const std::string& path, Descriptors descriptors)
     if (const auto companion = companionKind(extension))
         fail(companionStatus(*companion), path, companionRefusal(*companion, extension));
 
-    // Left uninitialised: every byte used is one read from the file.
-    std::uint8_t first[FirstReadBytes];
+    // Read where the description keeps them, so that its names need no copy of the header.
     const std::size_t limit =
         static_cast<std::size_t>(std::min<std::uint64_t>(file.size, MaxHeaderBytes));
-    const std::size_t had = readAt(fd.get(), first, std::min(limit, FirstReadBytes), 0, path);
-    std::span<const std::uint8_t> bytes(first, had);
-    std::vector<std::uint8_t> longer;
-    const std::size_t wanted = std::min(wantedHeaderBytes(ByteView(bytes), hint), limit);
+    std::shared_ptr<std::uint8_t[]> buffer = headerBuffer(std::min(limit, FirstReadBytes));
+    std::size_t had = readAt(fd.get(), buffer.get(), std::min(limit, FirstReadBytes), 0, path);
+    const std::size_t wanted =
+        std::min(wantedHeaderBytes(ByteView(std::span(buffer.get(), had)), hint), limit);
     if (wanted > had && had == FirstReadBytes) {
-        longer.resize(wanted);
-        std::memcpy(longer.data(), first, had);
-        const std::size_t rest =
-            readAt(fd.get(), longer.data() + had, wanted - had, static_cast<off_t>(had), path);
-        bytes = std::span<const std::uint8_t>(longer.data(), had + rest);
+        auto longer = headerBuffer(wanted);
+        std::memcpy(longer.get(), buffer.get(), had);
+        had += readAt(fd.get(), longer.get() + had, wanted - had, static_cast<off_t>(had), path);
+        buffer = std::move(longer);
     }
-    TableDescription description = describeBytes(bytes, file.size, path, hint, descriptors);
+    // Bytes a name's copy may take past the header are no file's and no other table's.
+    std::memset(buffer.get() + had, 0, NameSlack);
+    const Buffer kept = std::move(buffer);
+    TableDescription description = describeBytes(std::span<const std::uint8_t>(kept.get(), had),
+                                                 file.size, path, hint, descriptors, &kept);
     description.file = file.identity;
     description.path = path;
     return description;
