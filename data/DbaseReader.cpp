@@ -422,14 +422,15 @@ DescriptorList findDescriptors(const HeaderBytes& header, const FixedHeader& fix
 {
     const std::size_t end = std::min(fixed.headerLength, fixed.available);
     const std::uint8_t* bytes = header.bytes(0, end).data();
-    std::size_t count = 0;
-    std::size_t off = layout.fixedHeaderSize;
-    for (; off < end; off += layout.descriptorSize, ++count) {
-        if (bytes[off] == Terminator)
-            return {count, off, off};
-        if (end - off < layout.descriptorSize)
-            break;
-    }
+    const std::size_t start = layout.fixedHeaderSize;
+    const std::size_t count = end > start ? (end - start) / layout.descriptorSize : 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (bytes[start + i * layout.descriptorSize] == Terminator)
+            return {i, start + i * layout.descriptorSize, start + i * layout.descriptorSize};
+    // The terminator may also stand where too few bytes are left for a whole descriptor.
+    const std::size_t off = start + count * layout.descriptorSize;
+    if (off < end && bytes[off] == Terminator)
+        return {count, off, off};
     if (fixed.available < fixed.headerLength)
         failAt(Status::FileTooShort, header.path(), off,
                "the field descriptors are cut off: only " + number(fixed.available) + " of the " +
@@ -511,10 +512,10 @@ template <const Layout& L, bool VisualFoxPro>
 
         StoredField& stored = out[i];
         stored.offset = 1 + static_cast<std::uint32_t>(sums); // after the deletion flag
-        sums += length | (std::uint64_t{static_cast<std::uint8_t>(decimalsByte & type.highByteMask)}
-                          << 32);
-        marks |= static_cast<std::uint8_t>((length == 0 ? EmptyMark : 0) |
-                                           (type.memo ? MemoMark : 0));
+        sums += length |
+                (std::uint64_t{static_cast<std::uint8_t>(decimalsByte & type.highByteMask)} << 32);
+        marks |=
+            static_cast<std::uint8_t>((length == 0 ? EmptyMark : 0) | (type.memo ? MemoMark : 0));
         stored.typeName = type.name;
         stored.letter = type.letter;
         stored.size = length;
@@ -541,8 +542,8 @@ template <const Layout& L, bool VisualFoxPro>
         }
 
         const std::size_t at = L.fixedHeaderSize + i * L.descriptorSize;
-        if (const auto plain = plainNameLength<L.nameSize>(d); plain && *plain > 0) [[likely]] {
-            NameWriter::keep(at, *plain, stored);
+        if (const std::size_t plain = plainNameLength<L.nameSize>(d); plain > 0) [[likely]] {
+            NameWriter::keep(at, plain, stored);
             continue;
         }
         const ScannedName name = scanNameSlot<L.nameSize>(d, true);
@@ -798,8 +799,8 @@ TableDescription readTable(const HeaderBytes& header, std::uint64_t fileSize,
     std::strcpy(description.props.szTableType, "DBASE");
     if (walk.needsMemo)
         description.memoExtension = version.memoExtension;
-    description.header = keepHeader(
-        header, dialect.layout->fixedHeaderSize + list.count * dialect.layout->descriptorSize);
+    description.header = keepHeader(header, dialect.layout->fixedHeaderSize +
+                                                list.count * dialect.layout->descriptorSize);
     readFacts(header, fileSize, fixed, list, sizes, version, codePage, decoder, description);
     if (descriptors == Descriptors::Filled)
         fillFieldDescs(description);

@@ -152,24 +152,23 @@ inline ScannedName scanNameSlot(const std::uint8_t* bytes, bool trimBlanks)
 }
 
 /// The length of a plain name in a slot of Slot bytes at bytes (slotReadBytes(Slot) of them
-/// readable): printable ASCII without a blank, up to a NUL or the end of the slot. Nothing
-/// for any other name, which scanNameSlot then looks at. Only the first byte that is not
-/// printable ASCII without a blank is looked for: the name is plain when it is its end.
+/// readable): printable ASCII without a blank, up to a NUL or the end of the slot. 0 for any
+/// other name, and for an empty one, which scanNameSlot then looks at. Only the first byte
+/// that is not printable ASCII without a blank is looked for: the name is plain when it is
+/// its end.
 template <std::size_t Slot>
-inline std::optional<std::size_t> plainNameLength(const std::uint8_t* bytes)
+inline std::size_t plainNameLength(const std::uint8_t* bytes)
 {
 #if defined(__SSE2__)
     const SlotBits<Slot> bits(bytes);
     const auto first = static_cast<std::size_t>(std::countr_zero(bits.unusual));
-    if (((bits.nul >> first) & 1U) == 0)
-        return std::nullopt;
-    return first;
+    return ((bits.nul >> first) & 1U) != 0 ? first : 0;
 #else
     for (std::size_t n = 0; n < Slot; ++n) {
         if (bytes[n] == 0)
             return n;
         if (bytes[n] <= 0x20 || bytes[n] >= 0x80)
-            return std::nullopt;
+            return 0;
     }
     return Slot;
 #endif

@@ -508,10 +508,11 @@ TEST(DbaseBuilt, ScansNameSlotsAsAPlainLoopDoes)
                 const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
                 const bool printable = std::all_of(
                     bytes.begin(), end, [](std::uint8_t b) { return b > 0x20 && b < 0x80; });
-                const auto quick = fastLength(slotSize, descriptor.data());
-                ASSERT_EQ(quick.has_value(), printable) << round;
-                if (quick) {
-                    ASSERT_EQ(*quick, static_cast<std::size_t>(end - bytes.begin())) << round;
+                // 0 stands for a name that is not plain, and for an empty one.
+                const std::size_t quick = fastLength(slotSize, descriptor.data());
+                ASSERT_EQ(quick > 0, printable && end != bytes.begin()) << round;
+                if (quick > 0) {
+                    ASSERT_EQ(quick, static_cast<std::size_t>(end - bytes.begin())) << round;
                 }
                 ASSERT_EQ(fast.bytes.size(), plain.bytes.size()) << round;
                 ASSERT_EQ(fast.ascii, plain.ascii) << round;
