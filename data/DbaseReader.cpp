@@ -494,15 +494,19 @@ template <const Layout& L, bool VisualFoxPro>
     description.storedFields.resize(count);
     StoredField* out = description.storedFields.data();
     NameWriter names(description.names, count * L.nameSize);
-    // Few counters, so that they all stay in registers: both sums in one, the plain lengths
-    // in its low half and the high bytes that C lengths may carry in its high half (no table
-    // comes near 2^32 bytes a record); where each field starts follows from the plain sum.
-    constexpr std::uint8_t EmptyMark = 0x01;
-    constexpr std::uint8_t MemoMark = 0x02;
-    constexpr std::uint8_t BadNameMark = 0x04;
+    // One counter for the four sums, so that it stays in a register: from bit 0 the plain
+    // lengths, from bit 20 the high bytes that C lengths may carry, from bit 40 the fields
+    // kept in a memo file, from bit 52 the fields without bytes. At most 2046 descriptors fit
+    // a 16-bit header length, so none reaches the next.
+    constexpr unsigned HighBytesAt = 20;
+    constexpr unsigned MemosAt = 40;
+    constexpr unsigned EmptiesAt = 52;
+    constexpr std::uint64_t Field = (std::uint64_t{1} << HighBytesAt) - 1;
+    constexpr std::uint64_t Count = (std::uint64_t{1} << (EmptiesAt - MemosAt)) - 1;
+    static_assert(HeaderBoundMaxFields * 255 <= Field && HeaderBoundMaxFields <= Count);
     std::uint64_t sums = 0;
     std::uint16_t reported = 0;
-    std::uint8_t marks = 0;
+    bool anyBadName = false;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* d = all + i * L.descriptorSize;
         const std::uint8_t letter = d[L.typeOffset];
@@ -511,11 +515,11 @@ template <const Layout& L, bool VisualFoxPro>
         const TypeEntry& type = typeEntry<VisualFoxPro>(letter, length);
 
         StoredField& stored = out[i];
-        stored.offset = 1 + static_cast<std::uint32_t>(sums); // after the deletion flag
+        stored.offset = 1 + static_cast<std::uint32_t>(sums & Field); // after the deletion flag
         sums += length |
-                (std::uint64_t{static_cast<std::uint8_t>(decimalsByte & type.highByteMask)} << 32);
-        marks |=
-            static_cast<std::uint8_t>((length == 0 ? EmptyMark : 0) | (type.memo ? MemoMark : 0));
+                (std::uint64_t{static_cast<std::uint8_t>(decimalsByte & type.highByteMask)}
+                 << HighBytesAt) |
+                (std::uint64_t{type.memo} << MemosAt) | (std::uint64_t{length == 0} << EmptiesAt);
         stored.typeName = type.name;
         stored.letter = type.letter;
         stored.size = length;
@@ -548,7 +552,7 @@ template <const Layout& L, bool VisualFoxPro>
         }
         const ScannedName name = scanNameSlot<L.nameSize>(d, true);
         if (name.bytes.empty() || name.hasControl()) {
-            marks |= BadNameMark; // refused after the walk; the name is never read
+            anyBadName = true; // refused after the walk; the name is never read
             NameWriter::keep(0, 0, stored);
             continue;
         }
@@ -557,14 +561,15 @@ template <const Layout& L, bool VisualFoxPro>
     if constexpr (!VisualFoxPro)
         reported = static_cast<std::uint16_t>(count);
     description.props.iFields = reported;
-    const std::size_t plainSum = 1 + static_cast<std::uint32_t>(sums);
-    const std::size_t extendedSum = plainSum + BytesPerUnitOfDecimals * (sums >> 32);
+    const std::size_t plainSum = 1 + (sums & Field);
+    const std::size_t extendedSum =
+        plainSum + BytesPerUnitOfDecimals * ((sums >> HighBytesAt) & Field);
     return {plainSum,
             extendedSum,
             reported,
-            (marks & MemoMark) != 0,
-            (marks & EmptyMark) != 0,
-            (marks & BadNameMark) != 0};
+            ((sums >> MemosAt) & Count) != 0,
+            (sums >> EmptiesAt) != 0,
+            anyBadName};
 }
 
 Walk readFields(const HeaderBytes& header, const DescriptorList& list, const Dialect& dialect,
