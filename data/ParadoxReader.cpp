@@ -398,36 +398,27 @@ class NameBits
 public:
     static constexpr std::size_t MaxBytes = MaxFields * (paradox::MaxFieldNameBytes + 1);
 
-    /// The size bytes from names, no more than MaxBytes.
-    NameBits(const std::uint8_t* names, std::size_t size) : m_words((size + 63) / 64)
+    /// The size bytes from names, no more than MaxBytes. The bits are found as the names are
+    /// walked: the bytes after the last name can be many more than the names.
+    NameBits(const std::uint8_t* names, std::size_t size)
+        : m_names(names), m_size(size), m_words((size + 63) / 64)
     {
-        std::size_t at = 0;
-#if defined(__SSE2__)
-        for (; size - at >= 64; at += 64)
-            setWord(at / 64, names + at);
-#endif
-        for (; at < size; at += 64) {
-            std::uint64_t nul = 0;
-            std::uint64_t unusual = 0;
-            for (std::size_t i = 0; i < 64 && at + i < size; ++i) {
-                const std::uint8_t b = names[at + i];
-                nul |= std::uint64_t{b == 0} << i;
-                unusual |= std::uint64_t{b != 0 && (b < 0x20 || b >= 0x80)} << i;
-            }
-            m_nul[at / 64] = nul;
-            m_unusual[at / 64] = unusual;
-        }
         m_unusual[m_words] = 0;
     }
 
-    std::size_t words() const
+    /// Finds the bits of the first words of them, or all there are.
+    void prepare(std::size_t words)
     {
-        return m_words;
+        for (const std::size_t end = std::min(words, m_words); m_ready < end; ++m_ready)
+            setWord(m_ready);
     }
-    std::uint64_t nulWord(std::size_t word) const
-    {
-        return m_nul[word];
-    }
+
+    std::size_t words() const { return m_words; }
+    std::uint64_t nulWord(std::size_t word) const { return m_nul[word]; }
+
+    /// Whether every byte whose bits are found so far is a NUL or plain ASCII: most tables
+    /// have no other name, and then no name needs looking at on its own.
+    bool plain() const { return m_unusualSeen == 0; }
 
     /// Whether a byte from from to before to, fewer than 64 bytes on, is a control character
     /// or not ASCII.
@@ -442,38 +433,62 @@ public:
     }
 
 private:
-#if defined(__SSE2__)
-    void setWord(std::size_t word, const std::uint8_t* bytes)
+    void setWord(std::size_t word)
     {
+        const std::size_t at = 64 * word;
         std::uint64_t nul = 0;
         std::uint64_t unusual = 0;
-        for (unsigned part = 0; part < 4; ++part) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
-            const auto bits = [part](__m128i mask) {
-                return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(mask))} << (16 * part);
-            };
-            const std::uint64_t zero = bits(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
-            // As signed bytes, those from 0x80 on are below the blank too.
-            nul |= zero;
-            unusual |= bits(_mm_cmpgt_epi8(_mm_set1_epi8(0x20), v)) & ~zero;
+#if defined(__SSE2__)
+        if (m_size - at >= 64) {
+            for (unsigned part = 0; part < 4; ++part) {
+                const __m128i v =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_names + at + 16 * part));
+                const auto bits = [part](__m128i mask) {
+                    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(mask))}
+                           << (16 * part);
+                };
+                const std::uint64_t zero = bits(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
+                // As signed bytes, those from 0x80 on are below the blank too.
+                nul |= zero;
+                unusual |= bits(_mm_cmpgt_epi8(_mm_set1_epi8(0x20), v)) & ~zero;
+            }
+            m_nul[word] = nul;
+            m_unusual[word] = unusual;
+            m_unusualSeen |= unusual;
+            return;
+        }
+#endif
+        for (std::size_t i = 0; i < 64 && at + i < m_size; ++i) {
+            const std::uint8_t b = m_names[at + i];
+            nul |= std::uint64_t{b == 0} << i;
+            unusual |= std::uint64_t{b != 0 && (b < 0x20 || b >= 0x80)} << i;
         }
         m_nul[word] = nul;
         m_unusual[word] = unusual;
+        m_unusualSeen |= unusual;
     }
-#endif
 
     static constexpr std::size_t Words = (MaxBytes + 63) / 64;
     std::array<std::uint64_t, Words> m_nul;
     std::array<std::uint64_t, Words + 1> m_unusual; // and a word of none after the last
+    const std::uint8_t* m_names;
+    std::size_t m_size;
     std::size_t m_words;
+    std::size_t m_ready = 0; // words whose bits are found
+    std::uint64_t m_unusualSeen = 0;
 };
 
 // The NULs of the names, one after the other: kept apart from the bits so that the walk
-// keeps its place in registers.
+// keeps its place in registers. The bits of the word after its own are always found, as a
+// name may start in one word and end in the next.
 class NulCursor
 {
 public:
-    explicit NulCursor(const NameBits& bits) : m_bits(bits), m_pending(bits.nulWord(0)) {}
+    explicit NulCursor(NameBits& bits) : m_bits(bits)
+    {
+        m_bits.prepare(2);
+        m_pending = m_bits.nulWord(0);
+    }
 
     /// The next NUL, from the start of the names: each call finds the one after the last.
     std::optional<std::size_t> next()
@@ -481,6 +496,7 @@ public:
         while (m_pending == 0) {
             if (++m_word >= m_bits.words())
                 return std::nullopt;
+            m_bits.prepare(m_word + 2);
             m_pending = m_bits.nulWord(m_word);
         }
         const auto at = 64 * m_word + static_cast<std::size_t>(std::countr_zero(m_pending));
@@ -489,7 +505,7 @@ public:
     }
 
 private:
-    const NameBits& m_bits;
+    NameBits& m_bits;
     std::size_t m_word = 0;
     std::uint64_t m_pending;
 };
@@ -508,7 +524,7 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
     const std::size_t namesBytes =
         std::min(fixed.headerSize - fixed.namesStart, fixed.fieldCount * Slot);
     NameWriter names(description.names, namesBytes);
-    const NameBits bits(header.bytes(fixed.namesStart, namesBytes).data(), namesBytes);
+    NameBits bits(header.bytes(fixed.namesStart, namesBytes).data(), namesBytes);
     NulCursor nuls(bits);
     bool blobs = false;
     std::uint32_t recordOffset = 0;
@@ -533,13 +549,15 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
         blobs = blobs || type.blob;
         recordOffset += bytes;
 
-        const std::size_t room = std::min(fixed.headerSize - nameAt, Slot);
         const std::size_t from = nameAt - fixed.namesStart;
         const auto nul = nuls.next();
-        const std::size_t length = nul ? *nul - from : room;
-        if (length > 0 && length < room && !bits.anyUnusual(from, *nul)) [[likely]] {
+        // A NUL found lies inside the header: the name fits when it is shorter than a slot.
+        const std::size_t length = nul ? *nul - from : Slot;
+        if (length > 0 && length < Slot && (bits.plain() || !bits.anyUnusual(from, *nul)))
+            [[likely]] {
             NameWriter::keep(nameAt, length, stored);
         } else {
+            const std::size_t room = std::min(fixed.headerSize - nameAt, Slot);
             const ScannedName name = scanName(header.bytes(nameAt, room), false);
             if (name.bytes.size() == room || name.bytes.empty() || name.hasControl())
                 failOnName(header, fixed, i, nameAt, name, room);
