@@ -160,6 +160,18 @@ template <std::size_t Slot>
 inline std::size_t plainNameLength(const std::uint8_t* bytes)
 {
 #if defined(__SSE2__)
+    if constexpr (Slot > 16) {
+        // Most names end in the slot's first sixteen bytes: the rest is read only when not.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const auto unusual =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(0x21), v)));
+        if (unusual != 0) {
+            const auto nul =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+            const auto first = static_cast<std::size_t>(std::countr_zero(unusual));
+            return ((nul >> first) & 1U) != 0 ? first : 0;
+        }
+    }
     const SlotBits<Slot> bits(bytes);
     const auto first = static_cast<std::size_t>(std::countr_zero(bits.unusual));
     return ((bits.nul >> first) & 1U) != 0 ? first : 0;
