@@ -43,9 +43,15 @@ bool UniqueFd::close()
 
 std::string upperExtension(const std::string& path)
 {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    // Looked for from the end: the extension follows the last dot after the last slash.
+    std::size_t dot = std::string::npos;
+    for (std::size_t i = path.size(); i-- > 0 && path[i] != '/';) {
+        if (path[i] == '.') {
+            dot = i;
+            break;
+        }
+    }
+    if (dot == std::string::npos)
         return {};
     std::string ext = path.substr(dot + 1);
     // Not toupper: the locale must not change which names are tables.
