@@ -7,10 +7,12 @@
 #include "TableFile.h"
 #include "TestFiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -486,6 +488,69 @@ TEST(ParadoxReader, SaysWhereTheDamageIs)
         EXPECT_NE(std::string(e.what()).find("(at offset " + std::to_string(0x78 + 3) + ")"),
                   std::string::npos)
             << e.what();
+    }
+}
+
+// The names lie one after the other: wherever in the header a name ends, whatever bytes it
+// holds and however long it is, the reader takes each as a plain walk from NUL to NUL does.
+TEST(ParadoxReader, ReadsTheNamesAsAPlainWalkDoes)
+{
+    std::mt19937 random(26);
+    const char plain[] = {'A', 'z', '_', ' ', '7', '\x7F'};
+    const char unusual[] = {'\xC9', '\x0D', '\x01'};
+    for (int round = 0; round < 3000; ++round) {
+        ParadoxBuilder b(12);
+        b.codePage(1252);
+        const std::size_t fields = 1 + random() % 255;
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < fields; ++i) {
+            std::size_t length = 1 + random() % paradox::MaxFieldNameBytes;
+            if (random() % 1000 == 0)
+                length = random() % 2 == 0 ? 0 : 32 + random() % 4;
+            std::string name;
+            for (std::size_t c = 0; c < length; ++c)
+                name += random() % 200 == 0 ? unusual[random() % 3] : plain[random() % 6];
+            names.push_back(name);
+            b.field(0x09, 1, name);
+        }
+        std::size_t headerSize = b.namesEnd() + 30;
+        if (random() % 8 == 0) // the last names run past the header's end
+            headerSize = b.namesEnd() - 1 - random() % 40;
+        b.headerSize(static_cast<std::uint16_t>(headerSize));
+
+        // The plain walk: each name ends at its NUL, inside 32 bytes and inside the header.
+        std::optional<std::size_t> damaged;
+        std::size_t at = b.namesStart();
+        for (std::size_t i = 0; i < fields && !damaged; ++i) {
+            const std::size_t room =
+                std::min<std::size_t>(headerSize - std::min(at, headerSize), 32);
+            const std::string& name = names[i];
+            if (name.size() >= room || name.empty() ||
+                std::any_of(name.begin(), name.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+                damaged = i;
+            at += name.size() + 1;
+        }
+        const bool roomForNames = headerSize >= b.namesStart() + 2 * fields;
+        try {
+            const TableDescription d = describe(b.bytes());
+            ASSERT_TRUE(roomForNames && !damaged) << round;
+            ASSERT_EQ(d.fields.size(), fields) << round;
+            for (std::size_t i = 0; i < fields; ++i) {
+                std::string expected;
+                for (const char c : names[i])
+                    expected += c == '\xC9' ? std::string("\xC3\x89") : std::string(1, c);
+                ASSERT_EQ(d.fields[i].szName, expected) << round << " field " << i + 1;
+            }
+        } catch (const EngineError& e) {
+            ASSERT_TRUE(!roomForNames || damaged) << round << ": " << e.what();
+            ASSERT_EQ(e.status(), Status::DamagedHeader) << round << ": " << e.what();
+            if (roomForNames) {
+                ASSERT_NE(std::string(e.what()).find("field " + std::to_string(*damaged + 1) + " "),
+                          std::string::npos)
+                    << round << ": " << e.what();
+            }
+        }
     }
 }
 
