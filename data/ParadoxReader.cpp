@@ -558,7 +558,10 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
             NameWriter::keep(nameAt, length, stored);
         } else {
             const std::size_t room = std::min(fixed.headerSize - nameAt, Slot);
-            const ScannedName name = scanName(header.bytes(nameAt, room), false);
+            const ScannedName name =
+                room == Slot && header.has(nameAt, slotReadBytes(Slot))
+                    ? scanNameSlot<Slot>(header.bytes(nameAt, Slot).data(), false)
+                    : scanName(header.bytes(nameAt, room), false);
             if (name.bytes.size() == room || name.bytes.empty() || name.hasControl())
                 failOnName(header, fixed, i, nameAt, name, room);
             names.write(decoder, name, nameAt, stored);
