@@ -390,9 +390,9 @@ struct FieldsRead
                hexByte(controlCharacterIn(name.bytes).value_or(0)));
 }
 
-// Where every name ends, and which of their bytes are not plain ASCII, found for all the
-// names at once: where each name starts then waits only for a bit of the name before it, not
-// for that name's scan.
+// Where every name ends, and which of their bytes are not plain ASCII, found sixteen bytes at
+// a time ahead of the walk: where each name starts then waits only for a bit of the name
+// before it, not for that name's scan.
 class NameBits
 {
 public:
