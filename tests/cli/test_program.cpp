@@ -211,6 +211,25 @@ TEST_F(FolderTree, RecursiveWalksSubfoldersButNoLinkToAFolder)
     }
 }
 
+TEST_F(FolderTree, AFolderWithoutTablesIsSaidToHoldNoneAndWhereMoreMayBe)
+{
+    REQUIRE_PROGRAM();
+    // holder has no table of its own, only a folder that has one.
+    copyInto(examples("PRODUCTS.DB"), root / "holder" / "inner");
+    fs::create_directory(root / "empty");
+    const ProcessResult withSubfolder = runTabledoc({"document", (root / "holder").string()});
+    EXPECT_EQ(withSubfolder.exitCode, 0);
+    EXPECT_NE(withSubfolder.err.find(": holds no dBase or Paradox tables; -r also documents the "
+                                     "tables in its subfolders\n"),
+              std::string::npos)
+        << withSubfolder.err;
+    const ProcessResult empty = runTabledoc({"document", (root / "empty").string()});
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(empty.out, "");
+    EXPECT_NE(empty.err.find("empty: holds no dBase or Paradox tables\n"), std::string::npos)
+        << empty.err;
+}
+
 TEST_F(FolderTree, ANamedNonTableIsAnErrorAndTheOthersAreStillWritten)
 {
     REQUIRE_PROGRAM();
