@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -268,17 +267,6 @@ private:
     std::unique_ptr<doc::IndexPage> m_index;
 };
 
-// Whether the folder at path holds a folder of its own, which a walk with -r would enter.
-bool hasSubfolder(const std::string& path)
-{
-    std::error_code error;
-    for (auto it = std::filesystem::directory_iterator(path, error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error))
-        if (it->is_directory(error) && !it->is_symlink(error))
-            return true;
-    return false;
-}
-
 // Documents every table a walk meets into the destination.
 class DocumentRun
 {
@@ -295,14 +283,14 @@ public:
     {
         const std::size_t before = m_count;
         const std::size_t failedBefore = m_failed;
-        files::walkTables(
+        const bool passedOverFolders = files::walkTables(
             path, recursive, [this](const std::string& table) { document(table, false); },
             [this](const std::string& folder, const std::string& reason) {
                 unreadable(folder, reason);
             });
         // An empty document is then no surprise, nor is where the tables may be instead.
         if (m_count == before && m_failed == failedBefore)
-            m_invocation.reporter.error(path, !recursive && hasSubfolder(path)
+            m_invocation.reporter.error(path, passedOverFolders
                                                   ? "holds no dBase or Paradox tables; -r also "
                                                     "documents the tables in its subfolders"
                                                   : "holds no dBase or Paradox tables");

@@ -136,6 +136,8 @@ private:
             case DT_DIR:
                 if (m_recursive)
                     folders.push_back(name);
+                else
+                    m_passedOverFolders = true;
                 break;
             default:
                 break;
@@ -149,7 +151,12 @@ private:
             m_onError(path, reason);
     }
 
+public:
+    bool passedOverFolders() const { return m_passedOverFolders; }
+
+private:
     bool m_recursive;
+    bool m_passedOverFolders = false;
     const TableFound& m_onTable;
     const FolderFailed& m_onError;
     std::vector<FolderId> m_ancestors;
@@ -157,16 +164,17 @@ private:
 
 } // namespace
 
-void walkTables(const std::string& folder, bool recursive, const TableFound& onTable,
+bool walkTables(const std::string& folder, bool recursive, const TableFound& onTable,
                 const FolderFailed& onError)
 {
     Walker walker(recursive, onTable, onError);
     if (folder.empty() || hasNul(folder)) {
         if (onError)
             onError(shownPath(folder), "no valid folder name was given");
-        return;
+        return false;
     }
     walker.walk(folder, true);
+    return walker.passedOverFolders();
 }
 
 std::vector<std::string> tablesInFolder(const std::string& folder, bool recursive,

@@ -21,7 +21,8 @@ using FolderFailed = std::function<void(const std::string& path, const std::stri
 /// folders never (so there is no loop); companion files, other files, FIFOs, sockets and
 /// devices are passed over without being opened. A folder that cannot be read goes to onError
 /// (which may be empty) and the walk goes on. An exception from a callback stops the walk.
-void walkTables(const std::string& folder, bool recursive, const TableFound& onTable,
+/// Returns whether a walk without recursive passed over subfolders of folder.
+bool walkTables(const std::string& folder, bool recursive, const TableFound& onTable,
                 const FolderFailed& onError);
 
 /// The same walk, collected.

@@ -210,6 +210,19 @@ TEST(TableFolder, TablesAreHandedOverAsTheyAreFoundAndACallbackMayStopTheWalk)
     EXPECT_EQ(seen, (Paths{dir.file("a/1.DBF"), dir.file("a/2.DBF"), dir.file("b/3.DBF")}));
 }
 
+TEST(TableFolder, AWalkThatDoesNotEnterSubfoldersSaysItPassedSomeOver)
+{
+    TempDir dir;
+    writeBytes(dir.path() / "a" / "1.DBF", "");
+    fs::create_directory_symlink("a", dir.path() / "link");
+    const auto ignore = [](const std::string&) {};
+    EXPECT_TRUE(walkTables(dir.path().string(), false, ignore, {}));
+    EXPECT_FALSE(walkTables(dir.path().string(), true, ignore, {}));
+    // A link to a folder is never entered, so it is nothing passed over.
+    fs::remove_all(dir.path() / "a");
+    EXPECT_FALSE(walkTables(dir.path().string(), false, ignore, {}));
+}
+
 TEST(TableFolder, ManyTablesInOneFolder)
 {
     TempDir dir;
