@@ -22,10 +22,6 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tabledoc::data {
 
 namespace {
@@ -438,27 +434,18 @@ private:
         const std::size_t at = 64 * word;
         std::uint64_t nul = 0;
         std::uint64_t unusual = 0;
+        std::size_t i = 0; // bytes of the word looked at
 #if defined(__SSE2__)
         if (m_size - at >= 64) {
             for (unsigned part = 0; part < 4; ++part) {
-                const __m128i v =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_names + at + 16 * part));
-                const auto bits = [part](__m128i mask) {
-                    return std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(mask))}
-                           << (16 * part);
-                };
-                const std::uint64_t zero = bits(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
-                // As signed bytes, those from 0x80 on are below the blank too.
-                nul |= zero;
-                unusual |= bits(_mm_cmpgt_epi8(_mm_set1_epi8(0x20), v)) & ~zero;
+                const SixteenBytes kinds(m_names + at + 16 * part);
+                nul |= std::uint64_t{kinds.nul} << (16 * part);
+                unusual |= std::uint64_t{(kinds.control & ~kinds.nul) | kinds.high} << (16 * part);
             }
-            m_nul[word] = nul;
-            m_unusual[word] = unusual;
-            m_unusualSeen |= unusual;
-            return;
+            i = 64;
         }
 #endif
-        for (std::size_t i = 0; i < 64 && at + i < m_size; ++i) {
+        for (; i < 64 && at + i < m_size; ++i) {
             const std::uint8_t b = m_names[at + i];
             nul |= std::uint64_t{b == 0} << i;
             unusual |= std::uint64_t{b != 0 && (b < 0x20 || b >= 0x80)} << i;

@@ -93,6 +93,27 @@ constexpr std::size_t slotReadBytes(std::size_t slot)
 }
 
 #if defined(__SSE2__)
+/// The kinds of sixteen bytes, one bit per byte, from one load.
+struct SixteenBytes
+{
+    explicit SixteenBytes(const std::uint8_t* bytes)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        const auto bits = [](__m128i mask) {
+            return static_cast<unsigned>(_mm_movemask_epi8(mask));
+        };
+        nul = bits(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        high = bits(v);
+        // Compared as signed bytes: those from 0x80 on are below every ASCII one.
+        control = bits(_mm_cmpgt_epi8(_mm_set1_epi8(0x20), v)) & ~high;
+        unusual = bits(_mm_cmpgt_epi8(_mm_set1_epi8(0x21), v));
+    }
+    unsigned nul;
+    unsigned control; ///< below 0x20: a NUL too
+    unsigned high;    ///< 0x80 and above
+    unsigned unusual; ///< not printable ASCII without a blank
+};
+
 /// One bit per byte of a slot of Slot bytes, of which slotReadBytes(Slot) may be read: bit i
 /// for byte i, and every bit from Slot on set, so that the slot's end counts as a NUL and as
 /// the first byte of every other kind.
@@ -101,31 +122,20 @@ struct SlotBits
 {
     static_assert(Slot > 0 && Slot < 64);
     static constexpr std::uint64_t Beyond = ~((std::uint64_t{1} << Slot) - 1);
-    std::uint64_t nul = 0;
-    std::uint64_t control = 0; ///< below 0x20: a NUL too
-    std::uint64_t high = 0;    ///< 0x80 and above
-    std::uint64_t unusual = 0; ///< not printable ASCII without a blank
+    std::uint64_t nul = Beyond;
+    std::uint64_t control = Beyond;
+    std::uint64_t high = Beyond;
+    std::uint64_t unusual = Beyond;
 
     explicit SlotBits(const std::uint8_t* bytes)
     {
         for (std::size_t at = 0; at < slotReadBytes(Slot); at += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-            const auto bits = [at](__m128i mask) {
-                return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(mask)))
-                       << at;
-            };
-            // Compared as signed bytes: those from 0x80 on are below every ASCII one.
-            const std::uint64_t belowBlank = bits(_mm_cmpgt_epi8(_mm_set1_epi8(0x20), v));
-            const std::uint64_t highBits = bits(v);
-            nul |= bits(_mm_cmpeq_epi8(v, _mm_setzero_si128()));
-            control |= belowBlank & ~highBits;
-            high |= highBits;
-            unusual |= bits(_mm_cmpgt_epi8(_mm_set1_epi8(0x21), v));
+            const SixteenBytes kinds(bytes + at);
+            nul |= std::uint64_t{kinds.nul} << at;
+            control |= std::uint64_t{kinds.control} << at;
+            high |= std::uint64_t{kinds.high} << at;
+            unusual |= std::uint64_t{kinds.unusual} << at;
         }
-        nul |= Beyond;
-        control |= Beyond;
-        high |= Beyond;
-        unusual |= Beyond;
     }
 };
 #endif
@@ -162,14 +172,10 @@ inline std::size_t plainNameLength(const std::uint8_t* bytes)
 #if defined(__SSE2__)
     if constexpr (Slot > 16) {
         // Most names end in the slot's first sixteen bytes: the rest is read only when not.
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-        const auto unusual =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(0x21), v)));
-        if (unusual != 0) {
-            const auto nul =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
-            const auto first = static_cast<std::size_t>(std::countr_zero(unusual));
-            return ((nul >> first) & 1U) != 0 ? first : 0;
+        const SixteenBytes first16(bytes);
+        if (first16.unusual != 0) {
+            const auto first = static_cast<std::size_t>(std::countr_zero(first16.unusual));
+            return ((first16.nul >> first) & 1U) != 0 ? first : 0;
         }
     }
     const SlotBits<Slot> bits(bytes);
@@ -251,6 +257,12 @@ private:
     std::size_t m_used = 0;
 };
 
+/// A buffer for count header bytes and the NameSlack bytes after them.
+inline std::shared_ptr<std::uint8_t[]> headerBuffer(std::size_t count)
+{
+    return std::make_shared_for_overwrite<std::uint8_t[]>(count + NameSlack);
+}
+
 /// The header's first end bytes, followed by NameSlack bytes that may be read, for
 /// TableDescription::header: the buffer they were read into where there is one, else a copy.
 inline std::shared_ptr<const std::uint8_t[]> keepHeader(const HeaderBytes& header, std::size_t end)
@@ -258,7 +270,7 @@ inline std::shared_ptr<const std::uint8_t[]> keepHeader(const HeaderBytes& heade
     const std::span<const std::uint8_t> bytes = header.bytes(0, end);
     if (const auto* buffer = header.buffer(); buffer != nullptr && buffer->get() == bytes.data())
         return *buffer;
-    auto kept = std::make_shared_for_overwrite<std::uint8_t[]>(bytes.size() + NameSlack);
+    auto kept = headerBuffer(bytes.size());
     std::memcpy(kept.get(), bytes.data(), bytes.size());
     std::memset(kept.get() + bytes.size(), 0, NameSlack);
     return kept;

@@ -149,12 +149,6 @@ TableDescription describeBytes(std::span<const std::uint8_t> header, std::uint64
     fail(Status::UnknownFormat, path, "is neither a dBase nor a Paradox table");
 }
 
-// A buffer for count header bytes and the slack after them that the names are read with.
-std::shared_ptr<std::uint8_t[]> headerBuffer(std::size_t count)
-{
-    return std::make_shared_for_overwrite<std::uint8_t[]>(count + NameSlack);
-}
-
 TableDescription describeFile(const std::string& path, Descriptors descriptors)
 {
     const std::string extension = upperExtension(path);
