@@ -290,10 +290,10 @@ public:
             });
         // An empty document is then no surprise, nor is where the tables may be instead.
         if (m_count == before && m_failed == failedBefore)
-            m_invocation.reporter.error(path, passedOverFolders
-                                                  ? "holds no dBase or Paradox tables; -r also "
-                                                    "documents the tables in its subfolders"
-                                                  : "holds no dBase or Paradox tables");
+            m_invocation.reporter.error(
+                path, passedOverFolders ? std::string(core::NoTableInFolder) +
+                                              "; -r also documents the tables in its subfolders"
+                                        : std::string(core::NoTableInFolder));
     }
 
     void unreadable(const std::string& path, const std::string& reason)

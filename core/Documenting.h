@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tabledoc::data {
 class TTable;
@@ -31,6 +32,9 @@ enum class Facts
     Skip,    ///< the page alone, as the HTML page needs
     Include, ///< also everything the engine knows of the file, its companions included
 };
+
+/// Why a folder named to be documented gave nothing, after "path: ".
+inline constexpr std::string_view NoTableInFolder = "the folder holds no dBase or Paradox table";
 
 /// Documents the table file at path through table, the caller's table component, which is
 /// named, opened and closed again on every path. Its passwords are asked for through the

@@ -528,8 +528,7 @@ std::vector<TForm1::RunItem> TForm1::itemsOf(const std::vector<std::string>& pat
                 failed = true;
             });
         if (tables.empty() && !failed)
-            items.push_back(
-                {RunItem::Kind::Failed, path, "the folder holds no dBase or Paradox table"});
+            items.push_back({RunItem::Kind::Failed, path, std::string(core::NoTableInFolder)});
         for (const std::string& table : tables)
             items.push_back({RunItem::Kind::Table, table, {}});
     }

@@ -219,14 +219,15 @@ TEST_F(FolderTree, AFolderWithoutTablesIsSaidToHoldNoneAndWhereMoreMayBe)
     fs::create_directory(root / "empty");
     const ProcessResult withSubfolder = runTabledoc({"document", (root / "holder").string()});
     EXPECT_EQ(withSubfolder.exitCode, 0);
-    EXPECT_NE(withSubfolder.err.find(": holds no dBase or Paradox tables; -r also documents the "
-                                     "tables in its subfolders\n"),
+    EXPECT_NE(withSubfolder.err.find(": the folder holds no dBase or Paradox table; -r also "
+                                     "documents the tables in its subfolders\n"),
               std::string::npos)
         << withSubfolder.err;
     const ProcessResult empty = runTabledoc({"document", (root / "empty").string()});
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_EQ(empty.out, "");
-    EXPECT_NE(empty.err.find("empty: holds no dBase or Paradox tables\n"), std::string::npos)
+    EXPECT_NE(empty.err.find("empty: the folder holds no dBase or Paradox table\n"),
+              std::string::npos)
         << empty.err;
 }
 
