@@ -1,7 +1,7 @@
 #include "Companions.h"
 
 #include <algorithm>
-#include <cctype>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace tabledoc::data {
@@ -38,18 +38,21 @@ const Kind& kindOf(CompanionKind kind)
                          [kind](const Kind& k) { return k.kind == kind; });
 }
 
-std::string upper(std::string text)
+// ASCII only, as the names of companion files are: no locale decides what a byte becomes.
+char upperAscii(char c)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::string lower(std::string text)
+char lowerAscii(char c)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+void appendCased(std::string& to, std::string_view text, char (*cased)(char))
+{
+    for (const char c : text)
+        to += cased == nullptr ? c : cased(c);
 }
 
 bool isRegularFile(const std::string& path)
@@ -102,48 +105,54 @@ std::string companionRefusal(CompanionKind kind, std::string_view extension)
 
 CompanionFile findCompanion(const std::string& tablePath, std::string_view extension)
 {
-    const auto slash = tablePath.find_last_of('/');
-    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    const std::string folder = tablePath.substr(0, nameAt);
-    std::string stem = tablePath.substr(nameAt);
-    std::string tableExtension;
-    if (const auto dot = stem.find_last_of('.'); dot != std::string::npos && dot > 0) {
+    const std::string_view path(tablePath);
+    const auto slash = path.find_last_of('/');
+    const std::size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
+    std::string_view stem = path.substr(nameAt);
+    std::string_view tableExtension;
+    if (const auto dot = stem.find_last_of('.'); dot != std::string_view::npos && dot > 0) {
         tableExtension = stem.substr(dot + 1);
-        stem.resize(dot);
+        stem = stem.substr(0, dot);
     }
     // The table's own case is that of its extension: orders.dbf goes with orders.dbt.
     const bool lowerCase = std::any_of(tableExtension.begin(), tableExtension.end(),
-                                       [](unsigned char c) { return std::islower(c); }) &&
+                                       [](char c) { return c >= 'a' && c <= 'z'; }) &&
                            std::none_of(tableExtension.begin(), tableExtension.end(),
-                                        [](unsigned char c) { return std::isupper(c); });
-    const std::string ext(extension);
+                                        [](char c) { return c >= 'A' && c <= 'Z'; });
 
+    // The names tried: the table's case, then the extension in upper and in lower case, then
+    // the whole name in upper and in lower case. The first is nearly always the one.
+    struct Casing
+    {
+        char (*stem)(char);
+        char (*extension)(char);
+    };
+    const Casing casings[] = {
+        {nullptr, lowerCase ? lowerAscii : upperAscii},
+        {nullptr, upperAscii},
+        {nullptr, lowerAscii},
+        {upperAscii, upperAscii},
+        {lowerAscii, lowerAscii},
+    };
     CompanionFile file;
     file.expected = true;
-    file.name = stem + "." + (lowerCase ? lower(ext) : upper(ext));
-    // Built one at a time: the first is nearly always the one.
-    const auto candidate = [&](int which) {
-        switch (which) {
-        case 0:
-            return file.name;
-        case 1:
-            return stem + "." + upper(ext);
-        case 2:
-            return stem + "." + lower(ext);
-        case 3:
-            return upper(stem + "." + ext);
-        default:
-            return lower(stem + "." + ext);
-        }
-    };
-    std::string tried[5];
-    for (int i = 0; i < 5; ++i) {
-        tried[i] = candidate(i);
-        if (std::find(tried, tried + i, tried[i]) != tried + i)
+    std::string candidate = tablePath.substr(0, nameAt);
+    std::string tried[std::size(casings)];
+    for (std::size_t i = 0; i < std::size(casings); ++i) {
+        std::string& name = tried[i];
+        name.reserve(stem.size() + 1 + extension.size());
+        appendCased(name, stem, casings[i].stem);
+        name += '.';
+        appendCased(name, extension, casings[i].extension);
+        if (i == 0)
+            file.name = name;
+        if (std::find(tried, tried + i, name) != tried + i)
             continue;
-        if (isRegularFile(folder + tried[i])) {
+        candidate.resize(nameAt);
+        candidate += name;
+        if (isRegularFile(candidate)) {
             file.present = true;
-            file.foundName = tried[i];
+            file.foundName = std::move(name);
             break;
         }
     }

@@ -113,6 +113,21 @@ std::string_view nativeTypeText(const StoredField& stored)
     return {&HexBytes[4 * (stored.nativeCode & 0xFFU)], 4};
 }
 
+// A field's flags as FieldFacts' five booleans, looked up rather than tested one by one.
+struct FlagWords
+{
+    bool nullable, binary, system, autoincrement, key;
+};
+
+constexpr auto FlagTable = [] {
+    std::array<FlagWords, 32> table{};
+    for (unsigned i = 0; i < table.size(); ++i)
+        table[i] = {(i & StoredField::Nullable) != 0, (i & StoredField::Binary) != 0,
+                    (i & StoredField::System) != 0, (i & StoredField::Autoincrement) != 0,
+                    (i & StoredField::Key) != 0};
+    return table;
+}();
+
 } // namespace
 
 TableFacts tableFactsOf(const TableDescription& d)
@@ -125,7 +140,8 @@ TableFacts tableFactsOf(const TableDescription& d)
     for (const StoredField& stored : d.storedFields) {
         FieldFacts& field = facts.fields.emplace_back();
         field.number = stored.number;
-        field.name.assign(nameOf(d, stored), stored.nameLength);
+        // Appended to the empty name: no check of the source against its own bytes.
+        field.name.append(nameOf(d, stored), stored.nameLength);
         field.nativeCode = stored.nativeCode;
         field.nativeType = nativeTypeText(stored);
         if (stored.typeName != nullptr)
@@ -134,11 +150,12 @@ TableFacts tableFactsOf(const TableDescription& d)
         field.offset = stored.offset;
         field.size = stored.size;
         field.decimals = stored.decimals;
-        field.nullable = (stored.flags & StoredField::Nullable) != 0;
-        field.binary = (stored.flags & StoredField::Binary) != 0;
-        field.system = (stored.flags & StoredField::System) != 0;
-        field.autoincrement = (stored.flags & StoredField::Autoincrement) != 0;
-        field.key = (stored.flags & StoredField::Key) != 0;
+        const FlagWords& flags = FlagTable[stored.flags & 0x1FU];
+        field.nullable = flags.nullable;
+        field.binary = flags.binary;
+        field.system = flags.system;
+        field.autoincrement = flags.autoincrement;
+        field.key = flags.key;
     }
     // The companions are looked for only now, so that describing a table never pays for it.
     if (d.memoExtension != nullptr) {
