@@ -171,22 +171,48 @@ std::int64_t nanosecondsOf(data::TTable& table)
         .count();
 }
 
+// The same for the floor's read, so that what any program pays for its first file is seen
+// beside what the engine adds to it.
+constexpr const char* FirstFloorVariable = "TABLEDOC_BENCH_FIRST_FLOOR";
+
+std::int64_t floorNanoseconds(const char* path, std::vector<char>& buffer)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::pread(fd, buffer.data(), buffer.size(), 0) < 0)
+        std::_Exit(1);
+    benchmark::DoNotOptimize(buffer.data());
+    ::close(fd);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                start)
+        .count();
+}
+
 [[maybe_unused]] const bool FirstOpenChild = [] {
     const char* path = std::getenv(FirstOpenVariable);
-    if (path == nullptr)
+    const char* floorPath = std::getenv(FirstFloorVariable);
+    if (path == nullptr && floorPath == nullptr)
         return false;
-    data::TTable table;
-    table.setTableName(path);
-    const std::int64_t first = nanosecondsOf(table);
-    const std::int64_t later = nanosecondsOf(table);
+    std::int64_t first = 0;
+    std::int64_t later = 0;
+    if (path != nullptr) {
+        data::TTable table;
+        table.setTableName(path);
+        first = nanosecondsOf(table);
+        later = nanosecondsOf(table);
+    } else {
+        std::vector<char> buffer(32 + 32 * 255 + 1);
+        first = floorNanoseconds(floorPath, buffer);
+        later = floorNanoseconds(floorPath, buffer);
+    }
     std::printf("%lld %lld\n", static_cast<long long>(first), static_cast<long long>(later));
     std::fflush(stdout);
     std::_Exit(0);
 }();
 
-void firstOpen(benchmark::State& state, const std::string& path)
+void firstTime(benchmark::State& state, const char* variableName, const std::string& path)
 {
-    const std::string variable = std::string(FirstOpenVariable) + "=" + path;
+    const std::string variable = std::string(variableName) + "=" + path;
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e)
         env.push_back(*e);
@@ -235,12 +261,17 @@ void firstOpen(benchmark::State& state, const std::string& path)
 
 void BM_FirstOpen(benchmark::State& state)
 {
-    firstOpen(state, bench::dbaseTable(255));
+    firstTime(state, FirstOpenVariable, bench::dbaseTable(255));
 }
 
 void BM_FirstOpen_cp1252(benchmark::State& state)
 {
-    firstOpen(state, bench::dbaseTable(255, 0x03, Names::Cp1252));
+    firstTime(state, FirstOpenVariable, bench::dbaseTable(255, 0x03, Names::Cp1252));
+}
+
+void BM_FirstFloor(benchmark::State& state)
+{
+    firstTime(state, FirstFloorVariable, bench::dbaseTable(255));
 }
 
 BENCHMARK(BM_OpenDescribe_dbase3)->Arg(1)->Arg(64)->Arg(255)->Unit(benchmark::kMicrosecond);
@@ -257,5 +288,6 @@ BENCHMARK(BM_OpenDescribeSparse4G)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeaderFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstOpen)->UseManualTime()->Iterations(30)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstOpen_cp1252)->UseManualTime()->Iterations(30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstFloor)->UseManualTime()->Iterations(30)->Unit(benchmark::kMicrosecond);
 
 } // namespace
