@@ -16,6 +16,9 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tabledoc::data {
 
@@ -518,6 +521,53 @@ std::size_t NameDecoder::decodeInto(std::span<const std::uint8_t> bytes, char* i
     SlotSink sink(into, capacity);
     decode(bytes, sink);
     return sink.finish();
+}
+
+std::size_t NameDecoder::decodeIntoPadded(std::span<const std::uint8_t> bytes,
+                                          std::size_t readableAfter, char* into,
+                                          std::size_t capacity) const
+{
+#if defined(__SSE2__)
+    // Each byte takes at most three, so the sixteen-byte copies stay in the room past
+    // capacity.
+    constexpr std::size_t Chunk = 16;
+    if (static_cast<Method>(m_method) == Method::SingleByte && readableAfter >= Chunk &&
+        bytes.size() * 3 + 1 < capacity) {
+        const std::uint8_t* in = bytes.data();
+        const std::size_t n = bytes.size();
+        const Utf8Page& page = Utf8Pages[m_index];
+        std::size_t used = 0;
+        std::size_t i = 0;
+        while (i < n) {
+            // ASCII bytes are themselves: the next sixteen go out whole, and the output
+            // resumes at the first upper byte of the name among them.
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(into + used), v);
+            const std::size_t left = n - i;
+            auto upper = static_cast<unsigned>(_mm_movemask_epi8(v));
+            if (left < Chunk)
+                upper &= (1U << left) - 1U;
+            if (upper == 0) {
+                const std::size_t step = std::min(left, Chunk);
+                used += step;
+                i += step;
+                continue;
+            }
+            const auto at = static_cast<std::size_t>(__builtin_ctz(upper));
+            used += at;
+            i += at;
+            const Utf8Char& c = page[in[i]];
+            std::memcpy(into + used, &c, sizeof c);
+            used += c.length;
+            ++i;
+        }
+        into[used] = '\0';
+        return used;
+    }
+#else
+    (void)readableAfter;
+#endif
+    return decodeInto(bytes, into, capacity);
 }
 
 std::string NameDecoder::decode(std::span<const std::uint8_t> bytes) const

@@ -493,7 +493,7 @@ template <const Layout& L, bool VisualFoxPro>
     const std::size_t count = list.count;
     description.storedFields.resize(count);
     StoredField* out = description.storedFields.data();
-    NameWriter names(description.names, count * L.nameSize);
+    NameWriter names(description.names, count * L.nameSize, readableBytes(header));
     // One counter for the four sums, so that it stays in a register: from bit 0 the plain
     // lengths, from bit 20 the high bytes that C lengths may carry, from bit 40 the fields
     // kept in a memo file, from bit 52 the fields without bytes. At most 2046 descriptors fit

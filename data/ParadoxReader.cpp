@@ -510,7 +510,7 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
     // The names lie wholly inside the header and never take more than their longest each.
     const std::size_t namesBytes =
         std::min(fixed.headerSize - fixed.namesStart, fixed.fieldCount * Slot);
-    NameWriter names(description.names, namesBytes);
+    NameWriter names(description.names, namesBytes, readableBytes(header));
     NameBits bits(header.bytes(fixed.namesStart, namesBytes).data(), namesBytes);
     NulCursor nuls(bits);
     bool blobs = false;

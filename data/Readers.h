@@ -213,8 +213,12 @@ class NameWriter
 {
 public:
     /// expected: the bytes the names take in the header, room enough for most tables whose
-    /// names need decoding, made at the first of them.
-    NameWriter(std::string& names, std::size_t expected) : m_names(names), m_expected(expected) {}
+    /// names need decoding, made at the first of them; readable: the header bytes that may be
+    /// read, its slack included.
+    NameWriter(std::string& names, std::size_t expected, std::size_t readable)
+        : m_names(names), m_expected(expected), m_readable(readable)
+    {
+    }
     ~NameWriter()
     {
         if (m_used > 0)
@@ -233,9 +237,10 @@ public:
         }
         if (m_names.size() - m_used < Room)
             m_names.resize(std::max(m_names.size() * 2, m_expected) + Room);
-        char slot[FieldNameCapacity + NameSlack];
-        length = decoder.decodeInto(name.bytes, slot, FieldNameCapacity);
-        copyName(m_names.data() + m_used, slot, length);
+        // Straight into the names, which have room for a whole slot and its slack.
+        const std::size_t end = offset + length;
+        length = decoder.decodeIntoPadded(name.bytes, end < m_readable ? m_readable - end : 0,
+                                          m_names.data() + m_used, FieldNameCapacity);
         stored.nameAt = static_cast<std::uint32_t>(m_used);
         stored.nameLength = static_cast<std::uint16_t>(length);
         stored.nameDecoded = true;
@@ -254,8 +259,15 @@ private:
     static constexpr std::size_t Room = FieldNameCapacity + NameSlack;
     std::string& m_names;
     std::size_t m_expected;
+    std::size_t m_readable;
     std::size_t m_used = 0;
 };
+
+/// The bytes of the header that may be read: its slack too where it was read into a buffer.
+inline std::size_t readableBytes(const HeaderBytes& header)
+{
+    return header.size() + (header.buffer() != nullptr ? NameSlack : 0);
+}
 
 /// A buffer for count header bytes and the NameSlack bytes after them.
 inline std::shared_ptr<std::uint8_t[]> headerBuffer(std::size_t count)
