@@ -394,10 +394,11 @@ class NameBits
 public:
     static constexpr std::size_t MaxBytes = MaxFields * (paradox::MaxFieldNameBytes + 1);
 
-    /// The size bytes from names, no more than MaxBytes. The bits are found as the names are
-    /// walked: the bytes after the last name can be many more than the names.
-    NameBits(const std::uint8_t* names, std::size_t size)
-        : m_names(names), m_size(size), m_words((size + 63) / 64)
+    /// The size bytes from names, no more than MaxBytes, of which readable (at least size)
+    /// may be read. The bits are found as the names are walked: the bytes after the last name
+    /// can be many more than the names.
+    NameBits(const std::uint8_t* names, std::size_t size, std::size_t readable)
+        : m_names(names), m_size(size), m_readable(readable), m_words((size + 63) / 64)
     {
         m_unusual[m_words] = 0;
     }
@@ -436,13 +437,23 @@ private:
         std::uint64_t unusual = 0;
         std::size_t i = 0; // bytes of the word looked at
 #if defined(__SSE2__)
-        if (m_size - at >= 64) {
+        const auto sixtyFour = [&] {
             for (unsigned part = 0; part < 4; ++part) {
                 const SixteenBytes kinds(m_names + at + 16 * part);
                 nul |= std::uint64_t{kinds.nul} << (16 * part);
                 unusual |= std::uint64_t{(kinds.control & ~kinds.nul) | kinds.high} << (16 * part);
             }
             i = 64;
+        };
+        if (m_size - at >= 64) {
+            sixtyFour();
+        } else if (m_readable - at >= 64) {
+            // The last word, where the header goes on after the names: the bits past them
+            // are cleared.
+            sixtyFour();
+            const std::uint64_t kept = (std::uint64_t{1} << (m_size - at)) - 1;
+            nul &= kept;
+            unusual &= kept;
         }
 #endif
         for (; i < 64 && at + i < m_size; ++i) {
@@ -460,6 +471,7 @@ private:
     std::array<std::uint64_t, Words + 1> m_unusual; // and a word of none after the last
     const std::uint8_t* m_names;
     std::size_t m_size;
+    std::size_t m_readable;
     std::size_t m_words;
     std::size_t m_ready = 0; // words whose bits are found
     std::uint64_t m_unusualSeen = 0;
@@ -511,7 +523,8 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
     const std::size_t namesBytes =
         std::min(fixed.headerSize - fixed.namesStart, fixed.fieldCount * Slot);
     NameWriter names(description.names, namesBytes, readableBytes(header));
-    NameBits bits(header.bytes(fixed.namesStart, namesBytes).data(), namesBytes);
+    NameBits bits(header.bytes(fixed.namesStart, namesBytes).data(), namesBytes,
+                  readableBytes(header) - fixed.namesStart);
     NulCursor nuls(bits);
     bool blobs = false;
     std::uint32_t recordOffset = 0;
