@@ -1,5 +1,7 @@
 #include "Companions.h"
 
+#include "SystemFiles.h"
+
 #include <algorithm>
 #include <iterator>
 #include <sys/stat.h>
@@ -38,21 +40,15 @@ const Kind& kindOf(CompanionKind kind)
                          [kind](const Kind& k) { return k.kind == kind; });
 }
 
-// ASCII only, as the names of companion files are: no locale decides what a byte becomes.
-char upperAscii(char c)
+char asItIs(char c)
 {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return c;
 }
 
 void appendCased(std::string& to, std::string_view text, char (*cased)(char))
 {
     for (const char c : text)
-        to += cased == nullptr ? c : cased(c);
+        to += cased(c);
 }
 
 bool isRegularFile(const std::string& path)
@@ -128,9 +124,9 @@ CompanionFile findCompanion(const std::string& tablePath, std::string_view exten
         char (*extension)(char);
     };
     const Casing casings[] = {
-        {nullptr, lowerCase ? lowerAscii : upperAscii},
-        {nullptr, upperAscii},
-        {nullptr, lowerAscii},
+        {asItIs, lowerCase ? lowerAscii : upperAscii},
+        {asItIs, upperAscii},
+        {asItIs, lowerAscii},
         {upperAscii, upperAscii},
         {lowerAscii, lowerAscii},
     };

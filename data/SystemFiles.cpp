@@ -54,10 +54,7 @@ std::string upperExtension(const std::string& path)
     if (dot == std::string::npos)
         return {};
     std::string ext = path.substr(dot + 1);
-    // Not toupper: the locale must not change which names are tables.
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) {
-        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    });
+    std::transform(ext.begin(), ext.end(), ext.begin(), upperAscii);
     return ext;
 }
 

@@ -30,6 +30,18 @@ private:
     int m_fd = -1;
 };
 
+/// A byte of a file name in upper or lower case: ASCII letters only, so that no locale
+/// changes which names go together.
+inline char upperAscii(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+inline char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 /// The extension after the last dot of the last name, in upper case (ASCII letters only);
 /// empty when there is none.
 std::string upperExtension(const std::string& path);
