@@ -522,9 +522,10 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
     // The names lie wholly inside the header and never take more than their longest each.
     const std::size_t namesBytes =
         std::min(fixed.headerSize - fixed.namesStart, fixed.fieldCount * Slot);
-    NameWriter names(description.names, namesBytes, readableBytes(header));
+    const std::size_t readable = readableBytes(header);
+    NameWriter names(description.names, namesBytes, readable);
     NameBits bits(header.bytes(fixed.namesStart, namesBytes).data(), namesBytes,
-                  readableBytes(header) - fixed.namesStart);
+                  readable - fixed.namesStart);
     NulCursor nuls(bits);
     bool blobs = false;
     std::uint32_t recordOffset = 0;
