@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "Passwords.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +84,13 @@ inline const char* nameOf(const TableDescription& description, const StoredField
     return field.nameDecoded
                ? description.names.data() + field.nameAt
                : reinterpret_cast<const char*>(description.header.get()) + field.nameAt;
+}
+
+/// The bytes of a stored field's name that are reported: all of them, as the readers keep
+/// them, but never more than a descriptor's name holds.
+inline std::size_t storedNameLength(const StoredField& field)
+{
+    return std::min<std::size_t>(field.nameLength, FieldNameCapacity - 1);
 }
 
 /// The facts of a described table, with every field and the companion files looked for.

@@ -135,28 +135,40 @@ TableFacts tableFactsOf(const TableDescription& d)
     TableFacts facts = d.facts;
     // Named only here: opening a table to describe it has no use for the words.
     facts.codePageName = codePageName(facts.codePage);
+    // The names packed into one block that the facts share, each copied as a descriptor's
+    // is: the record of a field stays small and needs no allocation of its own.
+    std::size_t nameBytes = NameSlack;
+    for (const StoredField& stored : d.storedFields)
+        nameBytes += storedNameLength(stored);
+    std::shared_ptr<char[]> names = std::make_shared_for_overwrite<char[]>(nameBytes);
+    char* at = names.get();
     facts.fields.clear();
     facts.fields.reserve(d.storedFields.size());
     for (const StoredField& stored : d.storedFields) {
-        FieldFacts& field = facts.fields.emplace_back();
-        field.number = stored.number;
-        // Appended to the empty name: no check of the source against its own bytes.
-        field.name.append(nameOf(d, stored), stored.nameLength);
-        field.nativeCode = stored.nativeCode;
-        field.nativeType = nativeTypeText(stored);
+        // Filled member by member in place: a record built apart and copied in would be read
+        // back wide from the narrow stores that built it.
+        FieldFacts* const field = &facts.fields.emplace_back();
+        const std::size_t length = storedNameLength(stored);
+        copyName(at, nameOf(d, stored), length);
+        field->number = stored.number;
+        field->name = std::string_view(at, length);
+        field->nativeCode = stored.nativeCode;
+        field->nativeType = nativeTypeText(stored);
         if (stored.typeName != nullptr)
-            field.nativeTypeName = *stored.typeName;
-        field.logicalType = stored.logicalType;
-        field.offset = stored.offset;
-        field.size = stored.size;
-        field.decimals = stored.decimals;
+            field->nativeTypeName = *stored.typeName;
+        field->logicalType = stored.logicalType;
+        field->offset = stored.offset;
+        field->size = stored.size;
+        field->decimals = stored.decimals;
         const FlagWords& flags = FlagTable[stored.flags & 0x1FU];
-        field.nullable = flags.nullable;
-        field.binary = flags.binary;
-        field.system = flags.system;
-        field.autoincrement = flags.autoincrement;
-        field.key = flags.key;
+        field->nullable = flags.nullable;
+        field->binary = flags.binary;
+        field->system = flags.system;
+        field->autoincrement = flags.autoincrement;
+        field->key = flags.key;
+        at += length;
     }
+    facts.nameBytes = std::move(names);
     // The companions are looked for only now, so that describing a table never pays for it.
     if (d.memoExtension != nullptr) {
         facts.memo = findCompanion(d.path, d.memoExtension);
@@ -199,8 +211,7 @@ void writeFieldDescs(const TableDescription& d, std::span<FLDDesc> descs)
         if (stored.number == 0 || desc == end)
             continue;
         desc->iFldNum = stored.number;
-        copyName(desc->szName, nameOf(d, stored),
-                 std::min<std::size_t>(stored.nameLength, FieldNameCapacity - 1));
+        copyName(desc->szName, nameOf(d, stored), storedNameLength(stored));
         desc->iFldType = stored.logicalType;
         // A field of more than 32767 bytes keeps its bits: the size is read unsigned.
         desc->iUnits1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(stored.size));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,21 +45,19 @@ struct CompanionFile
 /// One field as the header stores it, in the header's order.
 struct FieldFacts
 {
-    // Members set one by one: value-initialising the whole record would zero it first, with a
-    // string instruction that costs more than the record.
-    FieldFacts() noexcept {}
-
-    std::uint16_t number = 0;     ///< FLDDesc::iFldNum; 0 for a hidden system column
-    std::string name;             ///< UTF-8
-    std::uint16_t nativeCode = 0; ///< the dBase type letter or the Paradox type code
+    std::uint16_t number = 0;      ///< FLDDesc::iFldNum; 0 for a hidden system column
+    std::uint16_t nativeCode = 0;  ///< the dBase type letter or the Paradox type code
+    std::uint16_t logicalType = 0; ///< FLDDesc::iFldType
+    std::uint16_t decimals = 0;    ///< FLDDesc::iUnits2
+    std::uint32_t offset = 0;      ///< first byte in the record (dBase: after the deletion flag)
+    std::uint32_t size = 0;        ///< bytes in the record
+    /// UTF-8, a view of TableFacts::nameBytes: valid while the facts it came from, or a copy
+    /// of them, live. A string of its own per field cost more than the rest of the record.
+    std::string_view name;
     /// As a user writes it: "N", "C", "+", "@", "#", "A"; "0x1A" for a code without a letter.
     /// Both texts are views of the engine's static tables, valid for the whole run.
     std::string_view nativeType;
     std::string_view nativeTypeName; ///< "Numeric", "Currency", "Autoincrement", "Timestamp", ...
-    std::uint16_t logicalType = 0;   ///< FLDDesc::iFldType
-    std::uint32_t offset = 0;        ///< first byte in the record (dBase: after the deletion flag)
-    std::uint32_t size = 0;          ///< bytes in the record
-    std::uint16_t decimals = 0;      ///< FLDDesc::iUnits2
     bool nullable = false;           ///< Visual FoxPro: may hold NULL
     bool binary = false;             ///< Visual FoxPro: no code-page translation
     bool system = false;             ///< Visual FoxPro: a hidden system column (not reported)
@@ -103,6 +102,9 @@ struct TableFacts
     std::string databaseContainer;         ///< Visual FoxPro: the .DBC the backlink names
 
     std::vector<FieldFacts> fields; ///< every field in the header, hidden ones included
+    /// The bytes the fields' names are views of, shared by every copy of these facts, so that
+    /// copying or moving them keeps the names where they are.
+    std::shared_ptr<const char[]> nameBytes;
     /// What a careful reader would want pointed out, each in one plain sentence:
     /// "the header says 120 records, the file holds 118".
     std::vector<std::string> notes;

@@ -593,6 +593,36 @@ TEST(TableFacts, ComeThroughTheCursorOfAnOpenTable)
     EXPECT_EQ(DbiGetTableFacts(nullptr, facts), static_cast<DBIResult>(Status::InvalidHandle));
 }
 
+// The names are views the facts share: they stay whole when the table is closed, and in a
+// copy once the facts it was made from are gone.
+TEST(TableFacts, KeepTheirNamesAfterTheTableAndTheFactsTheyWereCopiedFrom)
+{
+    // Cyrillic names, decoded, and a dBase table's plain ones, kept as the header has them.
+    for (const std::string& path :
+         {made("paradox/pxlib_cp866.db"), cases().at(4).path /* dbase_30.dbf */}) {
+        SCOPED_TRACE(path);
+        const TableDescription d = describeTableFile(path);
+        std::optional<TableFacts> copy;
+        {
+            TTable table;
+            table.setTableName(path);
+            table.open();
+            TableFacts facts;
+            ASSERT_EQ(DbiGetTableFacts(table.handle(), facts), 0);
+            table.close();
+            copy = facts;
+        }
+        std::size_t visible = 0;
+        for (const FieldFacts& f : copy->fields) {
+            if (f.system)
+                continue;
+            ASSERT_LT(visible, d.fields.size());
+            EXPECT_EQ(f.name, d.fields[visible++].szName);
+        }
+        EXPECT_EQ(visible, d.fields.size());
+    }
+}
+
 TEST(TableFacts, FindCompanionsInTheTablesCaseOrInUpperOrLowerCase)
 {
     test::TempDir dir;

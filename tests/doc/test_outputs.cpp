@@ -45,12 +45,12 @@ doc::Page samplePage()
     facts.storedTableName = "cust";
     facts.isProtected = true;
     facts.databaseContainer = "";
-    const auto field = [](std::uint16_t number, std::string fieldName, std::uint16_t code,
+    const auto field = [](std::uint16_t number, std::string_view fieldName, std::uint16_t code,
                           std::string_view type, std::string_view typeName, std::uint16_t logical,
                           std::uint32_t offset, std::uint32_t size) {
         data::FieldFacts f;
         f.number = number;
-        f.name = std::move(fieldName);
+        f.name = fieldName;
         f.nativeCode = code;
         f.nativeType = type;
         f.nativeTypeName = typeName;
