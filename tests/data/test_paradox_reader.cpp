@@ -462,6 +462,14 @@ TEST(ParadoxReader, RefusesWhatItCannotBeSureOf)
          "size 33, not between 0 and 32"},
         {"unknown type of 0 bytes", withField(0x07, 0), Status::DamagedHeader,
          "field 2 of type 0x07 has the size 0"},
+        // What the types and sizes say of the whole list comes before any name's fault.
+        {"empty name, then a wrong size",
+         bytesOf(ParadoxBuilder(12).field(0x01, 5, "").field(0x02, 8, "B")), Status::DamagedHeader,
+         "field 2 of type 0x02 has the size 8, not 4"},
+        {"empty name, then a wrong record size",
+         bytesOf(ParadoxBuilder(12).field(0x01, 5, "").field(0x01, 5, "B").recordSize(11)),
+         Status::DamagedHeader,
+         "the fields add up to 10 bytes per record where the header says 11"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
