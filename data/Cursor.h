@@ -77,14 +77,26 @@ struct TableDescription
     const char* indexExtension = nullptr; ///< "MDX", "CDX", "PX" when one is announced
 };
 
-/// The name of a stored field: its bytes, nameLength of them, are followed by NameSlack that
-/// may be read.
-inline const char* nameOf(const TableDescription& description, const StoredField& field)
+/// Where the stored fields' names are: their bytes, nameLength of them, are followed by
+/// NameSlack that may be read. Both places are taken once, before a walk whose stores of
+/// names would otherwise have them read again for every field.
+class StoredNames
 {
-    return field.nameDecoded
-               ? description.names.data() + field.nameAt
-               : reinterpret_cast<const char*>(description.header.get()) + field.nameAt;
-}
+public:
+    explicit StoredNames(const TableDescription& description)
+        : m_header(reinterpret_cast<const char*>(description.header.get())),
+          m_decoded(description.names.data())
+    {
+    }
+    const char* of(const StoredField& field) const
+    {
+        return (field.nameDecoded ? m_decoded : m_header) + field.nameAt;
+    }
+
+private:
+    const char* m_header;
+    const char* m_decoded;
+};
 
 /// The bytes of a stored field's name that are reported: all of them, as the readers keep
 /// them, but never more than a descriptor's name holds.

@@ -142,6 +142,7 @@ TableFacts tableFactsOf(const TableDescription& d)
         nameBytes += storedNameLength(stored);
     std::shared_ptr<char[]> names = std::make_shared_for_overwrite<char[]>(nameBytes);
     char* at = names.get();
+    const StoredNames storedNames(d);
     facts.fields.clear();
     facts.fields.reserve(d.storedFields.size());
     for (const StoredField& stored : d.storedFields) {
@@ -149,7 +150,7 @@ TableFacts tableFactsOf(const TableDescription& d)
         // back wide from the narrow stores that built it.
         FieldFacts* const field = &facts.fields.emplace_back();
         const std::size_t length = storedNameLength(stored);
-        copyName(at, nameOf(d, stored), length);
+        copyName(at, storedNames.of(stored), length);
         field->number = stored.number;
         field->name = std::string_view(at, length);
         field->nativeCode = stored.nativeCode;
@@ -205,13 +206,14 @@ DBIResult DescribedCursor::fieldDescs(std::span<FLDDesc> descs) const
 // from 1 in their order, a hidden system column left out.
 void writeFieldDescs(const TableDescription& d, std::span<FLDDesc> descs)
 {
+    const StoredNames names(d);
     FLDDesc* desc = descs.data();
     FLDDesc* const end = desc + descs.size();
     for (const StoredField& stored : d.storedFields) {
         if (stored.number == 0 || desc == end)
             continue;
         desc->iFldNum = stored.number;
-        copyName(desc->szName, nameOf(d, stored), storedNameLength(stored));
+        copyName(desc->szName, names.of(stored), storedNameLength(stored));
         desc->iFldType = stored.logicalType;
         // A field of more than 32767 bytes keeps its bits: the size is read unsigned.
         desc->iUnits1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(stored.size));

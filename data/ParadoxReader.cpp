@@ -198,6 +198,7 @@ struct ParadoxType
     std::uint8_t recordBytes;
     bool sizeIsDecimals;
     bool blob;
+    std::uint8_t flags = 0; // the StoredField flags every field of the type has
 };
 
 constexpr ParadoxType ParadoxTypes[] = {
@@ -228,8 +229,11 @@ constexpr ParadoxType UnknownType{0, '\0', "Unknown", fldUNKNOWN, 1, 255, 0, fal
 constexpr auto ParadoxTypeFor = [] {
     std::array<ParadoxType, 256> types{};
     types.fill(UnknownType);
-    for (const ParadoxType& type : ParadoxTypes)
+    for (const ParadoxType& type : ParadoxTypes) {
         types[type.code] = type;
+        if (type.letter == '+')
+            types[type.code].flags = StoredField::Autoincrement;
+    }
     return types;
 }();
 
@@ -529,8 +533,12 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
     NulCursor nuls(bits);
     bool blobs = false;
     std::uint32_t recordOffset = 0;
-    std::size_t nameAt = fixed.namesStart;
-    for (std::size_t i = 0; i < fixed.fieldCount; ++i) {
+    // Kept apart from fixed: a record's char member may alias it, which would have both
+    // read again after every store.
+    const std::size_t count = fixed.fieldCount;
+    const std::size_t namesStart = fixed.namesStart;
+    std::size_t nameAt = namesStart;
+    for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t code = info[2 * i];
         const std::size_t size = info[2 * i + 1];
         const ParadoxType& type = paradoxType(code);
@@ -544,13 +552,13 @@ FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
         stored.nativeCode = code;
         stored.logicalType = type.logical;
         stored.decimals = static_cast<std::uint16_t>(type.sizeIsDecimals ? size : 0);
-        stored.flags = static_cast<std::uint8_t>((code == 0x16 ? StoredField::Autoincrement : 0) |
-                                                 (i < keyFields ? StoredField::Key : 0));
+        stored.flags =
+            static_cast<std::uint8_t>(type.flags | (i < keyFields ? StoredField::Key : 0));
         stored.number = static_cast<std::uint16_t>(i + 1);
-        blobs = blobs || type.blob;
+        blobs |= type.blob;
         recordOffset += bytes;
 
-        const std::size_t from = nameAt - fixed.namesStart;
+        const std::size_t from = nameAt - namesStart;
         const auto nul = nuls.next();
         // A NUL found lies inside the header: the name fits when it is shorter than a slot.
         const std::size_t length = nul ? *nul - from : Slot;
