@@ -61,7 +61,9 @@ bool isRegularFile(const std::string& path)
     };
     if (::statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_TYPE, &sx) == 0)
         return (sx.stx_mask & STATX_TYPE) != 0 && S_ISREG(sx.stx_mode);
-    if (errno != ENOSYS)
+    // A kernel without statx, or a sandbox that does not know it, refuses it with one of
+    // these; a real answer about a path is never either.
+    if (errno != ENOSYS && errno != EPERM)
         return false;
     struct stat st
     {

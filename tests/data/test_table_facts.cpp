@@ -2,6 +2,7 @@
 // values were read from the files' bytes with a few lines of Python and xxd; the record
 // counts were cross-checked with independent readers (dbfread 2.0.7 for dBase, pxlib 0.6.8's
 // PX_get_value "numrecords" for Paradox), written beside each case.
+#include "Companions.h"
 #include "DbaseBuilder.h"
 #include "Engine.h"
 #include "Readers.h"
@@ -9,11 +10,23 @@
 #include "TableFile.h"
 #include "TestFiles.h"
 
+#include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace tabledoc::data {
 namespace {
@@ -661,6 +674,41 @@ TEST(TableFacts, FindCompanionsInTheTablesCaseOrInUpperOrLowerCase)
     test::writeBytes(dir.file("t.dbf"), bytes);
     fs::create_directory(dir.file("t.dbt"));
     EXPECT_FALSE(describeTableFacts(dir.file("t.dbf")).memo.present);
+}
+
+// Some sandboxes refuse statx as a call they do not know: the companion is then looked for
+// with stat, not reported missing.
+TEST(TableFacts, FindCompanionsWhereStatxIsRefused)
+{
+#if defined(__x86_64__)
+    test::TempDir dir;
+    test::writeBytes(dir.file("t.dbf"), "");
+    test::writeBytes(dir.file("t.dbt"), "");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(2);
+        ::_exit(findCompanion(dir.file("t.dbf"), "DBT").present ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported missing; 2: no filter could be set";
+#else
+    GTEST_SKIP() << "the refusing filter is written for x86-64";
+#endif
 }
 
 // The protected table's facts need no password, as its fields do not.
