@@ -50,6 +50,9 @@ public:
     {
     }
 
+    /// Whether a walk without recursive passed over a subfolder.
+    bool passedOverFolders() const { return m_passedOverFolders; }
+
     void walk(const std::string& path, bool named)
     {
         // A folder named by the caller may be a link to one; those met in the walk may not.
@@ -151,10 +154,6 @@ private:
             m_onError(path, reason);
     }
 
-public:
-    bool passedOverFolders() const { return m_passedOverFolders; }
-
-private:
     bool m_recursive;
     bool m_passedOverFolders = false;
     const TableFound& m_onTable;
