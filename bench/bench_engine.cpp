@@ -140,20 +140,29 @@ void BM_OpenDescribeSparse4G(benchmark::State& state)
     openDescribe(state, sparseTable());
 }
 
-// The floor: open the file, read exactly its header bytes, close it.
+// The floor: open the file, read exactly the header bytes of 255 dBase III fields, close it.
+constexpr std::size_t FloorHeaderBytes = 32 + 32 * 255 + 1;
+
+bool readFloor(const char* path, std::vector<char>& buffer)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool read = ::pread(fd, buffer.data(), buffer.size(), 0) >= 0;
+    benchmark::DoNotOptimize(buffer.data());
+    ::close(fd);
+    return read;
+}
+
 void BM_HeaderFloor(benchmark::State& state)
 {
     const std::string path = sparseTable();
-    const std::size_t headerLength = 32 + 32 * 255 + 1;
-    std::vector<char> buffer(headerLength);
+    std::vector<char> buffer(FloorHeaderBytes);
     for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::pread(fd, buffer.data(), buffer.size(), 0) < 0) {
+        if (!readFloor(path.c_str(), buffer)) {
             state.SkipWithError("cannot read the table");
             break;
         }
-        benchmark::DoNotOptimize(buffer.data());
-        ::close(fd);
     }
 }
 
@@ -178,11 +187,8 @@ constexpr const char* FirstFloorVariable = "TABLEDOC_BENCH_FIRST_FLOOR";
 std::int64_t floorNanoseconds(const char* path, std::vector<char>& buffer)
 {
     const auto start = std::chrono::steady_clock::now();
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::pread(fd, buffer.data(), buffer.size(), 0) < 0)
+    if (!readFloor(path, buffer))
         std::_Exit(1);
-    benchmark::DoNotOptimize(buffer.data());
-    ::close(fd);
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
                                                                 start)
         .count();
@@ -201,7 +207,7 @@ std::int64_t floorNanoseconds(const char* path, std::vector<char>& buffer)
         first = nanosecondsOf(table);
         later = nanosecondsOf(table);
     } else {
-        std::vector<char> buffer(32 + 32 * 255 + 1);
+        std::vector<char> buffer(FloorHeaderBytes);
         first = floorNanoseconds(floorPath, buffer);
         later = floorNanoseconds(floorPath, buffer);
     }
