@@ -331,44 +331,68 @@ std::size_t recordBytes(const ParadoxType& type, std::size_t size)
     return type.recordBytes != 0 ? type.recordBytes : size;
 }
 
-// The type and size of each field, checked against what the type allows; then their sum
-// against the record size, the strongest cross-check of the field list, and what makes the
-// page's total true.
-void checkFieldTypes(const HeaderBytes& header, const FixedHeader& fixed, Evidence evidence)
+[[noreturn]] void failOnType(const HeaderBytes& header, const FixedHeader& fixed, std::size_t field,
+                             std::uint8_t code, std::size_t size, const ParadoxType& type)
 {
-    const auto info = header.bytes(fixed.fieldsStart, 2 * fixed.fieldCount);
-    std::size_t sum = 0;
-    for (std::size_t i = 0; i < fixed.fieldCount; ++i) {
+    if (size < type.lowSize || size > type.highSize)
+        failAt(Status::DamagedHeader, header.path(), fixed.fieldsStart + 2 * field + 1,
+               "field " + number(field + 1) + " of type " + hexByte(code) + " has the size " +
+                   number(size) + ", not " +
+                   (type.lowSize == type.highSize
+                        ? number(type.lowSize)
+                        : "between " + number(type.lowSize) + " and " + number(type.highSize)));
+    fail(Status::UnknownFormat, header.path(),
+         "is not clearly a Paradox table: field " + number(field + 1) + " has the type " +
+             hexByte(code) + ", which no Paradox version knows");
+}
+
+// The type and size of each field, checked against what the type allows as each field is
+// written; then their sum against the record size, the strongest cross-check of the field
+// list, and what makes the page's total true. Returns whether a field keeps its data in the
+// BLOb file.
+bool readFieldTypes(const HeaderBytes& header, const FixedHeader& fixed, Evidence evidence,
+                    TableDescription& description)
+{
+    const std::uint8_t* const info = header.bytes(fixed.fieldsStart, 2 * fixed.fieldCount).data();
+    const std::size_t keyFields = header.u16(KeyFieldCountOffset);
+    const std::size_t count = fixed.fieldCount;
+    const bool strict = evidence == Evidence::Strict;
+    // Each field is written in place: one built aside and copied in is read back before its
+    // stores have landed.
+    description.storedFields.resize(count);
+    StoredField* const out = description.storedFields.data();
+    std::uint32_t recordOffset = 0;
+    bool blobs = false;
+    for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t code = info[2 * i];
         const std::size_t size = info[2 * i + 1];
         const ParadoxType& type = paradoxType(code);
-        if (size < type.lowSize || size > type.highSize)
-            failAt(Status::DamagedHeader, header.path(), fixed.fieldsStart + 2 * i + 1,
-                   "field " + number(i + 1) + " of type " + hexByte(code) + " has the size " +
-                       number(size) + ", not " +
-                       (type.lowSize == type.highSize
-                            ? number(type.lowSize)
-                            : "between " + number(type.lowSize) + " and " + number(type.highSize)));
-        if (evidence == Evidence::Strict && type.letter == '\0')
-            fail(Status::UnknownFormat, header.path(),
-                 "is not clearly a Paradox table: field " + number(i + 1) + " has the type " +
-                     hexByte(code) + ", which no Paradox version knows");
-        sum += recordBytes(type, size);
+        if (size < type.lowSize || size > type.highSize || (strict && type.letter == '\0'))
+            [[unlikely]]
+            failOnType(header, fixed, i, code, size, type);
+        const auto bytes = static_cast<std::uint32_t>(recordBytes(type, size));
+        StoredField& stored = out[i];
+        stored.typeName = &type.name;
+        stored.letter = type.letter;
+        stored.offset = recordOffset;
+        stored.size = bytes;
+        stored.nativeCode = code;
+        stored.logicalType = type.logical;
+        stored.decimals = static_cast<std::uint16_t>(type.sizeIsDecimals ? size : 0);
+        stored.flags =
+            static_cast<std::uint8_t>(type.flags | (i < keyFields ? StoredField::Key : 0));
+        stored.number = static_cast<std::uint16_t>(i + 1);
+        blobs |= type.blob;
+        recordOffset += bytes;
     }
     const std::size_t recordSize = header.u16(RecordSizeOffset);
-    if (sum != recordSize)
+    if (recordOffset != recordSize)
         failAt(Status::DamagedHeader, header.path(), RecordSizeOffset,
-               "the fields add up to " + number(sum) + " bytes per record where the header says " +
-                   number(recordSize));
+               "the fields add up to " + number(recordOffset) +
+                   " bytes per record where the header says " + number(recordSize));
+    description.props.iFields = static_cast<std::uint16_t>(count);
+    return blobs;
 }
-
-// Reads the names and the fields; returns where the names end and whether a field keeps its
-// data in the BLOb file.
-struct FieldsRead
-{
-    std::size_t namesEnd;
-    bool blobs;
-};
 
 [[noreturn]] void failOnName(const HeaderBytes& header, const FixedHeader& fixed, std::size_t field,
                              std::size_t nameAt, const ScannedName& name, std::size_t room)
@@ -405,6 +429,7 @@ public:
         : m_names(names), m_size(size), m_readable(readable), m_words((size + 63) / 64)
     {
         m_unusual[m_words] = 0;
+        m_control[m_words] = 0;
     }
 
     /// Finds the bits of the first words of them, or all there are.
@@ -433,19 +458,32 @@ public:
         return (bits & ((std::uint64_t{1} << (to - from)) - 1)) != 0;
     }
 
+    /// Whether a byte from from to before to, fewer than 64 bytes on, is a control character.
+    bool anyControl(std::size_t from, std::size_t to) const
+    {
+        const std::size_t word = from / 64;
+        const std::size_t bit = from % 64;
+        const std::uint64_t bits =
+            (m_control[word] >> bit) | ((m_control[word + 1] << 1) << (63 - bit));
+        return (bits & ((std::uint64_t{1} << (to - from)) - 1)) != 0;
+    }
+
 private:
     void setWord(std::size_t word)
     {
         const std::size_t at = 64 * word;
         std::uint64_t nul = 0;
         std::uint64_t unusual = 0;
+        std::uint64_t control = 0;
         std::size_t i = 0; // bytes of the word looked at
 #if defined(__SSE2__)
         const auto sixtyFour = [&] {
             for (unsigned part = 0; part < 4; ++part) {
                 const SixteenBytes kinds(m_names + at + 16 * part);
+                const unsigned controls = kinds.control & ~kinds.nul;
                 nul |= std::uint64_t{kinds.nul} << (16 * part);
-                unusual |= std::uint64_t{(kinds.control & ~kinds.nul) | kinds.high} << (16 * part);
+                control |= std::uint64_t{controls} << (16 * part);
+                unusual |= std::uint64_t{controls | kinds.high} << (16 * part);
             }
             i = 64;
         };
@@ -457,15 +495,18 @@ private:
             sixtyFour();
             const std::uint64_t kept = (std::uint64_t{1} << (m_size - at)) - 1;
             nul &= kept;
+            control &= kept;
             unusual &= kept;
         }
 #endif
         for (; i < 64 && at + i < m_size; ++i) {
             const std::uint8_t b = m_names[at + i];
             nul |= std::uint64_t{b == 0} << i;
+            control |= std::uint64_t{b != 0 && b < 0x20} << i;
             unusual |= std::uint64_t{b != 0 && (b < 0x20 || b >= 0x80)} << i;
         }
         m_nul[word] = nul;
+        m_control[word] = control;
         m_unusual[word] = unusual;
         m_unusualSeen |= unusual;
     }
@@ -473,6 +514,7 @@ private:
     static constexpr std::size_t Words = (MaxBytes + 63) / 64;
     std::array<std::uint64_t, Words> m_nul;
     std::array<std::uint64_t, Words + 1> m_unusual; // and a word of none after the last
+    std::array<std::uint64_t, Words + 1> m_control; // the same
     const std::uint8_t* m_names;
     std::size_t m_size;
     std::size_t m_readable;
@@ -481,104 +523,66 @@ private:
     std::uint64_t m_unusualSeen = 0;
 };
 
-// The NULs of the names, one after the other: kept apart from the bits so that the walk
-// keeps its place in registers. The bits of the word after its own are always found, as a
-// name may start in one word and end in the next.
-class NulCursor
+constexpr std::size_t NameSlot = paradox::MaxFieldNameBytes + 1;
+
+// A name that is not plain ASCII of a slot or less: decoded, or refused as damage.
+[[gnu::noinline]] void readUnusualName(const HeaderBytes& header, const FixedHeader& fixed,
+                                       const NameDecoder& decoder, NameWriter& names,
+                                       std::size_t field, std::size_t nameAt, StoredField& stored)
 {
-public:
-    explicit NulCursor(NameBits& bits) : m_bits(bits)
-    {
-        m_bits.prepare(2);
-        m_pending = m_bits.nulWord(0);
-    }
+    const std::size_t room = std::min(fixed.headerSize - nameAt, NameSlot);
+    const ScannedName name =
+        room == NameSlot && header.has(nameAt, slotReadBytes(NameSlot))
+            ? scanNameSlot<NameSlot>(header.bytes(nameAt, NameSlot).data(), false)
+            : scanName(header.bytes(nameAt, room), false);
+    if (name.bytes.size() == room || name.bytes.empty() || name.hasControl())
+        failOnName(header, fixed, field, nameAt, name, room);
+    names.write(decoder, name, nameAt, stored);
+}
 
-    /// The next NUL, from the start of the names: each call finds the one after the last.
-    std::optional<std::size_t> next()
-    {
-        while (m_pending == 0) {
-            if (++m_word >= m_bits.words())
-                return std::nullopt;
-            m_bits.prepare(m_word + 2);
-            m_pending = m_bits.nulWord(m_word);
-        }
-        const auto at = 64 * m_word + static_cast<std::size_t>(std::countr_zero(m_pending));
-        m_pending &= m_pending - 1;
-        return at;
-    }
-
-private:
-    NameBits& m_bits;
-    std::size_t m_word = 0;
-    std::uint64_t m_pending;
-};
-
-FieldsRead readFields(const HeaderBytes& header, const FixedHeader& fixed,
+// The names, one after another, each ended by the next NUL of the bits; returns where the
+// last one ends.
+std::size_t readNames(const HeaderBytes& header, const FixedHeader& fixed,
                       const NameDecoder& decoder, TableDescription& description)
 {
-    const auto info = header.bytes(fixed.fieldsStart, 2 * fixed.fieldCount);
-    const std::size_t keyFields = header.u16(KeyFieldCountOffset);
-    // Each field is written in place: one built aside and copied in is read back before its
-    // stores have landed.
-    description.storedFields.resize(fixed.fieldCount);
-    StoredField* out = description.storedFields.data();
-    constexpr std::size_t Slot = paradox::MaxFieldNameBytes + 1;
     // The names lie wholly inside the header and never take more than their longest each.
     const std::size_t namesBytes =
-        std::min(fixed.headerSize - fixed.namesStart, fixed.fieldCount * Slot);
+        std::min(fixed.headerSize - fixed.namesStart, fixed.fieldCount * NameSlot);
     const std::size_t readable = readableBytes(header);
     NameWriter names(description.names, namesBytes, readable);
-    NameBits bits(header.bytes(fixed.namesStart, namesBytes).data(), namesBytes,
-                  readable - fixed.namesStart);
-    NulCursor nuls(bits);
-    bool blobs = false;
-    std::uint32_t recordOffset = 0;
-    // Kept apart from fixed: a record's char member may alias it, which would have both
-    // read again after every store.
+    const std::uint8_t* const bytes = header.bytes(fixed.namesStart, namesBytes).data();
+    NameBits bits(bytes, namesBytes, readable - fixed.namesStart);
+    StoredField* const out = description.storedFields.data();
     const std::size_t count = fixed.fieldCount;
     const std::size_t namesStart = fixed.namesStart;
-    std::size_t nameAt = namesStart;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t code = info[2 * i];
-        const std::size_t size = info[2 * i + 1];
-        const ParadoxType& type = paradoxType(code);
-
-        const std::uint32_t bytes = static_cast<std::uint32_t>(recordBytes(type, size));
-        StoredField& stored = out[i];
-        stored.typeName = &type.name;
-        stored.letter = type.letter;
-        stored.offset = recordOffset;
-        stored.size = bytes;
-        stored.nativeCode = code;
-        stored.logicalType = type.logical;
-        stored.decimals = static_cast<std::uint16_t>(type.sizeIsDecimals ? size : 0);
-        stored.flags =
-            static_cast<std::uint8_t>(type.flags | (i < keyFields ? StoredField::Key : 0));
-        stored.number = static_cast<std::uint16_t>(i + 1);
-        blobs |= type.blob;
-        recordOffset += bytes;
-
-        const std::size_t from = nameAt - namesStart;
-        const auto nul = nuls.next();
-        // A NUL found lies inside the header: the name fits when it is shorter than a slot.
-        const std::size_t length = nul ? *nul - from : Slot;
-        if (length > 0 && length < Slot && (bits.plain() || !bits.anyUnusual(from, *nul)))
-            [[likely]] {
-            NameWriter::keep(nameAt, length, stored);
-        } else {
-            const std::size_t room = std::min(fixed.headerSize - nameAt, Slot);
-            const ScannedName name =
-                room == Slot && header.has(nameAt, slotReadBytes(Slot))
-                    ? scanNameSlot<Slot>(header.bytes(nameAt, Slot).data(), false)
-                    : scanName(header.bytes(nameAt, room), false);
-            if (name.bytes.size() == room || name.bytes.empty() || name.hasControl())
-                failOnName(header, fixed, i, nameAt, name, room);
-            names.write(decoder, name, nameAt, stored);
+    std::size_t field = 0;
+    std::size_t start = 0; // where the field's name starts, from namesStart
+    for (std::size_t word = 0; word < bits.words(); ++word) {
+        // The bits of the next word too: a name may start in one word and end in the next.
+        bits.prepare(word + 2);
+        const bool plain = bits.plain();
+        for (std::uint64_t pending = bits.nulWord(word); pending != 0; pending &= pending - 1) {
+            const std::size_t nul = 64 * word + static_cast<std::size_t>(std::countr_zero(pending));
+            const std::size_t length = nul - start;
+            // A NUL found lies inside the header: the name fits when it is shorter than a slot.
+            const bool fits = length - 1 < NameSlot - 1;
+            if (fits && (plain || !bits.anyUnusual(start, nul))) [[likely]]
+                NameWriter::keep(namesStart + start, length, out[field]);
+            else if (fits && !bits.anyControl(start, nul))
+                names.write(decoder, ScannedName{std::span(bytes + start, length), 0x20, false},
+                            namesStart + start, out[field]);
+            else
+                readUnusualName(header, fixed, decoder, names, field, namesStart + start,
+                                out[field]);
+            start = nul + 1;
+            if (++field == count)
+                return namesStart + start;
         }
-        nameAt += length + 1;
     }
-    description.props.iFields = static_cast<std::uint16_t>(fixed.fieldCount);
-    return {nameAt, blobs};
+    // No NUL ends this name inside the header.
+    readUnusualName(header, fixed, decoder, names, field, namesStart + start, out[field]);
+    failAt(Status::DamagedHeader, header.path(), namesStart + start,
+           "the name of field " + number(field + 1) + " is not ended by a NUL");
 }
 
 // A NUL-terminated text of printable bytes at offset, inside the header; nothing otherwise.
@@ -595,9 +599,10 @@ std::optional<std::span<const std::uint8_t>> textAt(const HeaderBytes& header, s
     return text;
 }
 
+// namesEnd: where the last name ends; blobs: whether a field keeps its data in the BLOb file.
 void readFacts(const HeaderBytes& header, std::uint64_t fileSize, const FixedHeader& fixed,
-               const FieldsRead& read, const CodePageChoice& codePage, const NameDecoder& decoder,
-               TableDescription& description)
+               std::size_t namesEnd, bool blobs, const CodePageChoice& codePage,
+               const NameDecoder& decoder, TableDescription& description)
 {
     TableFacts& facts = description.facts;
     facts.format = "Paradox";
@@ -617,7 +622,7 @@ void readFacts(const HeaderBytes& header, std::uint64_t fileSize, const FixedHea
     facts.isProtected = description.passwordChecksum != 0;
 
     // From version 4 on the sort order's own name follows the field numbers.
-    const std::size_t sortNameAt = read.namesEnd + FieldNumberBytes * fixed.fieldCount;
+    const std::size_t sortNameAt = namesEnd + FieldNumberBytes * fixed.fieldCount;
     const auto stored = fixed.version.extendedHeader
                             ? textAt(header, fixed.headerSize, sortNameAt, MaxSortOrderName)
                             : std::nullopt;
@@ -631,7 +636,7 @@ void readFacts(const HeaderBytes& header, std::uint64_t fileSize, const FixedHea
             textAt(header, fixed.headerSize, tableNameAt, fixed.version.tableNameBytes))
         facts.storedTableName = decoder.decode(*name);
 
-    if (read.blobs)
+    if (blobs)
         description.memoExtension = "MB";
     if (facts.keyed)
         description.indexExtension = "PX";
@@ -656,20 +661,20 @@ TableDescription readParadoxHeader(ByteView view, std::uint64_t fileSize, const 
 {
     const HeaderBytes header(view, path, buffer);
     const FixedHeader fixed = readFixedHeader(header, view, fileSize);
-    checkFieldTypes(header, fixed, evidence);
+    TableDescription description;
+    const bool blobs = readFieldTypes(header, fixed, evidence, description);
 
     const CodePageChoice codePage = codePageFor(header, fixed.version);
     const NameDecoder decoder(codePage.codePage);
-    TableDescription description;
-    const FieldsRead read = readFields(header, fixed, decoder, description);
+    const std::size_t namesEnd = readNames(header, fixed, decoder, description);
     description.props.iRecBufSize = header.u16(RecordSizeOffset);
     description.props.iTblLevel = fixed.version.level;
     description.props.iCodePage = static_cast<std::uint16_t>(codePage.codePage);
     description.passwordChecksum = checksumFor(header, fixed.version);
     description.props.bProtected = description.passwordChecksum != 0;
     std::strcpy(description.props.szTableType, "PARADOX");
-    description.header = keepHeader(header, read.namesEnd);
-    readFacts(header, fileSize, fixed, read, codePage, decoder, description);
+    description.header = keepHeader(header, namesEnd);
+    readFacts(header, fileSize, fixed, namesEnd, blobs, codePage, decoder, description);
     if (descriptors == Descriptors::Filled)
         fillFieldDescs(description);
     return description;
