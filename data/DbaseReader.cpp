@@ -230,18 +230,31 @@ struct TypeEntry
     bool memo;
     char letter; // as StoredField::letter keeps it
     std::uint8_t flags;
+    std::uint8_t statedFlags; // the StoredField flags a Visual FoxPro field may state
 };
 
 constexpr TypeEntry entryFor(const DbaseType& type, std::uint8_t letter)
 {
-    return {&type.name,
-            static_cast<std::uint16_t>(type.logical),
+    return {&type.name, static_cast<std::uint16_t>(type.logical),
             static_cast<std::uint8_t>(type.decimals == DecimalsRule::Scale ? 0xFF : 0),
             static_cast<std::uint8_t>(type.size == SizeRule::LengthAndHighByte ? 0xFF : 0),
-            type.memo,
-            letter > 0x20 && letter < 0x7F ? static_cast<char>(letter) : '\0',
-            static_cast<std::uint8_t>(letter == '+' ? StoredField::Autoincrement : 0)};
+            type.memo, letter > 0x20 && letter < 0x7F ? static_cast<char>(letter) : '\0',
+            static_cast<std::uint8_t>(letter == '+' ? StoredField::Autoincrement : 0),
+            // Only an integer counts up by itself.
+            static_cast<std::uint8_t>(letter == 'I' ? 0xFF : ~StoredField::Autoincrement)};
 }
+
+// A Visual FoxPro field's own flags byte, its four low bits, as StoredField flags.
+constexpr auto StatedFlags = [] {
+    std::array<std::uint8_t, 16> flags{};
+    for (unsigned stated = 0; stated < flags.size(); ++stated)
+        flags[stated] = static_cast<std::uint8_t>(
+            ((stated & SystemColumnFlag) != 0 ? StoredField::System : 0) |
+            ((stated & NullableFlag) != 0 ? StoredField::Nullable : 0) |
+            ((stated & BinaryFlag) != 0 ? StoredField::Binary : 0) |
+            ((stated & AutoincrementFlag) != 0 ? StoredField::Autoincrement : 0));
+    return flags;
+}();
 
 constexpr auto TypeEntries = [] {
     std::array<TypeEntry, 256> entries{};
@@ -529,17 +542,10 @@ template <const Layout& L, bool VisualFoxPro>
         if constexpr (VisualFoxPro) {
             const std::uint8_t stated = flagsAt<L>(d);
             const bool hidden = (stated & SystemColumnFlag) != 0;
-            std::uint8_t flags = type.flags;
-            if ((stated & NullableFlag) != 0)
-                flags |= StoredField::Nullable;
-            if ((stated & BinaryFlag) != 0)
-                flags |= StoredField::Binary;
-            if ((stated & AutoincrementFlag) != 0 && letter == 'I')
-                flags |= StoredField::Autoincrement;
-            if (hidden)
-                flags |= StoredField::System;
-            stored.flags = flags;
-            stored.number = hidden ? 0 : ++reported;
+            stored.flags = static_cast<std::uint8_t>(
+                type.flags | (StatedFlags[stated & 0x0FU] & type.statedFlags));
+            reported = static_cast<std::uint16_t>(reported + !hidden);
+            stored.number = hidden ? 0 : reported;
         } else {
             stored.flags = type.flags;
             stored.number = static_cast<std::uint16_t>(i + 1);

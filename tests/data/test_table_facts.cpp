@@ -711,6 +711,31 @@ TEST(TableFacts, FindCompanionsWhereStatxIsRefused)
 #endif
 }
 
+// Each flag a Visual FoxPro field states is its own; only an integer counts up by itself.
+TEST(TableFacts, ReportTheFlagsAVisualFoxProFieldStates)
+{
+    constexpr std::size_t FlagsOf = 32 + 18; // the first descriptor's flags byte
+    const auto bytes = DbaseBuilder(0x30)
+                           .field("_NullFlags", '0', 1)
+                           .field("NOTE", 'C', 5)
+                           .field("ID", 'I', 4)
+                           .field("CODE", 'C', 3)
+                           .trailer(263)
+                           .poke(FlagsOf, 0x05)      // system and binary
+                           .poke(FlagsOf + 32, 0x06) // nullable and binary
+                           .poke(FlagsOf + 64, 0x0C) // autoincrement and binary
+                           .poke(FlagsOf + 96, 0x08) // autoincrement, claimed for characters
+                           .bytes();
+    const TableFacts facts = tableFactsOf(readDbaseHeader(ByteView(bytes), bytes.size(), "t.dbf"));
+    ASSERT_EQ(facts.fields.size(), 4U);
+    const char* const expected[] = {"BS", "NB", "BA", ""};
+    const std::uint16_t numbers[] = {0, 1, 2, 3};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(flagsOf(facts.fields[i]), expected[i]) << facts.fields[i].name;
+        EXPECT_EQ(facts.fields[i].number, numbers[i]) << facts.fields[i].name;
+    }
+}
+
 // The protected table's facts need no password, as its fields do not.
 TEST(TableFacts, OfAProtectedTableNeedNoPassword)
 {
