@@ -41,18 +41,20 @@ struct StoredField
         Autoincrement = 0x08,
         Key = 0x10,
     };
-    const std::string_view* typeName; ///< in the format's type table: "Numeric"
-    std::uint32_t offset;             ///< FieldFacts::offset
-    std::uint32_t size;               ///< FieldFacts::size
+    // The first six in the order and sizes of FieldFacts' first members, so that the facts
+    // take them in one copy.
+    std::uint16_t number;             ///< FLDDesc::iFldNum; 0 for a hidden system column
     std::uint16_t nativeCode;         ///< the dBase letter or the Paradox code
     std::uint16_t logicalType;        ///< FLDDesc::iFldType
     std::uint16_t decimals;           ///< FLDDesc::iUnits2
-    std::uint16_t number;             ///< FLDDesc::iFldNum; 0 for a hidden system column
+    std::uint32_t offset;             ///< FieldFacts::offset
+    std::uint32_t size;               ///< FieldFacts::size
+    const std::string_view* typeName; ///< in the format's type table: "Numeric"
     std::uint8_t flags;
     char letter; ///< 'N', '#'; 0 for a code no one writes as a letter
+    std::uint16_t nameLength;
     /// Where the name starts: in TableDescription::header, or in names when it was decoded.
     std::uint32_t nameAt;
-    std::uint16_t nameLength;
     bool nameDecoded;
 };
 

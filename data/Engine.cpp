@@ -144,23 +144,23 @@ TableFacts tableFactsOf(const TableDescription& d)
     char* at = names.get();
     const StoredNames storedNames(d);
     facts.fields.clear();
-    facts.fields.reserve(d.storedFields.size());
+    facts.fields.resize(d.storedFields.size());
+    FieldFacts* field = facts.fields.data();
     for (const StoredField& stored : d.storedFields) {
-        // Filled member by member in place: a record built apart and copied in would be read
-        // back wide from the narrow stores that built it.
-        FieldFacts* const field = &facts.fields.emplace_back();
         const std::size_t length = storedNameLength(stored);
         copyName(at, storedNames.of(stored), length);
+        // Written member by member over the empty records: one built apart and copied in
+        // would be read back wide from the narrow stores that built it.
         field->number = stored.number;
-        field->name = std::string_view(at, length);
         field->nativeCode = stored.nativeCode;
+        field->logicalType = stored.logicalType;
+        field->decimals = stored.decimals;
+        field->offset = stored.offset;
+        field->size = stored.size;
+        field->name = std::string_view(at, length);
         field->nativeType = nativeTypeText(stored);
         if (stored.typeName != nullptr)
             field->nativeTypeName = *stored.typeName;
-        field->logicalType = stored.logicalType;
-        field->offset = stored.offset;
-        field->size = stored.size;
-        field->decimals = stored.decimals;
         const FlagWords& flags = FlagTable[stored.flags & 0x1FU];
         field->nullable = flags.nullable;
         field->binary = flags.binary;
@@ -168,6 +168,7 @@ TableFacts tableFactsOf(const TableDescription& d)
         field->autoincrement = flags.autoincrement;
         field->key = flags.key;
         at += length;
+        ++field;
     }
     facts.nameBytes = std::move(names);
     // The companions are looked for only now, so that describing a table never pays for it.
