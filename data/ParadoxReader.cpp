@@ -448,25 +448,10 @@ public:
 
     /// Whether a byte from from to before to, fewer than 64 bytes on, is a control character
     /// or not ASCII.
-    bool anyUnusual(std::size_t from, std::size_t to) const
-    {
-        const std::size_t word = from / 64;
-        const std::size_t bit = from % 64;
-        // Two shifts, so that a bit of 0 takes nothing from the next word.
-        const std::uint64_t bits =
-            (m_unusual[word] >> bit) | ((m_unusual[word + 1] << 1) << (63 - bit));
-        return (bits & ((std::uint64_t{1} << (to - from)) - 1)) != 0;
-    }
+    bool anyUnusual(std::size_t from, std::size_t to) const { return anyOf(m_unusual, from, to); }
 
     /// Whether a byte from from to before to, fewer than 64 bytes on, is a control character.
-    bool anyControl(std::size_t from, std::size_t to) const
-    {
-        const std::size_t word = from / 64;
-        const std::size_t bit = from % 64;
-        const std::uint64_t bits =
-            (m_control[word] >> bit) | ((m_control[word + 1] << 1) << (63 - bit));
-        return (bits & ((std::uint64_t{1} << (to - from)) - 1)) != 0;
-    }
+    bool anyControl(std::size_t from, std::size_t to) const { return anyOf(m_control, from, to); }
 
 private:
     void setWord(std::size_t word)
@@ -512,9 +497,20 @@ private:
     }
 
     static constexpr std::size_t Words = (MaxBytes + 63) / 64;
+    using Bits = std::array<std::uint64_t, Words + 1>; // and a word of none after the last
+
+    static bool anyOf(const Bits& bits, std::size_t from, std::size_t to)
+    {
+        const std::size_t word = from / 64;
+        const std::size_t bit = from % 64;
+        // Two shifts, so that a bit of 0 takes nothing from the next word.
+        const std::uint64_t run = (bits[word] >> bit) | ((bits[word + 1] << 1) << (63 - bit));
+        return (run & ((std::uint64_t{1} << (to - from)) - 1)) != 0;
+    }
+
     std::array<std::uint64_t, Words> m_nul;
-    std::array<std::uint64_t, Words + 1> m_unusual; // and a word of none after the last
-    std::array<std::uint64_t, Words + 1> m_control; // the same
+    Bits m_unusual;
+    Bits m_control;
     const std::uint8_t* m_names;
     std::size_t m_size;
     std::size_t m_readable;
