@@ -235,13 +235,17 @@ struct TypeEntry
 
 constexpr TypeEntry entryFor(const DbaseType& type, std::uint8_t letter)
 {
-    return {&type.name, static_cast<std::uint16_t>(type.logical),
-            static_cast<std::uint8_t>(type.decimals == DecimalsRule::Scale ? 0xFF : 0),
-            static_cast<std::uint8_t>(type.size == SizeRule::LengthAndHighByte ? 0xFF : 0),
-            type.memo, letter > 0x20 && letter < 0x7F ? static_cast<char>(letter) : '\0',
-            static_cast<std::uint8_t>(letter == '+' ? StoredField::Autoincrement : 0),
-            // Only an integer counts up by itself.
-            static_cast<std::uint8_t>(letter == 'I' ? 0xFF : ~StoredField::Autoincrement)};
+    return {
+        &type.name,
+        static_cast<std::uint16_t>(type.logical),
+        static_cast<std::uint8_t>(type.decimals == DecimalsRule::Scale ? 0xFF : 0),
+        static_cast<std::uint8_t>(type.size == SizeRule::LengthAndHighByte ? 0xFF : 0),
+        type.memo,
+        letter > 0x20 && letter < 0x7F ? static_cast<char>(letter) : '\0',
+        static_cast<std::uint8_t>(letter == '+' ? StoredField::Autoincrement : 0),
+        // Only an integer counts up by itself.
+        static_cast<std::uint8_t>(letter == 'I' ? 0xFF : ~StoredField::Autoincrement),
+    };
 }
 
 // A Visual FoxPro field's own flags byte, its four low bits, as StoredField flags.
