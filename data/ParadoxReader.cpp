@@ -521,19 +521,17 @@ private:
 
 constexpr std::size_t NameSlot = paradox::MaxFieldNameBytes + 1;
 
-// A name that is not plain ASCII of a slot or less: decoded, or refused as damage.
-[[gnu::noinline]] void readUnusualName(const HeaderBytes& header, const FixedHeader& fixed,
-                                       const NameDecoder& decoder, NameWriter& names,
-                                       std::size_t field, std::size_t nameAt, StoredField& stored)
+// A name that its bits show to be damaged: empty, longer than a slot, running past the
+// header or holding a control character. Refused with what is wrong with it.
+[[noreturn, gnu::noinline]] void refuseName(const HeaderBytes& header, const FixedHeader& fixed,
+                                            std::size_t field, std::size_t nameAt)
 {
     const std::size_t room = std::min(fixed.headerSize - nameAt, NameSlot);
     const ScannedName name =
         room == NameSlot && header.has(nameAt, slotReadBytes(NameSlot))
             ? scanNameSlot<NameSlot>(header.bytes(nameAt, NameSlot).data(), false)
             : scanName(header.bytes(nameAt, room), false);
-    if (name.bytes.size() == room || name.bytes.empty() || name.hasControl())
-        failOnName(header, fixed, field, nameAt, name, room);
-    names.write(decoder, name, nameAt, stored);
+    failOnName(header, fixed, field, nameAt, name, room);
 }
 
 // The names, one after another, each ended by the next NUL of the bits; returns where the
@@ -568,17 +566,14 @@ std::size_t readNames(const HeaderBytes& header, const FixedHeader& fixed,
                 names.write(decoder, ScannedName{std::span(bytes + start, length), 0x20, false},
                             namesStart + start, out[field]);
             else
-                readUnusualName(header, fixed, decoder, names, field, namesStart + start,
-                                out[field]);
+                refuseName(header, fixed, field, namesStart + start);
             start = nul + 1;
             if (++field == count)
                 return namesStart + start;
         }
     }
     // No NUL ends this name inside the header.
-    readUnusualName(header, fixed, decoder, names, field, namesStart + start, out[field]);
-    failAt(Status::DamagedHeader, header.path(), namesStart + start,
-           "the name of field " + number(field + 1) + " is not ended by a NUL");
+    refuseName(header, fixed, field, namesStart + start);
 }
 
 // A NUL-terminated text of printable bytes at offset, inside the header; nothing otherwise.
