@@ -128,6 +128,13 @@ constexpr auto FlagTable = [] {
     return table;
 }();
 
+// The bytes a table's names are read from, shared by its facts and every copy of them.
+struct NameStore
+{
+    std::shared_ptr<const std::uint8_t[]> header;
+    std::string decoded;
+};
+
 } // namespace
 
 TableFacts tableFactsOf(const TableDescription& d)
@@ -135,20 +142,16 @@ TableFacts tableFactsOf(const TableDescription& d)
     TableFacts facts = d.facts;
     // Named only here: opening a table to describe it has no use for the words.
     facts.codePageName = codePageName(facts.codePage);
-    // The names packed into one block that the facts share, each copied as a descriptor's
-    // is: the record of a field stays small and needs no allocation of its own.
-    std::size_t nameBytes = NameSlack;
-    for (const StoredField& stored : d.storedFields)
-        nameBytes += storedNameLength(stored);
-    std::shared_ptr<char[]> names = std::make_shared_for_overwrite<char[]>(nameBytes);
-    char* at = names.get();
-    const StoredNames storedNames(d);
+    // The names are views of the description's own bytes, which the facts keep alive: a field's
+    // record needs no allocation of its own, and no name is copied.
+    const auto store = std::make_shared<const NameStore>(d.header, d.names);
+    facts.nameStore = store;
+    const char* const header = reinterpret_cast<const char*>(store->header.get());
+    const char* const decoded = store->decoded.data();
     facts.fields.clear();
     facts.fields.resize(d.storedFields.size());
     FieldFacts* field = facts.fields.data();
     for (const StoredField& stored : d.storedFields) {
-        const std::size_t length = storedNameLength(stored);
-        copyName(at, storedNames.of(stored), length);
         // Written member by member over the empty records: one built apart and copied in
         // would be read back wide from the narrow stores that built it.
         field->number = stored.number;
@@ -157,7 +160,8 @@ TableFacts tableFactsOf(const TableDescription& d)
         field->decimals = stored.decimals;
         field->offset = stored.offset;
         field->size = stored.size;
-        field->name = std::string_view(at, length);
+        field->name = std::string_view((stored.nameDecoded ? decoded : header) + stored.nameAt,
+                                       storedNameLength(stored));
         field->nativeType = nativeTypeText(stored);
         if (stored.typeName != nullptr)
             field->nativeTypeName = *stored.typeName;
@@ -167,10 +171,8 @@ TableFacts tableFactsOf(const TableDescription& d)
         field->system = flags.system;
         field->autoincrement = flags.autoincrement;
         field->key = flags.key;
-        at += length;
         ++field;
     }
-    facts.nameBytes = std::move(names);
     // The companions are looked for only now, so that describing a table never pays for it.
     if (d.memoExtension != nullptr) {
         facts.memo = findCompanion(d.path, d.memoExtension);

@@ -51,8 +51,9 @@ struct FieldFacts
     std::uint16_t decimals = 0;    ///< FLDDesc::iUnits2
     std::uint32_t offset = 0;      ///< first byte in the record (dBase: after the deletion flag)
     std::uint32_t size = 0;        ///< bytes in the record
-    /// UTF-8, a view of TableFacts::nameBytes: valid while the facts it came from, or a copy
-    /// of them, live. A string of its own per field cost more than the rest of the record.
+    /// UTF-8, a view of the bytes TableFacts::nameStore keeps: valid while the facts it came
+    /// from, or a copy of them, live. A string of its own per field cost more than the rest of the
+    /// record.
     std::string_view name;
     /// As a user writes it: "N", "C", "+", "@", "#", "A"; "0x1A" for a code without a letter.
     /// Both texts are views of the engine's static tables, valid for the whole run.
@@ -102,9 +103,9 @@ struct TableFacts
     std::string databaseContainer;         ///< Visual FoxPro: the .DBC the backlink names
 
     std::vector<FieldFacts> fields; ///< every field in the header, hidden ones included
-    /// The bytes the fields' names are views of, shared by every copy of these facts, so that
-    /// copying or moving them keeps the names where they are.
-    std::shared_ptr<const char[]> nameBytes;
+    /// Keeps the bytes the fields' names are views of, shared by every copy of these facts, so
+    /// that copying or moving them keeps the names where they are.
+    std::shared_ptr<const void> nameStore;
     /// What a careful reader would want pointed out, each in one plain sentence:
     /// "the header says 120 records, the file holds 118".
     std::vector<std::string> notes;
