@@ -149,29 +149,31 @@ TableFacts tableFactsOf(const TableDescription& d)
     const char* const header = reinterpret_cast<const char*>(store->header.get());
     const char* const decoded = store->decoded.data();
     facts.fields.clear();
-    facts.fields.resize(d.storedFields.size());
-    FieldFacts* field = facts.fields.data();
+    facts.fields.reserve(d.storedFields.size());
     for (const StoredField& stored : d.storedFields) {
-        // Written member by member over the empty records: one built apart and copied in
-        // would be read back wide from the narrow stores that built it.
-        field->number = stored.number;
-        field->nativeCode = stored.nativeCode;
-        field->logicalType = stored.logicalType;
-        field->decimals = stored.decimals;
-        field->offset = stored.offset;
-        field->size = stored.size;
-        field->name = std::string_view((stored.nameDecoded ? decoded : header) + stored.nameAt,
-                                       storedNameLength(stored));
-        field->nativeType = nativeTypeText(stored);
-        if (stored.typeName != nullptr)
-            field->nativeTypeName = *stored.typeName;
         const FlagWords& flags = FlagTable[stored.flags & 0x1FU];
-        field->nullable = flags.nullable;
-        field->binary = flags.binary;
-        field->system = flags.system;
-        field->autoincrement = flags.autoincrement;
-        field->key = flags.key;
-        ++field;
+        // The room is reserved. Telling the compiler so lets it write each record straight
+        // into place: no empty record first, and no copy on the stack for a growth that
+        // cannot happen.
+        if (facts.fields.size() == facts.fields.capacity())
+            __builtin_unreachable();
+        facts.fields.push_back(FieldFacts{
+            .number = stored.number,
+            .nativeCode = stored.nativeCode,
+            .logicalType = stored.logicalType,
+            .decimals = stored.decimals,
+            .offset = stored.offset,
+            .size = stored.size,
+            .name = std::string_view((stored.nameDecoded ? decoded : header) + stored.nameAt,
+                                     storedNameLength(stored)),
+            .nativeType = nativeTypeText(stored),
+            .nativeTypeName = stored.typeName != nullptr ? *stored.typeName : std::string_view(),
+            .nullable = flags.nullable,
+            .binary = flags.binary,
+            .system = flags.system,
+            .autoincrement = flags.autoincrement,
+            .key = flags.key,
+        });
     }
     // The companions are looked for only now, so that describing a table never pays for it.
     if (d.memoExtension != nullptr) {
