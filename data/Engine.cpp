@@ -144,7 +144,7 @@ TableFacts tableFactsOf(const TableDescription& d)
     facts.codePageName = codePageName(facts.codePage);
     // The names are views of the description's own bytes, which the facts keep alive: a field's
     // record needs no allocation of its own, and no name is copied.
-    const auto store = std::make_shared<const NameStore>(d.header, d.names);
+    const auto store = std::make_shared<const NameStore>(NameStore{d.header, d.names});
     facts.nameStore = store;
     const char* const header = reinterpret_cast<const char*>(store->header.get());
     const char* const decoded = store->decoded.data();

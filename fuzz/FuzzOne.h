@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace tabledoc::fuzz {
 
@@ -19,13 +21,28 @@ inline void runEngineOnce(const std::uint8_t* data, std::size_t size)
     for (const auto hint :
          {data::FormatHint::Dbase, data::FormatHint::Paradox, data::FormatHint::None}) {
         try {
-            data::TableDescription d = data::describeTableBytes(header, size, "input", hint);
-            // The facts too, without looking for companion files on the disk.
-            d.memoExtension = nullptr;
-            d.indexExtension = nullptr;
-            const data::TableFacts facts = data::tableFactsOf(d);
-            volatile std::size_t sink = d.fields.size() + facts.fields.size();
-            (void)sink;
+            std::optional<data::TableFacts> facts;
+            std::vector<data::FLDDesc> fields;
+            {
+                data::TableDescription d = data::describeTableBytes(header, size, "input", hint);
+                // The facts too, without looking for companion files on the disk.
+                d.memoExtension = nullptr;
+                d.indexExtension = nullptr;
+                facts = data::tableFactsOf(d);
+                fields = d.fields;
+            }
+            // The description is gone: the facts' names must still be there, and be the
+            // reported fields' names.
+            std::size_t reported = 0;
+            for (const data::FieldFacts& field : facts->fields) {
+                if (field.number == 0)
+                    continue;
+                if (reported == fields.size() || field.name != fields[reported].szName)
+                    __builtin_trap();
+                ++reported;
+            }
+            if (reported != fields.size())
+                __builtin_trap();
         } catch (const data::EngineError&) {
         }
     }
