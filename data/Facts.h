@@ -52,8 +52,8 @@ struct FieldFacts
     std::uint32_t offset = 0;      ///< first byte in the record (dBase: after the deletion flag)
     std::uint32_t size = 0;        ///< bytes in the record
     /// UTF-8, a view of the bytes TableFacts::nameStore keeps: valid while the facts it came
-    /// from, or a copy of them, live. A string of its own per field cost more than the rest of the
-    /// record.
+    /// from, or a copy of them, live. A string of its own per field cost more than the rest
+    /// of the record.
     std::string_view name;
     /// As a user writes it: "N", "C", "+", "@", "#", "A"; "0x1A" for a code without a letter.
     /// Both texts are views of the engine's static tables, valid for the whole run.
