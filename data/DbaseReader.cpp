@@ -429,8 +429,26 @@ struct DescriptorList
 {
     std::size_t count;
     std::optional<std::size_t> terminatorAt;
-    std::size_t end; // where the list ends: the terminator or what stands in its place
+    std::size_t end;     // where the list ends: the terminator or what stands in its place
+    bool scanned = true; // false: taken from the header length, no earlier terminator sought
 };
+
+// Nearly every header ends its list where its length says: one byte after the last
+// descriptor, or before the backlink of a Visual FoxPro table. An earlier terminator is then
+// left to the walk over the names, which sees the first byte of every name: a terminator
+// there is a control character, and the list is looked for again (findDescriptors).
+std::optional<DescriptorList> descriptorsByLength(const HeaderBytes& header,
+                                                  const FixedHeader& fixed, const Layout& layout,
+                                                  std::size_t trailer)
+{
+    const std::size_t start = layout.fixedHeaderSize;
+    if (fixed.headerLength > fixed.available || fixed.headerLength < start + 1 + trailer)
+        return std::nullopt;
+    const std::size_t at = fixed.headerLength - 1 - trailer;
+    if ((at - start) % layout.descriptorSize != 0 || header.u8(at) != Terminator)
+        return std::nullopt;
+    return DescriptorList{(at - start) / layout.descriptorSize, at, at, false};
+}
 
 // Descriptors are read only where both the header length and the bytes read hold them
 // whole, so their number is bounded by what was read.
@@ -798,11 +816,17 @@ TableDescription readTable(const HeaderBytes& header, std::uint64_t fileSize,
 {
     const Dialect& dialect = *version.dialect;
     const FixedHeader fixed = readFixedHeader(header, fileSize, dialect);
-    const DescriptorList list = findDescriptors(header, fixed, *dialect.layout);
+    const std::size_t trailer = dialect.visualFoxPro ? BacklinkSize : 0;
+    const auto byLength = descriptorsByLength(header, fixed, *dialect.layout, trailer);
+    DescriptorList list = byLength ? *byLength : findDescriptors(header, fixed, *dialect.layout);
     const CodePageChoice codePage = codePageOf(header, dialect);
     const NameDecoder decoder(codePage.codePage);
     TableDescription description;
-    const Walk walk = readFields(header, list, dialect, decoder, description);
+    Walk walk = readFields(header, list, dialect, decoder, description);
+    if (walk.anyBadName && !list.scanned) {
+        list = findDescriptors(header, fixed, *dialect.layout);
+        walk = readFields(header, list, dialect, decoder, description);
+    }
     const Sizes sizes = checkSizes(header, fixed, list, dialect, walk, description);
     if (evidence == Evidence::Strict)
         checkEvidence(header, fixed, list, sizes, dialect);

@@ -250,6 +250,39 @@ TEST(DbaseBuilt, AcceptsEveryTerminatorTheLengthsConfirm)
     }
 }
 
+// A list ends at its first terminator, even where the header length runs on to another:
+// what lies between is no field, though it looks like one whose bytes the record lacks.
+TEST(DbaseBuilt, EndsTheListAtTheFirstTerminator)
+{
+    struct Case
+    {
+        std::uint8_t version;
+        std::size_t trailer;
+        std::size_t slot; // a descriptor's size, with its type and length at:
+        std::size_t typeAt;
+        std::size_t lengthAt;
+    };
+    for (const Case& c :
+         {Case{0x03, 0, 32, 11, 16}, Case{0x30, 263, 32, 11, 16}, Case{0x8C, 0, 48, 32, 33}}) {
+        SCOPED_TRACE(c.version);
+        std::vector<std::uint8_t> rest(c.slot, 0);
+        rest[0] = 0x0D;
+        std::copy_n("JUNK", 4, rest.begin() + 1);
+        rest[c.typeAt] = 'C';
+        rest[c.lengthAt] = 200;
+        rest.push_back(0x0D);
+        const auto table = describe(DbaseBuilder(c.version)
+                                        .field("NAME", 'C', 20)
+                                        .field("QTY", 'N', 5)
+                                        .terminator(rest)
+                                        .trailer(c.trailer)
+                                        .records(26));
+        ASSERT_EQ(table.fields.size(), 2U);
+        EXPECT_STREQ(table.fields[1].szName, "QTY");
+        EXPECT_EQ(table.props.iRecBufSize, 26U);
+    }
+}
+
 // Lengths that add up to less than the record are padding real writers leave; more, or a
 // field without bytes, is damage (a flipped length byte, a stray byte in place of the end).
 TEST(DbaseBuilt, RefusesFieldsBeyondTheRecordAndReportsPadding)
