@@ -529,17 +529,15 @@ template <const Layout& L, bool VisualFoxPro>
     description.storedFields.resize(count);
     StoredField* out = description.storedFields.data();
     NameWriter names(description.names, count * L.nameSize, readableBytes(header));
-    // One counter for the four sums, so that it stays in a register: from bit 0 the plain
-    // lengths, from bit 20 the high bytes that C lengths may carry, from bit 40 the fields
-    // kept in a memo file, from bit 52 the fields without bytes. At most 2046 descriptors fit
-    // a 16-bit header length, so none reaches the next.
+    // One counter for both sums, so that it stays in a register: from bit 0 the plain
+    // lengths, from bit 20 the high bytes that C lengths may carry. At most 2046 descriptors
+    // fit a 16-bit header length, so the first never reaches the second.
     constexpr unsigned HighBytesAt = 20;
-    constexpr unsigned MemosAt = 40;
-    constexpr unsigned EmptiesAt = 52;
     constexpr std::uint64_t Field = (std::uint64_t{1} << HighBytesAt) - 1;
-    constexpr std::uint64_t Count = (std::uint64_t{1} << (EmptiesAt - MemosAt)) - 1;
-    static_assert(HeaderBoundMaxFields * 255 <= Field && HeaderBoundMaxFields <= Count);
+    static_assert(HeaderBoundMaxFields * 255 <= Field);
     std::uint64_t sums = 0;
+    bool memo = false;
+    std::uint8_t shortest = 0xFF;
     std::uint16_t reported = 0;
     bool anyBadName = false;
     for (std::size_t i = 0; i < count; ++i) {
@@ -551,10 +549,10 @@ template <const Layout& L, bool VisualFoxPro>
 
         StoredField& stored = out[i];
         stored.offset = 1 + static_cast<std::uint32_t>(sums & Field); // after the deletion flag
-        sums += length |
-                (std::uint64_t{static_cast<std::uint8_t>(decimalsByte & type.highByteMask)}
-                 << HighBytesAt) |
-                (std::uint64_t{type.memo} << MemosAt) | (std::uint64_t{length == 0} << EmptiesAt);
+        sums += length | (std::uint64_t{static_cast<std::uint8_t>(decimalsByte & type.highByteMask)}
+                          << HighBytesAt);
+        memo |= type.memo;
+        shortest = std::min(shortest, length);
         stored.typeName = type.name;
         stored.letter = type.letter;
         stored.size = length;
@@ -595,12 +593,7 @@ template <const Layout& L, bool VisualFoxPro>
     const std::size_t plainSum = 1 + (sums & Field);
     const std::size_t extendedSum =
         plainSum + BytesPerUnitOfDecimals * ((sums >> HighBytesAt) & Field);
-    return {plainSum,
-            extendedSum,
-            reported,
-            ((sums >> MemosAt) & Count) != 0,
-            (sums >> EmptiesAt) != 0,
-            anyBadName};
+    return {plainSum, extendedSum, reported, memo, shortest == 0, anyBadName};
 }
 
 Walk readFields(const HeaderBytes& header, const DescriptorList& list, const Dialect& dialect,
