@@ -42,19 +42,20 @@ struct StoredField
         Key = 0x10,
     };
     // The first six in the order and sizes of FieldFacts' first members, so that the facts
-    // take them in one copy.
-    std::uint16_t number;             ///< FLDDesc::iFldNum; 0 for a hidden system column
-    std::uint16_t nativeCode;         ///< the dBase letter or the Paradox code
-    std::uint16_t logicalType;        ///< FLDDesc::iFldType
-    std::uint16_t decimals;           ///< FLDDesc::iUnits2
-    std::uint32_t offset;             ///< FieldFacts::offset
-    std::uint32_t size;               ///< FieldFacts::size
+    // take them in one copy; the last five also in the order of FLDDesc's members after the
+    // name, so that the descriptors do. Offsets and sizes fit 16 bits: a record's length does.
+    std::uint16_t number;      ///< FLDDesc::iFldNum; 0 for a hidden system column
+    std::uint16_t logicalType; ///< FLDDesc::iFldType
+    std::uint16_t size;        ///< FLDDesc::iUnits1
+    std::uint16_t decimals;    ///< FLDDesc::iUnits2
+    std::uint16_t offset;      ///< FLDDesc::iOffset
+    std::uint16_t nativeCode;  ///< the dBase letter or the Paradox code
+    /// Where the name starts: in TableDescription::header, or in names when it was decoded.
+    std::uint32_t nameAt;
     const std::string_view* typeName; ///< in the format's type table: "Numeric"
     std::uint8_t flags;
     char letter; ///< 'N', '#'; 0 for a code no one writes as a letter
     std::uint16_t nameLength;
-    /// Where the name starts: in TableDescription::header, or in names when it was decoded.
-    std::uint32_t nameAt;
     bool nameDecoded;
 };
 

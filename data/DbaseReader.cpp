@@ -548,7 +548,8 @@ template <const Layout& L, bool VisualFoxPro>
         const TypeEntry& type = typeEntry<VisualFoxPro>(letter, length);
 
         StoredField& stored = out[i];
-        stored.offset = 1 + static_cast<std::uint32_t>(sums & Field); // after the deletion flag
+        // after the deletion flag; 16 bits hold every offset a record of 16-bit length has
+        stored.offset = static_cast<std::uint16_t>(1 + (sums & Field));
         sums += length | (std::uint64_t{static_cast<std::uint8_t>(decimalsByte & type.highByteMask)}
                           << HighBytesAt);
         memo |= type.memo;
@@ -619,9 +620,9 @@ void widenLengths(const HeaderBytes& header, const DescriptorList& list, const D
         StoredField& stored = description.storedFields[i];
         if (dbaseType(d[layout.typeOffset], d[layout.lengthOffset], dialect).size ==
             SizeRule::LengthAndHighByte)
-            stored.size +=
-                static_cast<std::uint32_t>(BytesPerUnitOfDecimals * d[layout.decimalsOffset]);
-        stored.offset = recordOffset;
+            stored.size = static_cast<std::uint16_t>(stored.size + BytesPerUnitOfDecimals *
+                                                                       d[layout.decimalsOffset]);
+        stored.offset = static_cast<std::uint16_t>(recordOffset);
         recordOffset += stored.size;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 namespace tabledoc::data {
@@ -159,11 +160,11 @@ TableFacts tableFactsOf(const TableDescription& d)
             __builtin_unreachable();
         facts.fields.push_back(FieldFacts{
             .number = stored.number,
-            .nativeCode = stored.nativeCode,
             .logicalType = stored.logicalType,
+            .size = stored.size,
             .decimals = stored.decimals,
             .offset = stored.offset,
-            .size = stored.size,
+            .nativeCode = stored.nativeCode,
             .name = std::string_view((stored.nameDecoded ? decoded : header) + stored.nameAt,
                                      storedNameLength(stored)),
             .nativeType = nativeTypeText(stored),
@@ -206,6 +207,20 @@ DBIResult DescribedCursor::fieldDescs(std::span<FLDDesc> descs) const
     return 0;
 }
 
+// The descriptor's members after its name and the stored field's that match them: the same
+// order and sizes, with nothing between them.
+constexpr std::size_t DescriptorTailBytes =
+    offsetof(FLDDesc, iNativeType) + sizeof(std::uint16_t) - offsetof(FLDDesc, iFldType);
+static_assert(DescriptorTailBytes == 5 * sizeof(std::uint16_t) &&
+              offsetof(StoredField, nativeCode) - offsetof(StoredField, logicalType) ==
+                  offsetof(FLDDesc, iNativeType) - offsetof(FLDDesc, iFldType) &&
+              offsetof(StoredField, size) - offsetof(StoredField, logicalType) ==
+                  offsetof(FLDDesc, iUnits1) - offsetof(FLDDesc, iFldType) &&
+              offsetof(StoredField, decimals) - offsetof(StoredField, logicalType) ==
+                  offsetof(FLDDesc, iUnits2) - offsetof(FLDDesc, iFldType) &&
+              offsetof(StoredField, offset) - offsetof(StoredField, logicalType) ==
+                  offsetof(FLDDesc, iOffset) - offsetof(FLDDesc, iFldType));
+
 // Written straight into the caller's descriptors, once, in field order: only the members and
 // the name with its NUL, not the whole name slot. The readers number the reported fields
 // from 1 in their order, a hidden system column left out.
@@ -219,12 +234,13 @@ void writeFieldDescs(const TableDescription& d, std::span<FLDDesc> descs)
             continue;
         desc->iFldNum = stored.number;
         copyName(desc->szName, names.of(stored), storedNameLength(stored));
-        desc->iFldType = stored.logicalType;
-        // A field of more than 32767 bytes keeps its bits: the size is read unsigned.
-        desc->iUnits1 = static_cast<std::int16_t>(static_cast<std::uint16_t>(stored.size));
-        desc->iUnits2 = static_cast<std::int16_t>(stored.decimals);
-        desc->iOffset = static_cast<std::uint16_t>(stored.offset);
-        desc->iNativeType = stored.nativeCode;
+        // The members after the name, in one copy: the compiler keeps them apart, as the two
+        // records might share bytes. A field of more than 32767 bytes keeps its bits: the size
+        // is read unsigned.
+        std::memcpy(reinterpret_cast<unsigned char*>(desc) + offsetof(FLDDesc, iFldType),
+                    reinterpret_cast<const unsigned char*>(&stored) +
+                        offsetof(StoredField, logicalType),
+                    DescriptorTailBytes);
         ++desc;
     }
 }

@@ -46,11 +46,11 @@ struct CompanionFile
 struct FieldFacts
 {
     std::uint16_t number = 0;      ///< FLDDesc::iFldNum; 0 for a hidden system column
-    std::uint16_t nativeCode = 0;  ///< the dBase type letter or the Paradox type code
     std::uint16_t logicalType = 0; ///< FLDDesc::iFldType
+    std::uint16_t size = 0;        ///< bytes in the record
     std::uint16_t decimals = 0;    ///< FLDDesc::iUnits2
-    std::uint32_t offset = 0;      ///< first byte in the record (dBase: after the deletion flag)
-    std::uint32_t size = 0;        ///< bytes in the record
+    std::uint16_t offset = 0;      ///< first byte in the record (dBase: after the deletion flag)
+    std::uint16_t nativeCode = 0;  ///< the dBase type letter or the Paradox type code
     /// UTF-8, a view of the bytes TableFacts::nameStore keeps: valid while the facts it came
     /// from, or a copy of them, live. A string of its own per field cost more than the rest
     /// of the record.

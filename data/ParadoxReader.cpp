@@ -374,8 +374,8 @@ bool readFieldTypes(const HeaderBytes& header, const FixedHeader& fixed, Evidenc
         StoredField& stored = out[i];
         stored.typeName = &type.name;
         stored.letter = type.letter;
-        stored.offset = recordOffset;
-        stored.size = bytes;
+        stored.offset = static_cast<std::uint16_t>(recordOffset);
+        stored.size = static_cast<std::uint16_t>(bytes);
         stored.nativeCode = code;
         stored.logicalType = type.logical;
         stored.decimals = static_cast<std::uint16_t>(type.sizeIsDecimals ? size : 0);
