@@ -5,6 +5,8 @@
 #include "Passwords.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +27,45 @@ public:
     virtual DBIResult fieldDescs(std::span<FLDDesc> descs) const = 0;
     virtual DBIResult tableFacts(TableFacts& facts) const = 0;
 };
+
+/// A native type's texts as the facts give them: its code as a user writes it ("N", "#", or
+/// "0x1A" for a code without a letter) and its name ("Numeric"). Every text is a view of
+/// static storage; the readers keep one pair for each code in their type tables, so that a
+/// field's record takes both from one place.
+struct NativeTypeTexts
+{
+    std::string_view code;
+    std::string_view name;
+};
+
+namespace detail {
+inline constexpr auto SingleBytes = [] {
+    std::array<char, 256> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i);
+    return bytes;
+}();
+
+inline constexpr auto HexBytes = [] {
+    constexpr char Digits[] = "0123456789ABCDEF";
+    std::array<char, 256 * 4> texts{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        texts[4 * i] = '0';
+        texts[4 * i + 1] = 'x';
+        texts[4 * i + 2] = Digits[i >> 4U];
+        texts[4 * i + 3] = Digits[i & 0xFU];
+    }
+    return texts;
+}();
+} // namespace detail
+
+/// The texts of the type stored as code, written as letter where it has one (0: none).
+constexpr NativeTypeTexts nativeTypeTexts(std::uint8_t code, char letter, std::string_view name)
+{
+    if (letter != 0)
+        return {{&detail::SingleBytes[static_cast<unsigned char>(letter)], 1}, name};
+    return {{&detail::HexBytes[4 * std::size_t{code}], 4}, name};
+}
 
 /// One field as the header stores it, kept compact so that opening a table pays next to
 /// nothing for its facts: DbiGetTableFacts turns these into FieldFacts. The readers set every
@@ -52,9 +93,8 @@ struct StoredField
     std::uint16_t nativeCode;  ///< the dBase letter or the Paradox code
     /// Where the name starts: in TableDescription::header, or in names when it was decoded.
     std::uint32_t nameAt;
-    const std::string_view* typeName; ///< in the format's type table: "Numeric"
+    const NativeTypeTexts* texts; ///< in the format's type table
     std::uint8_t flags;
-    char letter; ///< 'N', '#'; 0 for a code no one writes as a letter
     std::uint16_t nameLength;
     bool nameDecoded;
 };

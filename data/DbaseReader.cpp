@@ -223,25 +223,40 @@ const DbaseType& dbaseType(std::uint8_t letter, std::uint8_t length)
 // a pointer, each field waited for two loads in a row.
 struct TypeEntry
 {
-    const std::string_view* name;
+    const NativeTypeTexts* texts;
     std::uint16_t logical;
     std::uint8_t decimalsMask; // 0xFF where the decimals byte means decimals
     std::uint8_t highByteMask; // 0xFF where a C length may carry a high byte
     bool memo;
-    char letter; // as StoredField::letter keeps it
     std::uint8_t flags;
     std::uint8_t statedFlags; // the StoredField flags a Visual FoxPro field may state
 };
 
-constexpr TypeEntry entryFor(const DbaseType& type, std::uint8_t letter)
+// A letter is written as itself where it is printable, else as its code.
+constexpr NativeTypeTexts textsFor(const DbaseType& type, std::uint8_t letter)
+{
+    return nativeTypeTexts(
+        letter, letter > 0x20 && letter < 0x7F ? static_cast<char>(letter) : '\0', type.name);
+}
+
+constexpr auto TypeTexts = [] {
+    std::array<NativeTypeTexts, 256> texts{};
+    for (std::size_t letter = 0; letter < texts.size(); ++letter)
+        texts[letter] = textsFor(*DbaseTypeFor[letter], static_cast<std::uint8_t>(letter));
+    return texts;
+}();
+
+constexpr NativeTypeTexts FoxProDoubleTexts = textsFor(FoxProDouble, 'B');
+
+constexpr TypeEntry entryFor(const DbaseType& type, std::uint8_t letter,
+                             const NativeTypeTexts& texts)
 {
     return {
-        &type.name,
+        &texts,
         static_cast<std::uint16_t>(type.logical),
         static_cast<std::uint8_t>(type.decimals == DecimalsRule::Scale ? 0xFF : 0),
         static_cast<std::uint8_t>(type.size == SizeRule::LengthAndHighByte ? 0xFF : 0),
         type.memo,
-        letter > 0x20 && letter < 0x7F ? static_cast<char>(letter) : '\0',
         static_cast<std::uint8_t>(letter == '+' ? StoredField::Autoincrement : 0),
         // Only an integer counts up by itself.
         static_cast<std::uint8_t>(letter == 'I' ? 0xFF : ~StoredField::Autoincrement),
@@ -263,11 +278,12 @@ constexpr auto StatedFlags = [] {
 constexpr auto TypeEntries = [] {
     std::array<TypeEntry, 256> entries{};
     for (std::size_t letter = 0; letter < entries.size(); ++letter)
-        entries[letter] = entryFor(*DbaseTypeFor[letter], static_cast<std::uint8_t>(letter));
+        entries[letter] =
+            entryFor(*DbaseTypeFor[letter], static_cast<std::uint8_t>(letter), TypeTexts[letter]);
     return entries;
 }();
 
-constexpr TypeEntry FoxProDoubleEntry = entryFor(FoxProDouble, 'B');
+constexpr TypeEntry FoxProDoubleEntry = entryFor(FoxProDouble, 'B', FoxProDoubleTexts);
 
 template <bool VisualFoxPro>
 const TypeEntry& typeEntry(std::uint8_t letter, std::uint8_t length)
@@ -554,8 +570,7 @@ template <const Layout& L, bool VisualFoxPro>
                           << HighBytesAt);
         memo |= type.memo;
         shortest = std::min(shortest, length);
-        stored.typeName = type.name;
-        stored.letter = type.letter;
+        stored.texts = type.texts;
         stored.size = length;
         stored.nativeCode = letter;
         stored.logicalType = type.logical;

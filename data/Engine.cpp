@@ -86,34 +86,6 @@ DBIResult DescribedCursor::tableFacts(TableFacts& facts) const
 
 namespace {
 
-// Every one-byte text and every "0xNN", so that a field's native type is a view of static
-// storage rather than a string of its own for each field.
-constexpr auto SingleBytes = [] {
-    std::array<char, 256> bytes{};
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>(i);
-    return bytes;
-}();
-
-constexpr auto HexBytes = [] {
-    constexpr char Digits[] = "0123456789ABCDEF";
-    std::array<char, 256 * 4> texts{};
-    for (std::size_t i = 0; i < 256; ++i) {
-        texts[4 * i] = '0';
-        texts[4 * i + 1] = 'x';
-        texts[4 * i + 2] = Digits[i >> 4U];
-        texts[4 * i + 3] = Digits[i & 0xFU];
-    }
-    return texts;
-}();
-
-std::string_view nativeTypeText(const StoredField& stored)
-{
-    if (stored.letter != 0)
-        return {&SingleBytes[static_cast<unsigned char>(stored.letter)], 1};
-    return {&HexBytes[4 * (stored.nativeCode & 0xFFU)], 4};
-}
-
 // A field's flags as FieldFacts' five booleans, looked up rather than tested one by one.
 struct FlagWords
 {
@@ -167,8 +139,8 @@ TableFacts tableFactsOf(const TableDescription& d)
             .nativeCode = stored.nativeCode,
             .name = std::string_view((stored.nameDecoded ? decoded : header) + stored.nameAt,
                                      storedNameLength(stored)),
-            .nativeType = nativeTypeText(stored),
-            .nativeTypeName = stored.typeName != nullptr ? *stored.typeName : std::string_view(),
+            .nativeType = stored.texts->code,
+            .nativeTypeName = stored.texts->name,
             .nullable = flags.nullable,
             .binary = flags.binary,
             .system = flags.system,

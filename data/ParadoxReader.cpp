@@ -198,7 +198,8 @@ struct ParadoxType
     std::uint8_t recordBytes;
     bool sizeIsDecimals;
     bool blob;
-    std::uint8_t flags = 0; // the StoredField flags every field of the type has
+    std::uint8_t flags = 0;  // the StoredField flags every field of the type has
+    NativeTypeTexts texts{}; // set for each code in ParadoxTypeFor
 };
 
 constexpr ParadoxType ParadoxTypes[] = {
@@ -234,6 +235,9 @@ constexpr auto ParadoxTypeFor = [] {
         if (type.letter == '+')
             types[type.code].flags = StoredField::Autoincrement;
     }
+    for (std::size_t code = 0; code < types.size(); ++code)
+        types[code].texts =
+            nativeTypeTexts(static_cast<std::uint8_t>(code), types[code].letter, types[code].name);
     return types;
 }();
 
@@ -372,8 +376,7 @@ bool readFieldTypes(const HeaderBytes& header, const FixedHeader& fixed, Evidenc
             failOnType(header, fixed, i, code, size, type);
         const auto bytes = static_cast<std::uint32_t>(recordBytes(type, size));
         StoredField& stored = out[i];
-        stored.typeName = &type.name;
-        stored.letter = type.letter;
+        stored.texts = &type.texts;
         stored.offset = static_cast<std::uint16_t>(recordOffset);
         stored.size = static_cast<std::uint16_t>(bytes);
         stored.nativeCode = code;
