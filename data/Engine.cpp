@@ -196,23 +196,41 @@ static_assert(DescriptorTailBytes == 5 * sizeof(std::uint16_t) &&
 // Written straight into the caller's descriptors, once, in field order: only the members and
 // the name with its NUL, not the whole name slot. The readers number the reported fields
 // from 1 in their order, a hidden system column left out.
+namespace {
+
+void writeFieldDesc(const StoredNames& names, const StoredField& stored, FLDDesc& desc)
+{
+    desc.iFldNum = stored.number;
+    copyName(desc.szName, names.of(stored), storedNameLength(stored));
+    // The members after the name, in one copy: the compiler keeps them apart, as the two
+    // records might share bytes. A field of more than 32767 bytes keeps its bits: the size
+    // is read unsigned.
+    std::memcpy(reinterpret_cast<unsigned char*>(&desc) + offsetof(FLDDesc, iFldType),
+                reinterpret_cast<const unsigned char*>(&stored) +
+                    offsetof(StoredField, logicalType),
+                DescriptorTailBytes);
+}
+
+} // namespace
+
 void writeFieldDescs(const TableDescription& d, std::span<FLDDesc> descs)
 {
     const StoredNames names(d);
+    const std::vector<StoredField>& fields = d.storedFields;
+    // Where every field is reported, as in all but a few Visual FoxPro tables, each is
+    // written without asking whether it is hidden.
+    if (d.props.iFields == fields.size() && descs.size() >= fields.size()) {
+        FLDDesc* desc = descs.data();
+        for (const StoredField& stored : fields)
+            writeFieldDesc(names, stored, *desc++);
+        return;
+    }
     FLDDesc* desc = descs.data();
     FLDDesc* const end = desc + descs.size();
-    for (const StoredField& stored : d.storedFields) {
+    for (const StoredField& stored : fields) {
         if (stored.number == 0 || desc == end)
             continue;
-        desc->iFldNum = stored.number;
-        copyName(desc->szName, names.of(stored), storedNameLength(stored));
-        // The members after the name, in one copy: the compiler keeps them apart, as the two
-        // records might share bytes. A field of more than 32767 bytes keeps its bits: the size
-        // is read unsigned.
-        std::memcpy(reinterpret_cast<unsigned char*>(desc) + offsetof(FLDDesc, iFldType),
-                    reinterpret_cast<const unsigned char*>(&stored) +
-                        offsetof(StoredField, logicalType),
-                    DescriptorTailBytes);
+        writeFieldDesc(names, stored, *desc);
         ++desc;
     }
 }
