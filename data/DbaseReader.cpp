@@ -532,6 +532,23 @@ struct Walk
     bool anyBadName = false; // a name that is empty or holds a control character
 };
 
+// A name that is not plain ASCII: decoded, or, where it is empty or holds a control
+// character, left for the refusal after the walk. Kept out of line, so that the walk's
+// plain names pay nothing for it.
+template <const Layout& L>
+[[gnu::noinline]] bool readOtherName(const std::uint8_t* d, std::size_t at,
+                                     const NameDecoder& decoder, NameWriter& names,
+                                     StoredField& stored)
+{
+    const ScannedName name = scanNameSlot<L.nameSize>(d, true);
+    if (name.bytes.empty() || name.hasControl()) {
+        NameWriter::keep(0, 0, stored);
+        return false;
+    }
+    names.write(decoder, name, at, stored);
+    return true;
+}
+
 // The fields, in two walks: their sizes summed for the cross-checks and each field written
 // where it stays; then the names, a plain name left where the header keeps it. Sizes are the
 // plain lengths until the record length has told whether C lengths carry a high byte (see
@@ -595,13 +612,7 @@ template <const Layout& L, bool VisualFoxPro>
             NameWriter::keep(at, plain, out[i]);
             continue;
         }
-        const ScannedName name = scanNameSlot<L.nameSize>(d, true);
-        if (name.bytes.empty() || name.hasControl()) {
-            anyBadName = true; // refused after the walk; the name is never read
-            NameWriter::keep(0, 0, out[i]);
-            continue;
-        }
-        names.write(decoder, name, at, out[i]);
+        anyBadName |= !readOtherName<L>(d, at, decoder, names, out[i]);
     }
     if constexpr (!VisualFoxPro)
         reported = static_cast<std::uint16_t>(count);

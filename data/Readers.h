@@ -170,17 +170,30 @@ template <std::size_t Slot>
 inline std::size_t plainNameLength(const std::uint8_t* bytes)
 {
 #if defined(__SSE2__)
-    if constexpr (Slot > 16) {
+    if constexpr (Slot <= 16) {
+        // Two kinds of byte from one load: a slot this short is all in it.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        constexpr unsigned Beyond = ~((1U << Slot) - 1);
+        const unsigned nul =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) |
+            Beyond;
+        // Compared as signed bytes: those from 0x80 on are below every ASCII one.
+        const unsigned unusual =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)))) |
+            Beyond;
+        const auto first = static_cast<std::size_t>(std::countr_zero(unusual));
+        return ((nul >> first) & 1U) != 0 ? first : 0;
+    } else {
         // Most names end in the slot's first sixteen bytes: the rest is read only when not.
         const SixteenBytes first16(bytes);
         if (first16.unusual != 0) {
             const auto first = static_cast<std::size_t>(std::countr_zero(first16.unusual));
             return ((first16.nul >> first) & 1U) != 0 ? first : 0;
         }
+        const SlotBits<Slot> bits(bytes);
+        const auto first = static_cast<std::size_t>(std::countr_zero(bits.unusual));
+        return ((bits.nul >> first) & 1U) != 0 ? first : 0;
     }
-    const SlotBits<Slot> bits(bytes);
-    const auto first = static_cast<std::size_t>(std::countr_zero(bits.unusual));
-    return ((bits.nul >> first) & 1U) != 0 ? first : 0;
 #else
     for (std::size_t n = 0; n < Slot; ++n) {
         if (bytes[n] == 0)
