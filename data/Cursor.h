@@ -28,16 +28,8 @@ public:
     virtual DBIResult tableFacts(TableFacts& facts) const = 0;
 };
 
-/// A native type's texts as the facts give them: its code as a user writes it ("N", "#", or
-/// "0x1A" for a code without a letter) and its name ("Numeric"). Every text is a view of
-/// static storage; the readers keep one pair for each code in their type tables, so that a
-/// field's record takes both from one place.
-struct NativeTypeTexts
-{
-    std::string_view code;
-    std::string_view name;
-};
-
+// Every one-byte text and every "0xNN", so that a field's native type is a view of static
+// storage rather than a string of its own for each field.
 namespace detail {
 inline constexpr auto SingleBytes = [] {
     std::array<char, 256> bytes{};

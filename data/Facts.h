@@ -42,6 +42,14 @@ struct CompanionFile
     std::string foundName; ///< the name it was found under, when present
 };
 
+/// A native type's texts: its code as a user writes it ("N", "C", "+", "@", "#", "A"; "0x1A"
+/// for a code without a letter) and its name ("Numeric", "Currency", "Autoincrement", ...).
+struct NativeTypeTexts
+{
+    std::string_view code;
+    std::string_view name;
+};
+
 /// One field as the header stores it, in the header's order.
 struct FieldFacts
 {
@@ -55,15 +63,23 @@ struct FieldFacts
     /// from, or a copy of them, live. A string of its own per field cost more than the rest
     /// of the record.
     std::string_view name;
-    /// As a user writes it: "N", "C", "+", "@", "#", "A"; "0x1A" for a code without a letter.
-    /// Both texts are views of the engine's static tables, valid for the whole run.
-    std::string_view nativeType;
-    std::string_view nativeTypeName; ///< "Numeric", "Currency", "Autoincrement", "Timestamp", ...
-    bool nullable = false;           ///< Visual FoxPro: may hold NULL
-    bool binary = false;             ///< Visual FoxPro: no code-page translation
-    bool system = false;             ///< Visual FoxPro: a hidden system column (not reported)
-    bool autoincrement = false;      ///< Visual FoxPro autoincrementing integer
-    bool key = false;                ///< Paradox: part of the primary key
+    /// The native type's texts: the engine's own, in static tables valid for the whole run,
+    /// shared by every field of the type. None for a field the engine did not read.
+    const NativeTypeTexts* nativeTypeTexts = nullptr;
+    bool nullable = false;      ///< Visual FoxPro: may hold NULL
+    bool binary = false;        ///< Visual FoxPro: no code-page translation
+    bool system = false;        ///< Visual FoxPro: a hidden system column (not reported)
+    bool autoincrement = false; ///< Visual FoxPro autoincrementing integer
+    bool key = false;           ///< Paradox: part of the primary key
+
+    std::string_view nativeType() const
+    {
+        return nativeTypeTexts != nullptr ? nativeTypeTexts->code : std::string_view();
+    }
+    std::string_view nativeTypeName() const
+    {
+        return nativeTypeTexts != nullptr ? nativeTypeTexts->name : std::string_view();
+    }
 };
 
 struct TableFacts

@@ -553,8 +553,8 @@ void expectFacts(const TableFacts& facts, const Case& c)
         const FieldFacts& got = facts.fields[f.index];
         EXPECT_EQ(got.number, f.number);
         EXPECT_EQ(got.name, f.name);
-        EXPECT_EQ(got.nativeType, f.nativeType);
-        EXPECT_EQ(got.nativeTypeName, f.nativeTypeName);
+        EXPECT_EQ(got.nativeType(), f.nativeType);
+        EXPECT_EQ(got.nativeTypeName(), f.nativeTypeName);
         EXPECT_EQ(got.offset, f.offset);
         EXPECT_EQ(got.size, f.size);
         EXPECT_EQ(got.decimals, f.decimals);

@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <list>
 #include <sstream>
 
 namespace {
@@ -45,15 +46,16 @@ doc::Page samplePage()
     facts.storedTableName = "cust";
     facts.isProtected = true;
     facts.databaseContainer = "";
+    // The engine's type texts are static; these live as long as the facts do.
+    static std::list<data::NativeTypeTexts> typeTexts;
     const auto field = [](std::uint16_t number, std::string_view fieldName, std::uint16_t code,
                           std::string_view type, std::string_view typeName, std::uint16_t logical,
-                          std::uint32_t offset, std::uint32_t size) {
+                          std::uint16_t offset, std::uint16_t size) {
         data::FieldFacts f;
         f.number = number;
         f.name = fieldName;
         f.nativeCode = code;
-        f.nativeType = type;
-        f.nativeTypeName = typeName;
+        f.nativeTypeTexts = &typeTexts.emplace_back(data::NativeTypeTexts{type, typeName});
         f.logicalType = logical;
         f.offset = offset;
         f.size = size;
