@@ -127,6 +127,8 @@ public:
     {
         return (field.nameDecoded ? m_decoded : m_header) + field.nameAt;
     }
+    /// The same where no name was decoded: all are in the header.
+    const char* inHeader(const StoredField& field) const { return m_header + field.nameAt; }
 
 private:
     const char* m_header;

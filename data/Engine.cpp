@@ -197,10 +197,12 @@ static_assert(DescriptorTailBytes == 5 * sizeof(std::uint16_t) &&
 // from 1 in their order, a hidden system column left out.
 namespace {
 
+template <bool AnyDecoded = true>
 void writeFieldDesc(const StoredNames& names, const StoredField& stored, FLDDesc& desc)
 {
     desc.iFldNum = stored.number;
-    copyName(desc.szName, names.of(stored), storedNameLength(stored));
+    copyName(desc.szName, AnyDecoded ? names.of(stored) : names.inHeader(stored),
+             storedNameLength(stored));
     // The members after the name, in one copy: the compiler keeps them apart, as the two
     // records might share bytes. A field of more than 32767 bytes keeps its bits: the size
     // is read unsigned.
@@ -218,10 +220,15 @@ void writeFieldDescs(const TableDescription& d, std::span<FLDDesc> descs)
     const std::vector<StoredField>& fields = d.storedFields;
     // Where every field is reported, as in all but a few Visual FoxPro tables, each is
     // written without asking whether it is hidden.
+    // Most tables' names are plain ASCII, every one where the header keeps it.
     if (d.props.iFields == fields.size() && descs.size() >= fields.size()) {
         FLDDesc* desc = descs.data();
-        for (const StoredField& stored : fields)
-            writeFieldDesc(names, stored, *desc++);
+        if (d.names.empty())
+            for (const StoredField& stored : fields)
+                writeFieldDesc<false>(names, stored, *desc++);
+        else
+            for (const StoredField& stored : fields)
+                writeFieldDesc(names, stored, *desc++);
         return;
     }
     FLDDesc* desc = descs.data();
