@@ -549,10 +549,10 @@ template <const Layout& L>
     return true;
 }
 
-// The fields, in two walks: their sizes summed for the cross-checks and each field written
-// where it stays; then the names, a plain name left where the header keeps it. Sizes are the
-// plain lengths until the record length has told whether C lengths carry a high byte (see
-// widenLengths). Kept out of line: inlined into the reader, its counters lived on the stack.
+// The fields in one walk: their sizes summed for the cross-checks, each field written where
+// it stays, a plain name left where the header keeps it. Sizes are the plain lengths until
+// the record length has told whether C lengths carry a high byte (see widenLengths). Kept out
+// of line: inlined into the reader, its counters lived on the stack.
 template <const Layout& L, bool VisualFoxPro>
 [[gnu::noinline]] Walk readFields(const HeaderBytes& header, const DescriptorList& list,
                                   const NameDecoder& decoder, TableDescription& description)
@@ -603,16 +603,11 @@ template <const Layout& L, bool VisualFoxPro>
             stored.flags = type.flags;
             stored.number = static_cast<std::uint16_t>(i + 1);
         }
-    }
-    // The names in a walk of their own: the walk above keeps its sums in registers.
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* d = all + i * L.descriptorSize;
         const std::size_t at = L.fixedHeaderSize + i * L.descriptorSize;
-        if (const std::size_t plain = plainNameLength<L.nameSize>(d); plain > 0) [[likely]] {
-            NameWriter::keep(at, plain, out[i]);
-            continue;
-        }
-        anyBadName |= !readOtherName<L>(d, at, decoder, names, out[i]);
+        if (const std::size_t plain = plainNameLength<L.nameSize>(d); plain > 0) [[likely]]
+            NameWriter::keep(at, plain, stored);
+        else
+            anyBadName |= !readOtherName<L>(d, at, decoder, names, stored);
     }
     if constexpr (!VisualFoxPro)
         reported = static_cast<std::uint16_t>(count);
