@@ -119,10 +119,12 @@ class StoredNames
 {
 public:
     explicit StoredNames(const TableDescription& description)
-        : m_header(reinterpret_cast<const char*>(description.header.get())),
-          m_decoded(description.names.data())
+        : StoredNames(reinterpret_cast<const char*>(description.header.get()),
+                      description.names.data())
     {
     }
+    /// The same bytes where another owner keeps them: the header's, and the decoded names.
+    StoredNames(const char* header, const char* decoded) : m_header(header), m_decoded(decoded) {}
     const char* of(const StoredField& field) const
     {
         return (field.nameDecoded ? m_decoded : m_header) + field.nameAt;

@@ -119,8 +119,8 @@ TableFacts tableFactsOf(const TableDescription& d)
     // record needs no allocation of its own, and no name is copied.
     const auto store = std::make_shared<const NameStore>(NameStore{d.header, d.names});
     facts.nameStore = store;
-    const char* const header = reinterpret_cast<const char*>(store->header.get());
-    const char* const decoded = store->decoded.data();
+    const StoredNames names(reinterpret_cast<const char*>(store->header.get()),
+                            store->decoded.data());
     facts.fields.clear();
     facts.fields.reserve(d.storedFields.size());
     for (const StoredField& stored : d.storedFields) {
@@ -137,8 +137,7 @@ TableFacts tableFactsOf(const TableDescription& d)
             .decimals = stored.decimals,
             .offset = stored.offset,
             .nativeCode = stored.nativeCode,
-            .name = std::string_view((stored.nameDecoded ? decoded : header) + stored.nameAt,
-                                     storedNameLength(stored)),
+            .name = std::string_view(names.of(stored), storedNameLength(stored)),
             .nativeTypeTexts = stored.texts,
             .nullable = flags.nullable,
             .binary = flags.binary,
@@ -192,9 +191,6 @@ static_assert(DescriptorTailBytes == 5 * sizeof(std::uint16_t) &&
               offsetof(StoredField, offset) - offsetof(StoredField, logicalType) ==
                   offsetof(FLDDesc, iOffset) - offsetof(FLDDesc, iFldType));
 
-// Written straight into the caller's descriptors, once, in field order: only the members and
-// the name with its NUL, not the whole name slot. The readers number the reported fields
-// from 1 in their order, a hidden system column left out.
 namespace {
 
 template <bool AnyDecoded = true>
@@ -214,13 +210,16 @@ void writeFieldDesc(const StoredNames& names, const StoredField& stored, FLDDesc
 
 } // namespace
 
+// Written straight into the caller's descriptors, once, in field order: only the members and
+// the name with its NUL, not the whole name slot. The readers number the reported fields
+// from 1 in their order, a hidden system column left out.
 void writeFieldDescs(const TableDescription& d, std::span<FLDDesc> descs)
 {
     const StoredNames names(d);
     const std::vector<StoredField>& fields = d.storedFields;
     // Where every field is reported, as in all but a few Visual FoxPro tables, each is
-    // written without asking whether it is hidden.
-    // Most tables' names are plain ASCII, every one where the header keeps it.
+    // written without asking whether it is hidden; and where no name was decoded, as in most
+    // tables, without asking where its name is.
     if (d.props.iFields == fields.size() && descs.size() >= fields.size()) {
         FLDDesc* desc = descs.data();
         if (d.names.empty())
