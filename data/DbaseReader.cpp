@@ -25,7 +25,7 @@ namespace {
 
 // Fixed header.
 constexpr std::size_t VersionOffset = 0;
-constexpr std::size_t LastUpdateOffset = 1;      // years since 1900, month, day
+constexpr std::size_t LastUpdateOffset = 1;      // year, month, day
 constexpr std::size_t RecordCountOffset = 4;     // as the header states it
 constexpr std::size_t HeaderLengthOffset = 8;    // where the first record starts
 constexpr std::size_t RecordLengthOffset = 10;   // deletion flag + all field bytes
@@ -799,7 +799,7 @@ void readFacts(const HeaderBytes& header, std::uint64_t fileSize, const FixedHea
     const unsigned day = header.u8(LastUpdateOffset + 2);
     facts.lastUpdate = calendarDate(year, month, day);
     if (!facts.lastUpdate && (year | month | day) != 0)
-        facts.notes.push_back("the date of the last update (" + number(1900 + year) + "-" +
+        facts.notes.push_back("the date of the last update (" + number(lastUpdateYear(year)) + "-" +
                               number(month) + "-" + number(day) + ") is no real date");
 
     facts.unusedRecordBytes = static_cast<std::uint32_t>(fixed.recordLength - sizes.sum);

@@ -22,11 +22,16 @@ std::optional<std::uint8_t> controlCharacterIn(std::span<const std::uint8_t> nam
     return *std::find_if(name.begin(), name.end(), [](std::uint8_t b) { return b < 0x20; });
 }
 
-std::optional<CalendarDate> calendarDate(unsigned yearsSince1900, unsigned month, unsigned day)
+unsigned lastUpdateYear(unsigned yearByte)
+{
+    return yearByte < 80 ? 2000 + yearByte : 1900 + yearByte;
+}
+
+std::optional<CalendarDate> calendarDate(unsigned yearByte, unsigned month, unsigned day)
 {
     if (month < 1 || month > 12 || day < 1)
         return std::nullopt;
-    const unsigned year = 1900 + yearsSince1900;
+    const unsigned year = lastUpdateYear(yearByte);
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     constexpr unsigned Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const unsigned last = month == 2 && leap ? 29 : Days[month - 1];

@@ -307,8 +307,13 @@ void fillFieldDescs(TableDescription& description);
 /// The first control character (below 0x20) in a name, which no writer puts there.
 std::optional<std::uint8_t> controlCharacterIn(std::span<const std::uint8_t> name);
 
-/// The date of the last update as dBase keeps it (year - 1900, month, day); nothing when
+/// The year of a dBase header's last update: writers keep it as years since 1900 or as its
+/// last two digits, so a byte below 80 is 2000 and later, 80 to 99 is 1980 to 1999, and 100
+/// and above is 1900 plus the byte.
+unsigned lastUpdateYear(unsigned yearByte);
+
+/// The date of the last update as dBase keeps it (the year byte, month, day); nothing when
 /// the bytes name no real day.
-std::optional<CalendarDate> calendarDate(unsigned yearsSince1900, unsigned month, unsigned day);
+std::optional<CalendarDate> calendarDate(unsigned yearByte, unsigned month, unsigned day);
 
 } // namespace tabledoc::data

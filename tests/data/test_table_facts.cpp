@@ -166,7 +166,7 @@ const std::vector<Case>& cases()
          S::LanguageDriver,
          34,
          {},
-         day(1906, 9, 9),
+         day(2006, 9, 9),
          3907,
          4936,
          "dbase_30.fpt",
@@ -182,7 +182,7 @@ const std::vector<Case>& cases()
          S::LanguageDriver,
          77,
          {},
-         day(1902, 8, 2),
+         day(2002, 8, 2),
          95,
          648,
          nullptr,
@@ -206,7 +206,7 @@ const std::vector<Case>& cases()
          S::LanguageDriver,
          1,
          {},
-         day(1912, 1, 29),
+         day(2012, 1, 29),
          252,
          360,
          nullptr,
@@ -223,7 +223,7 @@ const std::vector<Case>& cases()
          S::LanguageDriver,
          16,
          {},
-         day(1915, 4, 28),
+         day(2015, 4, 28),
          283,
          488,
          "calls.fpt",
@@ -263,7 +263,7 @@ const std::vector<Case>& cases()
          S::Default,
          975,
          {},
-         day(1904, 2, 28),
+         day(2004, 2, 28),
          969,
          1921,
          "dbase_f5.fpt",
@@ -295,7 +295,7 @@ const std::vector<Case>& cases()
          S::LanguageDriver,
          1,
          {},
-         day(1926, 12, 18),
+         day(2026, 12, 18),
          54,
          520,
          "vfp.fpt",
@@ -835,10 +835,60 @@ TEST(TableFacts, ReportADisagreeingRecordCountAndAnImpossibleDate)
     const TableFacts leap = describe(table().poke(1, 124).poke(2, 2).poke(3, 29));
     ASSERT_TRUE(leap.lastUpdate);
     EXPECT_EQ(leap.lastUpdate->year, 2024);
-    // Years below 100 are 1900 + year, as every xBase reader takes them.
+    // A byte from 80 to 99 is a year of the 1980s or 1990s.
     const TableFacts old = describe(table().poke(1, 99).poke(2, 12).poke(3, 31));
     ASSERT_TRUE(old.lastUpdate);
     EXPECT_EQ(old.lastUpdate->year, 1999);
+}
+
+// Writers keep the year as years since 1900 (dBase, 124 for 2024) or as two digits (many
+// FoxPro writers, 26 for 2026): a byte below 80 is a year from 2000 on.
+TEST(TableFacts, ReadTheYearOfTheLastUpdateEitherWay)
+{
+    struct Year
+    {
+        std::uint8_t byte;
+        std::uint8_t month;
+        std::uint8_t day;
+        std::optional<std::uint16_t> year; // nothing: no real date
+        std::vector<std::string> notes;
+    };
+    const Year years[] = {
+        {26, 12, 18, 2026, {}},
+        {0, 1, 1, 2000, {}},
+        {79, 6, 30, 2079, {}},
+        {80, 1, 1, 1980, {}},
+        {99, 12, 31, 1999, {}},
+        {100, 1, 1, 2000, {}},
+        {126, 12, 18, 2026, {}},
+        {255, 12, 31, 2155, {}},
+        // 2000 has a 29th of February, 1900 has none.
+        {0, 2, 29, 2000, {}},
+        {24, 2, 29, 2024, {}},
+        {23, 2, 29, {}, {"the date of the last update (2023-2-29) is no real date"}},
+        {26, 13, 1, {}, {"the date of the last update (2026-13-1) is no real date"}},
+    };
+    for (const Year& y : years) {
+        SCOPED_TRACE(testing::Message() << "year byte " << unsigned{y.byte});
+        const auto bytes = DbaseBuilder(0x03)
+                               .field("NAME", 'C', 9)
+                               .poke(1, y.byte)
+                               .poke(2, y.month)
+                               .poke(3, y.day)
+                               .bytes();
+        const TableFacts facts = readDbaseHeader(ByteView(bytes), bytes.size(), "t.dbf").facts;
+        ASSERT_EQ(facts.lastUpdate.has_value(), y.year.has_value());
+        if (y.year) {
+            EXPECT_EQ(facts.lastUpdate->year, *y.year);
+            EXPECT_EQ(facts.lastUpdate->month, y.month);
+            EXPECT_EQ(facts.lastUpdate->day, y.day);
+        }
+        EXPECT_EQ(facts.notes, y.notes);
+    }
+    // The sample Visual FoxPro table, written in 2026 with the year as two digits.
+    const TableFacts orders = describeTableFacts((test::examplesDir() / "ORDERS.DBF").string());
+    ASSERT_TRUE(orders.lastUpdate);
+    EXPECT_EQ(orders.lastUpdate->year, 2026);
 }
 
 TEST(TableFacts, SayWhereTheCodePageCameFrom)
