@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Document.h"
 #include "Documenting.h"
+#include "MemoryDocument.h"
 #include "MemoryTable.h"
 #include "Page.h"
 #include "PageWriter.h"

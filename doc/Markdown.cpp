@@ -110,7 +110,7 @@ void MarkdownOutput::table(const Page& page)
         text += std::to_string(field.decimals);
         text += " | ";
         if (facts)
-            text += escapeMarkdown(facts->nativeType());
+            text += escapeMarkdown(facts->nativeType);
         text += " | ";
         text += escapeMarkdown(field.description);
         text += " |\n";

@@ -2,10 +2,11 @@
 // values were read from the files' bytes with a few lines of Python and xxd; the record
 // counts were cross-checked with independent readers (dbfread 2.0.7 for dBase, pxlib 0.6.8's
 // PX_get_value "numrecords" for Paradox), written beside each case.
+#include "CompanionFiles.h"
 #include "Companions.h"
 #include "DbaseBuilder.h"
+#include "DescribedTable.h"
 #include "Engine.h"
-#include "Readers.h"
 #include "TTable.h"
 #include "TableFile.h"
 #include "TestFiles.h"
@@ -553,8 +554,8 @@ void expectFacts(const TableFacts& facts, const Case& c)
         const FieldFacts& got = facts.fields[f.index];
         EXPECT_EQ(got.number, f.number);
         EXPECT_EQ(got.name, f.name);
-        EXPECT_EQ(got.nativeType(), f.nativeType);
-        EXPECT_EQ(got.nativeTypeName(), f.nativeTypeName);
+        EXPECT_EQ(got.nativeType, f.nativeType);
+        EXPECT_EQ(got.nativeTypeName, f.nativeTypeName);
         EXPECT_EQ(got.offset, f.offset);
         EXPECT_EQ(got.size, f.size);
         EXPECT_EQ(got.decimals, f.decimals);
@@ -726,7 +727,7 @@ TEST(TableFacts, ReportTheFlagsAVisualFoxProFieldStates)
                            .poke(FlagsOf + 64, 0x0C) // autoincrement and binary
                            .poke(FlagsOf + 96, 0x08) // autoincrement, claimed for characters
                            .bytes();
-    const TableFacts facts = tableFactsOf(readDbaseHeader(ByteView(bytes), bytes.size(), "t.dbf"));
+    const TableFacts facts = readDbaseHeader(ByteView(bytes), bytes.size(), "t.dbf").facts;
     ASSERT_EQ(facts.fields.size(), 4U);
     const char* const expected[] = {"BS", "NB", "BA", ""};
     const std::uint16_t numbers[] = {0, 1, 2, 3};

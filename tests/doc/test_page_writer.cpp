@@ -1,5 +1,6 @@
 #include "Document.h"
 #include "Engine.h"
+#include "MemoryDocument.h"
 #include "MemoryTable.h"
 #include "PageWriter.h"
 #include "TTable.h"
@@ -264,16 +265,11 @@ TEST(DocumentTable, CellsOfOneField)
 
 TEST(DocumentTable, NameWithoutTerminatorStaysInsideItsSlot)
 {
-    data::MemoryTable memory;
     data::FLDDesc field = makeField(1, "", data::fldZSTRING, 1);
     std::fill(std::begin(field.szName), std::end(field.szName), 'N');
-    memory.fields = {field};
-    data::TTable table(data::memoryTableFactory(memory));
-    table.setTableName("/t.DBF");
-    doc::MemoryDocument document;
-    doc::DocumentTable(table, document);
-    EXPECT_NE(document.text().find(std::string(data::FieldNameCapacity, 'N') + "</td>"),
-              std::string::npos);
+    const doc::Page page = doc::pageOf("/t.DBF", std::span(&field, 1));
+    ASSERT_EQ(page.fields.size(), 1U);
+    EXPECT_EQ(page.fields[0].name, std::string(data::FieldNameCapacity, 'N'));
 }
 
 TEST(DocumentTable, TwoTablesGiveTwoCompleteRowSets)

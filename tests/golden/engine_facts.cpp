@@ -2,6 +2,7 @@
 // properties and every field descriptor, and what becomes of the same bytes under another
 // name (none, .DB, .DBF), so that the detection of a format by content is kept too.
 #include "Engine.h"
+#include "Passwords.h"
 #include "TTable.h"
 #include "TestFiles.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Cursor.h"
+#include "TTable.h"
 
 #include <optional>
 #include <string>
@@ -11,8 +12,10 @@ namespace tabledoc::data {
 
 struct MemoryTable
 {
+    /// The fields DbiGetFieldDescs describes, as their descriptors.
     std::vector<FLDDesc> fields;
-    TableFacts facts;                  ///< what DbiGetTableFacts gives
+    /// What DbiGetTableFacts gives beside the fields, which fields makes.
+    TableFacts facts;
     std::optional<Status> openFailure; ///< open throws with this status
     DBIResult cursorPropsStatus = 0;   ///< what DbiGetCursorProps returns
     DBIResult fieldDescsStatus = 0;    ///< what DbiGetFieldDescs returns

@@ -8,8 +8,11 @@
 #include "ErrorReport.h"
 #include "FakeDialogs.h"
 #include "FileHelpers.h"
+#include "MemoryDocument.h"
 #include "MemoryTable.h"
 #include "PageWriter.h"
+#include "ParadoxPassword.h"
+#include "Passwords.h"
 #include "TTable.h"
 #include "Tests.h"
 #include "Unit1.h"
@@ -851,14 +854,11 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(bool, opens);
         const auto protectedTable = [](const std::string& path, data::PasswordKeeper* ask) {
-            for (int attempt = 1;; ++attempt) {
-                const std::optional<std::string> password =
-                    ask != nullptr ? ask->ask(path, attempt) : std::nullopt;
-                if (!password)
-                    throw data::EngineError(data::Status::PasswordCancelled, "cancelled");
-                if (*password == "secret")
-                    return data::memoryTableFactory(customerTable())(path, ask);
-            }
+            const unsigned codePages[] = {1252};
+            if (ask == nullptr ||
+                !ask->unlock(path, {}, data::paradoxPasswordChecksum("secret"), codePages))
+                throw data::EngineError(data::Status::PasswordCancelled, "cancelled");
+            return data::memoryTableFactory(customerTable())(path, ask);
         };
         makeForm(protectedTable);
         for (const QString& answer : answers)

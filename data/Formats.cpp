@@ -1,0 +1,67 @@
+#include "Formats.h"
+
+#include "Messages.h"
+
+#include <string>
+
+namespace tabledoc::data {
+
+namespace {
+
+constexpr TableFormat TableFormats[] = {
+    {"dBase", "DBF", dbaseHeaderBytes, dbaseBid, readDbase},
+    {"Paradox", "DB", paradoxHeaderBytes, paradoxBid, readParadox},
+};
+
+constexpr CompanionReader CompanionReaders[] = {
+    {"memo file", readMemoFile},
+    {"index", readIndexFile},
+};
+
+} // namespace
+
+std::span<const TableFormat> tableFormats()
+{
+    return TableFormats;
+}
+
+std::span<const CompanionReader> companionReaders()
+{
+    return CompanionReaders;
+}
+
+const TableFormat* formatNamed(std::string_view extension)
+{
+    for (const TableFormat& format : tableFormats())
+        if (format.extension == extension)
+            return &format;
+    return nullptr;
+}
+
+TableRead readTable(const FileStart& file, const TableFormat* named)
+{
+    if (named != nullptr)
+        return named->read(file);
+    const TableFormat* first = nullptr;
+    const TableFormat* second = nullptr;
+    std::string names;
+    for (const TableFormat& format : tableFormats()) {
+        names += (names.empty() ? "a " : " nor a ") + std::string(format.name);
+        if (format.bid(file) == Bid::None)
+            continue;
+        (first == nullptr ? first : second) = &format;
+    }
+    const std::string_view path = file.bytes.file();
+    if (second != nullptr)
+        fail(Status::UnknownFormat, path,
+             "reads as both a " + std::string(first->name) + " and a " +
+                 std::string(second->name) + " table; rename it to ." +
+                 std::string(first->extension) + " or ." + std::string(second->extension) +
+                 " to say which");
+    if (first == nullptr)
+        fail(Status::UnknownFormat, path, "is neither " + names + " table");
+    return first->read(file);
+}
+
+
+} // namespace tabledoc::data
