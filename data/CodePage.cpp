@@ -256,12 +256,28 @@ class SlotSink
 {
 public:
     SlotSink(char* into, std::size_t capacity) : m_into(into), m_room(capacity - 1) {}
+    /// One character: one to four bytes of UTF-8.
     bool put(const char* bytes, std::size_t count)
     {
         if (count > m_room - m_used)
             return false;
-        for (std::size_t i = 0; i < count; ++i)
-            m_into[m_used + i] = bytes[i];
+        char* out = m_into + m_used;
+        switch (count) {
+        case 4:
+            out[3] = bytes[3];
+            [[fallthrough]];
+        case 3:
+            out[2] = bytes[2];
+            [[fallthrough]];
+        case 2:
+            out[1] = bytes[1];
+            [[fallthrough]];
+        case 1:
+            out[0] = bytes[0];
+            break;
+        default:
+            break;
+        }
         m_used += count;
         return true;
     }

@@ -245,7 +245,7 @@ const DbaseType& dbaseType(std::uint8_t letter, std::uint8_t length, const Diale
 }
 
 // A letter is written as itself where it is printable, else as its code.
-std::string typeCode(std::uint8_t letter)
+std::string_view typeCode(std::uint8_t letter)
 {
     return typeCodeText(letter, letter > 0x20 && letter < 0x7F ? static_cast<char>(letter) : '\0');
 }
@@ -361,7 +361,11 @@ struct DescriptorList
 class DbaseHeader
 {
 public:
-    explicit DbaseHeader(const FileStart& file) : m_view(file.bytes), m_fileSize(file.fileSize) {}
+    /// The steps fill facts.
+    DbaseHeader(const FileStart& file, TableFacts& facts)
+        : m_view(file.bytes), m_fileSize(file.fileSize), m_facts(facts)
+    {
+    }
 
     bool readVersion();
     bool readFixedHeader();
@@ -421,7 +425,7 @@ private:
     // What the cross-check of the sizes decides.
     bool m_extended = false; // C lengths carry a high byte in their decimals byte
     std::size_t m_sum = 0;
-    TableFacts m_facts;
+    TableFacts& m_facts;
 };
 
 bool DbaseHeader::readVersion()
@@ -534,19 +538,6 @@ CodePageChoice DbaseHeader::codePage() const
     return {*stated, source, std::nullopt};
 }
 
-// A descriptor's name: its bytes up to the first NUL, without trailing blanks; nothing when
-// it is empty or holds a control character.
-std::optional<std::span<const std::uint8_t>> storedName(std::span<const std::uint8_t> slot)
-{
-    const auto nul = std::find(slot.begin(), slot.end(), Nul);
-    std::span<const std::uint8_t> name = slot.first(static_cast<std::size_t>(nul - slot.begin()));
-    while (!name.empty() && name.back() == ' ')
-        name = name.first(name.size() - 1);
-    if (name.empty() || controlCharacterIn(name))
-        return std::nullopt;
-    return name;
-}
-
 // Sizes are the plain lengths until the record length has told whether C lengths carry a
 // high byte (widenLengths).
 void DbaseHeader::walkFields()
@@ -554,52 +545,63 @@ void DbaseHeader::walkFields()
     const Layout& layout = *m_layout;
     const Dialect& dialect = *m_dialect;
     const NameDecoder decoder(m_codePage.codePage);
-    m_plainSum = 1;
-    m_extendedSum = 1;
-    m_visible = 0;
-    m_needsMemo = false;
-    m_anyEmpty = false;
-    m_anyBadName = false;
-    m_facts.fields.clear();
-    m_facts.fields.reserve(m_list.count);
+    const std::span<const std::uint8_t> descriptors =
+        m_view.getBytes(layout.fixedHeaderSize, m_list.count * layout.descriptorSize);
+    // Summed here and kept when the walk is done.
+    std::size_t plainSum = 1; // the deletion flag
+    std::size_t extendedSum = 1;
+    std::size_t visible = 0;
+    bool needsMemo = false;
+    bool anyEmpty = false;
+    bool anyBadName = false;
+    std::vector<FieldFacts> fields;
+    fields.reserve(m_list.count);
     for (std::size_t i = 0; i < m_list.count; ++i) {
-        const std::span<const std::uint8_t> d = descriptor(i);
+        const auto d = descriptors.subspan(i * layout.descriptorSize, layout.descriptorSize);
         const std::uint8_t letter = d[layout.typeOffset];
         const std::uint8_t length = d[layout.lengthOffset];
         const std::uint8_t decimalsByte = d[layout.decimalsOffset];
         const DbaseType& type = dbaseType(letter, length, dialect);
+        // Visual FoxPro's own flags; only an integer counts up by itself.
+        const std::uint8_t stated =
+            dialect.visualFoxPro && layout.flagsOffset ? d[*layout.flagsOffset] : 0;
+        const StoredName name = storedNameIn(d.first(layout.nameSize), true);
+        const bool badName = name.bytes.empty() || name.control;
 
-        FieldFacts& field = m_facts.fields.emplace_back();
-        field.offset = static_cast<std::uint16_t>(m_plainSum); // after the deletion flag
-        field.size = length;
-        field.logicalType = type.logical;
-        field.nativeCode = letter;
-        field.decimals = type.decimals == DecimalsRule::Scale ? decimalsByte : 0;
-        field.nativeType = typeCode(letter);
-        field.nativeTypeName = type.name;
-        field.autoincrement = letter == '+';
-        if (dialect.visualFoxPro) {
-            const std::uint8_t stated = layout.flagsOffset ? d[*layout.flagsOffset] : 0;
-            field.system = (stated & SystemColumnFlag) != 0;
-            field.nullable = (stated & NullableFlag) != 0;
-            field.binary = (stated & BinaryFlag) != 0;
-            // Only an integer counts up by itself.
-            field.autoincrement |= letter == 'I' && (stated & AutoincrementFlag) != 0;
-        }
-        if (!field.system)
-            field.number = static_cast<std::uint16_t>(++m_visible);
+        const bool system = (stated & SystemColumnFlag) != 0;
+        FieldFacts field{
+            .number = system ? std::uint16_t{0} : static_cast<std::uint16_t>(++visible),
+            .logicalType = type.logical,
+            .size = length,
+            .decimals = type.decimals == DecimalsRule::Scale ? decimalsByte : std::uint8_t{0},
+            .offset = static_cast<std::uint16_t>(plainSum), // after the deletion flag
+            .nativeCode = letter,
+            .name = badName ? std::string() : fieldName(name, decoder),
+            .nativeType = typeCode(letter),
+            .nativeTypeName = type.name,
+            .nullable = (stated & NullableFlag) != 0,
+            .binary = (stated & BinaryFlag) != 0,
+            .system = system,
+            .autoincrement = letter == '+' || (letter == 'I' && (stated & AutoincrementFlag) != 0),
+            .key = false,
+        };
+        fields.push_back(std::move(field));
 
-        m_plainSum += length;
-        m_extendedSum += length;
+        plainSum += length;
+        extendedSum += length;
         if (type.size == SizeRule::LengthAndHighByte)
-            m_extendedSum += BytesPerUnitOfDecimals * decimalsByte;
-        m_needsMemo |= type.memo;
-        m_anyEmpty |= length == 0;
-        if (const auto name = storedName(d.first(layout.nameSize)))
-            field.name = fieldName(*name, decoder);
-        else
-            m_anyBadName = true;
+            extendedSum += BytesPerUnitOfDecimals * decimalsByte;
+        needsMemo |= type.memo;
+        anyEmpty |= length == 0;
+        anyBadName |= badName;
     }
+    m_facts.fields = std::move(fields);
+    m_plainSum = plainSum;
+    m_extendedSum = extendedSum;
+    m_visible = visible;
+    m_needsMemo = needsMemo;
+    m_anyEmpty = anyEmpty;
+    m_anyBadName = anyBadName;
 }
 
 // The fields in one walk, each written where it stays. A bad name in a list taken from the
@@ -676,11 +678,8 @@ bool DbaseHeader::checkNames()
         return true;
     for (std::size_t field = 0; field < m_list.count; ++field) {
         const std::size_t at = descriptorAt(field);
-        std::span<const std::uint8_t> name = descriptor(field).first(m_layout->nameSize);
-        name = name.first(
-            static_cast<std::size_t>(std::find(name.begin(), name.end(), Nul) - name.begin()));
-        while (!name.empty() && name.back() == ' ')
-            name = name.first(name.size() - 1);
+        const std::span<const std::uint8_t> name =
+            storedNameIn(descriptor(field).first(m_layout->nameSize), true).bytes;
         if (name.empty())
             return refuse(Status::DamagedHeader, at, "field " + number(field + 1) + " has no name");
         if (const auto control = controlCharacterIn(name))
@@ -842,14 +841,16 @@ std::size_t dbaseHeaderBytes(ByteView first)
 
 Bid dbaseBid(const FileStart& file)
 {
-    DbaseHeader header(file);
+    TableFacts facts;
+    DbaseHeader header(file, facts);
     return readStructure(header) && header.checkEvidence() && header.checkNames() ? Bid::Marked
                                                                                   : Bid::None;
 }
 
 TableRead readDbase(const FileStart& file)
 {
-    DbaseHeader header(file);
+    TableRead read;
+    DbaseHeader header(file, read.facts);
     const std::string_view path = file.bytes.file();
     if (!readStructure(header) || !header.checkNames()) {
         // FoxBASE's version byte begins dBase II headers too, which this engine does not read.
@@ -862,7 +863,7 @@ TableRead readDbase(const FileStart& file)
     }
     header.widenLengths();
     header.readFacts();
-    return {header.take(), 0};
+    return read;
 }
 
 } // namespace tabledoc::data

@@ -124,7 +124,8 @@ DBIResult DbiGetFieldDescs(hDBICur cursor, std::span<FLDDesc> descs)
     if (const DBIResult status = cursor->callStatus(EngineCall::FieldDescs))
         return status;
     const TableFacts& facts = cursor->facts();
-    if (descs.size() < reportedFields(facts))
+    // Fewer reported fields than fields there may be, never more.
+    if (descs.size() < facts.fields.size() && descs.size() < reportedFields(facts))
         return static_cast<DBIResult>(Status::BufferTooSmall);
     // Only the members and the name with its NUL are written, in field order; the caller's
     // buffer keeps the rest of each name's slot.

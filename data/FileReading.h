@@ -8,15 +8,16 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tabledoc::data {
 
 class ReadOnlyFile
 {
 public:
-    /// Opens the regular file at path read-only. Throws EngineError when there is no such
-    /// file, when it is a folder, a FIFO or a device, when it is empty, or when it cannot be
-    /// opened or examined.
+    /// Opens the regular file at path read-only; path names it in errors, and must outlive it.
+    /// Throws EngineError when there is no such file, when it is a folder, a FIFO or a device, when
+    /// it is empty, or when it cannot be opened or examined.
     explicit ReadOnlyFile(const std::string& path);
 
     std::uint64_t size() const { return m_size; }
@@ -27,7 +28,7 @@ public:
     std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> into) const;
 
 private:
-    std::string m_path;
+    std::string_view m_path;
     UniqueFd m_fd;
     std::uint64_t m_size = 0;
     FileIdentity m_identity;

@@ -54,14 +54,12 @@ TableRead readTable(const FileStart& file, const TableFormat* named)
     const std::string_view path = file.bytes.file();
     if (second != nullptr)
         fail(Status::UnknownFormat, path,
-             "reads as both a " + std::string(first->name) + " and a " +
-                 std::string(second->name) + " table; rename it to ." +
-                 std::string(first->extension) + " or ." + std::string(second->extension) +
-                 " to say which");
+             "reads as both a " + std::string(first->name) + " and a " + std::string(second->name) +
+                 " table; rename it to ." + std::string(first->extension) + " or ." +
+                 std::string(second->extension) + " to say which");
     if (first == nullptr)
         fail(Status::UnknownFormat, path, "is neither " + names + " table");
     return first->read(file);
 }
-
 
 } // namespace tabledoc::data

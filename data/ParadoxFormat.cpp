@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tabledoc::data {
 
@@ -276,7 +277,12 @@ struct Refusal
 class ParadoxHeader
 {
 public:
-    explicit ParadoxHeader(const FileStart& file) : m_view(file.bytes), m_fileSize(file.fileSize) {}
+    /// The steps fill table.
+    ParadoxHeader(const FileStart& file, TableRead& table)
+        : m_view(file.bytes), m_fileSize(file.fileSize), m_facts(table.facts),
+          m_checksum(table.passwordChecksum)
+    {
+    }
 
     bool readFixedHeader();
     bool readFieldTypes();
@@ -286,7 +292,6 @@ public:
     void readFacts();
 
     const Refusal& refusal() const { return m_refusal; }
-    TableRead take() { return {std::move(m_facts), m_checksum}; }
 
 private:
     bool refuse(Status status, std::optional<std::size_t> offset, std::string message)
@@ -311,8 +316,8 @@ private:
     std::size_t m_namesEnd = 0; // where the last name ends
     bool m_blobs = false;       // a field keeps its data in the BLOb file
     CodePageChoice m_codePage{};
-    std::uint32_t m_checksum = 0;
-    TableFacts m_facts;
+    TableFacts& m_facts;
+    std::uint32_t& m_checksum;
 };
 
 bool ParadoxHeader::readFixedHeader()
@@ -385,7 +390,8 @@ bool ParadoxHeader::readFieldTypes()
     const std::span<const std::uint8_t> info = m_view.getBytes(m_fieldsStart, 2 * m_fieldCount);
     const std::size_t keyFields = m_view.get16(KeyFieldCountOffset);
     std::size_t recordOffset = 0;
-    m_facts.fields.reserve(m_fieldCount);
+    std::vector<FieldFacts> fields;
+    fields.reserve(m_fieldCount);
     for (std::size_t i = 0; i < m_fieldCount; ++i) {
         const std::uint8_t code = info[2 * i];
         const std::size_t size = info[2 * i + 1];
@@ -399,20 +405,26 @@ bool ParadoxHeader::readFieldTypes()
                          ? number(type.lowSize)
                          : "between " + number(type.lowSize) + " and " + number(type.highSize)));
         const std::size_t bytes = recordBytes(type, size);
-        FieldFacts& field = m_facts.fields.emplace_back();
-        field.number = static_cast<std::uint16_t>(i + 1);
-        field.logicalType = type.logical;
-        field.size = static_cast<std::uint16_t>(bytes);
-        field.decimals = static_cast<std::uint16_t>(type.sizeIsDecimals ? size : 0);
-        field.offset = static_cast<std::uint16_t>(recordOffset);
-        field.nativeCode = code;
-        field.nativeType = typeCodeText(code, type.letter);
-        field.nativeTypeName = type.name;
-        field.autoincrement = type.letter == '+';
-        field.key = i < keyFields;
+        fields.push_back({
+            .number = static_cast<std::uint16_t>(i + 1),
+            .logicalType = type.logical,
+            .size = static_cast<std::uint16_t>(bytes),
+            .decimals = static_cast<std::uint16_t>(type.sizeIsDecimals ? size : 0),
+            .offset = static_cast<std::uint16_t>(recordOffset),
+            .nativeCode = code,
+            .name = {},
+            .nativeType = typeCodeText(code, type.letter),
+            .nativeTypeName = type.name,
+            .nullable = false,
+            .binary = false,
+            .system = false,
+            .autoincrement = type.letter == '+',
+            .key = i < keyFields,
+        });
         m_blobs |= type.blob;
         recordOffset += bytes;
     }
+    m_facts.fields = std::move(fields);
     const std::size_t recordSize = m_view.get16(RecordSizeOffset);
     if (recordOffset != recordSize)
         return refuse(Status::DamagedHeader, RecordSizeOffset,
@@ -463,13 +475,11 @@ bool ParadoxHeader::readNames()
     std::size_t at = m_namesStart;
     for (std::size_t field = 0; field < m_fieldCount; ++field) {
         const std::size_t room = std::min(m_headerSize - at, NameSlot);
-        const std::span<const std::uint8_t> slot = m_view.getBytes(at, room);
-        const auto nul = std::find(slot.begin(), slot.end(), std::uint8_t{0});
-        const auto name = slot.first(static_cast<std::size_t>(nul - slot.begin()));
-        if (nul == slot.end() || name.empty() || controlCharacterIn(name))
-            return refuseName(field, at, name, room);
+        const StoredName name = storedNameIn(m_view.getBytes(at, room), false);
+        if (!name.ended || name.bytes.empty() || name.control)
+            return refuseName(field, at, name.bytes, room);
         m_facts.fields[field].name = fieldName(name, decoder);
-        at += name.size() + 1;
+        at += name.bytes.size() + 1;
     }
     m_namesEnd = at;
     return true;
@@ -548,7 +558,8 @@ std::size_t paradoxHeaderBytes(ByteView first)
 
 Bid paradoxBid(const FileStart& file)
 {
-    ParadoxHeader header(file);
+    TableRead table;
+    ParadoxHeader header(file, table);
     return header.readFixedHeader() && header.readFieldTypes() && header.checkTypesKnown() &&
                    header.readNames()
                ? Bid::Marked
@@ -557,14 +568,15 @@ Bid paradoxBid(const FileStart& file)
 
 TableRead readParadox(const FileStart& file)
 {
-    ParadoxHeader header(file);
+    TableRead table;
+    ParadoxHeader header(file, table);
     if (!header.readFixedHeader() || !header.readFieldTypes() || !header.readNames()) {
         const Refusal& refusal = header.refusal();
         throw EngineError(refusal.status, std::string(file.bytes.file()), refusal.offset,
                           refusal.message);
     }
     header.readFacts();
-    return header.take();
+    return table;
 }
 
 } // namespace tabledoc::data

@@ -12,7 +12,7 @@
 #include "SystemFiles.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 namespace tabledoc::data {
 
@@ -37,20 +37,31 @@ std::size_t wantedBytes(ByteView first, const TableFormat* named)
     return wanted;
 }
 
-std::vector<std::uint8_t> readHeader(const ReadOnlyFile& file, const std::string& path,
-                                     const TableFormat* named)
+// The bytes read from the start of the file: those the first read gives, and more where
+// the format says its header is longer.
+struct HeaderRead
+{
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+};
+
+HeaderRead readHeader(const ReadOnlyFile& file, const std::string& path, const TableFormat* named)
 {
     const std::size_t limit =
         static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), MaxHeaderBytes));
-    std::vector<std::uint8_t> bytes(std::min(limit, FirstReadBytes));
-    bytes.resize(file.readAt(0, bytes));
-    const std::size_t wanted = std::min(wantedBytes(ByteView(bytes, path), named), limit);
-    if (wanted > bytes.size() && bytes.size() == FirstReadBytes) {
-        const std::size_t had = bytes.size();
-        bytes.resize(wanted);
-        bytes.resize(had + file.readAt(had, std::span(bytes).subspan(had)));
+    const std::size_t first = std::min(limit, FirstReadBytes);
+    HeaderRead header{std::make_unique_for_overwrite<std::uint8_t[]>(first), 0};
+    header.size = file.readAt(0, std::span(header.bytes.get(), first));
+    const std::size_t wanted = std::min(
+        wantedBytes(ByteView(std::span(header.bytes.get(), header.size), path), named), limit);
+    if (wanted > header.size && header.size == FirstReadBytes) {
+        auto longer = std::make_unique_for_overwrite<std::uint8_t[]>(wanted);
+        std::copy_n(header.bytes.get(), header.size, longer.get());
+        header.bytes = std::move(longer);
+        header.size += file.readAt(
+            header.size, std::span(header.bytes.get() + header.size, wanted - header.size));
     }
-    return bytes;
+    return header;
 }
 
 } // namespace
@@ -83,8 +94,9 @@ TableRead readTableFile(const std::string& path, FileIdentity* identity)
     if (identity != nullptr)
         *identity = file.identity();
     const TableFormat* named = formatNamed(extension);
-    const std::vector<std::uint8_t> header = readHeader(file, path, named);
-    return readTable({ByteView(header, path), file.size()}, named);
+    const HeaderRead header = readHeader(file, path, named);
+    return readTable({ByteView(std::span(header.bytes.get(), header.size), path), file.size()},
+                     named);
 }
 
 std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords)

@@ -56,9 +56,11 @@ struct FieldFacts
     /// UTF-8, decoded from the table's code page; never longer than a descriptor's name holds.
     std::string name;
     /// The native type's code as a user writes it ("N", "C", "+", "@", "#", "A"; "0x1A" for a
-    /// code without a letter); empty for a field the engine did not read.
-    std::string nativeType;
-    std::string nativeTypeName; ///< "Numeric", "Currency", "Autoincrement", ...
+    /// code without a letter) and its name ("Numeric", "Currency", "Autoincrement", ...):
+    /// texts of the engine's type tables, valid for the whole run; empty for a field the engine
+    /// did not read.
+    std::string_view nativeType;
+    std::string_view nativeTypeName;
     bool nullable = false;      ///< Visual FoxPro: may hold NULL
     bool binary = false;        ///< Visual FoxPro: no code-page translation
     bool system = false;        ///< Visual FoxPro: a hidden system column (not reported)

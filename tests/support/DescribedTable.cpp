@@ -47,12 +47,11 @@ TableDescription readDbaseHeader(ByteView header, std::uint64_t fileSize, const 
                      path);
 }
 
-TableDescription readParadoxHeader(ByteView header, std::uint64_t fileSize,
-                                   const std::string& path)
+TableDescription readParadoxHeader(ByteView header, std::uint64_t fileSize, const std::string& path)
 {
-    return described(readTable({ByteView(header.getBytes(0, header.size()), path), fileSize},
-                               formatNamed("DB")),
-                     path);
+    return described(
+        readTable({ByteView(header.getBytes(0, header.size()), path), fileSize}, formatNamed("DB")),
+        path);
 }
 
 TableFacts describeTableFacts(const std::string& path)

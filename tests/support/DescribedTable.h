@@ -17,7 +17,7 @@ namespace tabledoc::data {
 
 struct TableDescription
 {
-    CURProps props;             ///< as DbiGetCursorProps gives them
+    CURProps props;              ///< as DbiGetCursorProps gives them
     std::vector<FLDDesc> fields; ///< as DbiGetFieldDescs gives them
     TableFacts facts;            ///< what the header says, the companion files not looked for
     std::uint32_t passwordChecksum = 0;
