@@ -5,6 +5,7 @@
 #include "CodePage.h"
 #include "Engine.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,17 +31,20 @@ struct StoredName
 /// The name in slot: its bytes up to the first NUL, without trailing blanks when asked.
 inline StoredName storedNameIn(std::span<const std::uint8_t> slot, bool trimBlanks)
 {
-    StoredName name;
+    const std::uint8_t* const bytes = slot.data();
+    const std::size_t size = slot.size();
     std::size_t end = 0;
-    for (; end < slot.size() && slot[end] != 0; ++end) {
-        name.control |= slot[end] < 0x20;
-        name.ascii &= slot[end] < 0x80;
+    unsigned lowest = 0xFF; // below 0x20: a control character
+    unsigned any = 0;       // from 0x80: not ASCII
+    while (end < size && bytes[end] != 0) {
+        lowest = std::min<unsigned>(lowest, bytes[end]);
+        any |= bytes[end];
+        ++end;
     }
-    name.ended = end < slot.size();
-    while (trimBlanks && end > 0 && slot[end - 1] == ' ')
+    const bool ended = end < size;
+    while (trimBlanks && end > 0 && bytes[end - 1] == ' ')
         --end;
-    name.bytes = slot.first(end);
-    return name;
+    return {slot.first(end), ended, lowest < 0x20, any < 0x80};
 }
 
 /// A name that needs decoding, decoded from the table's code page and cut at a whole
@@ -53,6 +57,15 @@ inline std::string fieldName(const StoredName& stored, const NameDecoder& decode
     if (stored.ascii && stored.bytes.size() < FieldNameCapacity)
         return std::string(reinterpret_cast<const char*>(stored.bytes.data()), stored.bytes.size());
     return decodedFieldName(stored.bytes, decoder);
+}
+
+/// The same into a field's name that is there already.
+inline void assignFieldName(std::string& name, const StoredName& stored, const NameDecoder& decoder)
+{
+    if (stored.ascii && stored.bytes.size() < FieldNameCapacity)
+        name.assign(reinterpret_cast<const char*>(stored.bytes.data()), stored.bytes.size());
+    else
+        name = decodedFieldName(stored.bytes, decoder);
 }
 
 namespace detail {

@@ -478,7 +478,7 @@ bool ParadoxHeader::readNames()
         const StoredName name = storedNameIn(m_view.getBytes(at, room), false);
         if (!name.ended || name.bytes.empty() || name.control)
             return refuseName(field, at, name.bytes, room);
-        m_facts.fields[field].name = fieldName(name, decoder);
+        assignFieldName(m_facts.fields[field].name, name, decoder);
         at += name.bytes.size() + 1;
     }
     m_namesEnd = at;
