@@ -105,10 +105,8 @@ const SingleBytePage* singleBytePage(unsigned codePage)
     return nullptr;
 }
 
-// The UTF-8 form of each upper byte of each single-byte page, worked out at compile time.
-// Each byte of a single-byte page as UTF-8, the ASCII half as itself: one entry a byte, so
-// that a name is decoded without a branch per byte. The length comes last, so that an
-// entry is written whole and the next one overwrites what is past its bytes.
+// Each byte of each single-byte page as UTF-8, the ASCII half as itself, worked out at
+// compile time: one entry a byte.
 struct Utf8Char
 {
     char bytes[3];

@@ -28,11 +28,17 @@
 
 namespace tabledoc::data {
 
+namespace {
+
+// The year of a header's last update: writers keep it as years since 1900 or as its last two
+// digits, so a byte below 80 is 2000 and later, 80 to 99 is 1980 to 1999, and 100 and above
+// is 1900 plus the byte.
 unsigned lastUpdateYear(unsigned yearByte)
 {
     return yearByte < 80 ? 2000 + yearByte : 1900 + yearByte;
 }
 
+// The date of the last update as the header keeps it; nothing when the bytes name no real day.
 std::optional<CalendarDate> calendarDate(unsigned yearByte, unsigned month, unsigned day)
 {
     if (month < 1 || month > 12 || day < 1)
@@ -46,8 +52,6 @@ std::optional<CalendarDate> calendarDate(unsigned yearByte, unsigned month, unsi
     return CalendarDate{static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month),
                         static_cast<std::uint8_t>(day)};
 }
-
-namespace {
 
 // Fixed header.
 constexpr std::size_t VersionOffset = 0;
@@ -383,7 +387,6 @@ public:
     {
         return m_version != nullptr && m_version->byte == byte;
     }
-    TableFacts take() { return std::move(m_facts); }
 
 private:
     bool refuse(Status status, std::optional<std::size_t> offset, std::string message)
@@ -430,7 +433,6 @@ private:
 
 bool DbaseHeader::readVersion()
 {
-    const std::string_view path = m_view.file();
     if (m_view.size() == 0 || m_fileSize == 0)
         return refuse(Status::FileTooShort, std::nullopt, "is empty");
     const std::uint8_t byte = m_view.get8(VersionOffset);
@@ -438,7 +440,6 @@ bool DbaseHeader::readVersion()
     if (m_version == nullptr)
         return refuse(Status::UnknownVersion, VersionOffset,
                       "the version byte " + hexByte(byte) + " is not that of a known dBase table");
-    (void)path;
     m_dialect = m_version->dialect;
     m_layout = m_dialect->layout;
     return true;
