@@ -122,6 +122,8 @@ public:
     PagesReplaced update(const PositionedText& text, std::size_t position, std::size_t removed,
                          std::size_t added);
 
+    /// The positions of the text as last read.
+    std::size_t size() const { return m_size; }
     std::size_t pageCount() const { return m_pages.size(); }
     const IndexedPage& page(std::size_t index) const { return m_pages[index]; }
     /// The page the cursor at position is on: the last one starting at or before it, the first
