@@ -61,21 +61,25 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::LeftButton)
-            m_dragging = true;
+        if (event->button() != Qt::LeftButton)
+            return;
+        m_dragging = true;
+        m_from = event->globalPosition().toPoint().x();
+        m_width = m_panel.width();
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
-        if (!m_dragging)
-            return;
-        const int right = m_panel.mapToGlobal(QPoint(m_panel.width(), 0)).x();
-        m_panel.setPanelWidth(right - event->globalPosition().toPoint().x());
+        // The panel's right edge stays; its left follows the mouse.
+        if (m_dragging)
+            m_panel.setPanelWidth(m_width + m_from - event->globalPosition().toPoint().x());
     }
     void mouseReleaseEvent(QMouseEvent*) override { m_dragging = false; }
 
 private:
     DescribePanel& m_panel;
     bool m_dragging = false;
+    int m_from = 0;
+    int m_width = 0;
 };
 
 } // namespace
@@ -213,8 +217,7 @@ void DescribePanel::build()
     // After the editor has closed, so that nothing the walk changes pulls it away under itself.
     connect(
         m_grid->cellDelegate(), &CellDelegate::committedWithReturn, this,
-        [this] { QTimer::singleShot(0, this, [this] { guarded([this] { walk(); }); }); },
-        Qt::QueuedConnection);
+        [this] { guarded([this] { walk(); }); }, Qt::QueuedConnection);
     connect(m_grid, &GridView::walkRequested, this, [this] { guarded([this] { walk(); }); });
     connect(m_grid, &GridView::leaveRequested, this,
             [this] { m_edit.setFocus(Qt::ShortcutFocusReason); });
