@@ -15,6 +15,9 @@ namespace {
 // reader finds the same page starts as before. Far longer than any page's first lines.
 constexpr std::size_t Margin = 256;
 
+// The most pages an update keeps read in full.
+constexpr std::size_t KeptPages = 2;
+
 // A broken page's note as the reader words it: "a page kept as text (its table: PATH): REASON
 // (line N)". The reason and the line are taken apart; a note worded otherwise stays whole.
 void takeFault(const DictionaryPiece& piece, IndexedPage& page)
@@ -254,10 +257,13 @@ PagesReplaced DescribeIndex::update(const PositionedText& text, std::size_t posi
                    std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
     m_size = newSize;
 
+    // Kept for the grid, which shows the page an edit was made in; not the pages of a text
+    // replaced whole, which would double what the text takes.
     m_fresh.clear();
-    for (std::size_t i = 0; i < read.size(); ++i)
-        if (!m_pages[first + i].broken)
-            m_fresh.emplace_back(first + i, std::move(read[i]));
+    if (read.size() <= KeptPages)
+        for (std::size_t i = 0; i < read.size(); ++i)
+            if (!m_pages[first + i].broken)
+                m_fresh.emplace_back(first + i, std::move(read[i]));
     return {first, oldCount, newCount};
 }
 

@@ -84,19 +84,87 @@ private:
 
 } // namespace
 
-EditText::EditText(QPlainTextEdit& edit) : m_edit(edit), m_document(edit) {}
+EditText::EditText(QPlainTextEdit& edit) : m_edit(edit), m_copy(edit.document()->toRawText()) {}
 
 std::size_t EditText::size() const
 {
-    return static_cast<std::size_t>(m_edit.document()->characterCount() - 1);
+    return static_cast<std::size_t>(m_copy.size());
 }
 
 std::string EditText::slice(std::size_t from, std::size_t to) const
 {
-    const QByteArray text = from == 0 && to >= size()
-                                ? m_document.text()
-                                : m_document.text(static_cast<int>(from), static_cast<int>(to));
-    return std::string(text.constData(), static_cast<std::size_t>(text.size()));
+    from = std::min(from, size());
+    to = std::clamp(to, from, size());
+    // As EditDocument::text() gives it, in one pass: a page is tens of kilobytes, and reading
+    // it is most of what showing it in the grid costs. No unit takes more than three bytes.
+    std::string text(3 * (to - from), '\0');
+    char* out = text.data();
+    const char16_t* units = reinterpret_cast<const char16_t*>(m_copy.constData());
+    for (std::size_t at = from; at < to; ++at) {
+        const char32_t unit = units[at];
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (unit == QChar::ParagraphSeparator || unit == QChar::LineSeparator) {
+            *out++ = '\r';
+            *out++ = '\n';
+        } else if (unit < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (unit >> 6));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (unit >= 0xD800 && unit < 0xDC00 && at + 1 < to && units[at + 1] >= 0xDC00 &&
+                   units[at + 1] < 0xE000) {
+            const char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (units[at + 1] - 0xDC00);
+            ++at;
+            *out++ = static_cast<char>(0xF0 | (code >> 18));
+            *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            // A lone surrogate is written as the replacement character, as toUtf8() does.
+            const char32_t code = unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit;
+            *out++ = static_cast<char>(0xE0 | (code >> 12));
+            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return text;
+}
+
+EditText::Change EditText::changed(int position, int removed, int added)
+{
+    QTextDocument& document = *m_edit.document();
+    const auto old = static_cast<std::size_t>(m_copy.size());
+    const auto now = static_cast<std::size_t>(document.characterCount() - 1);
+    // The edit area counts the end of its text into a change that replaced all of it.
+    Change change{std::min({static_cast<std::size_t>(std::max(position, 0)), old, now}), 0, 0};
+    change.removed =
+        std::min(static_cast<std::size_t>(std::max(removed, 0)), old - change.position);
+    change.added = std::min(static_cast<std::size_t>(std::max(added, 0)), now - change.position);
+    if (old - change.removed + change.added != now) {
+        if (old + change.added >= now && old + change.added - now <= old - change.position)
+            change.removed = old + change.added - now;
+        else
+            change.added = now - (old - change.removed);
+    }
+    if (change.added > now / 2) {
+        m_copy = document.toRawText();
+        return change;
+    }
+    QTextCursor cursor(&document);
+    cursor.setPosition(static_cast<int>(change.position));
+    cursor.setPosition(static_cast<int>(change.position + change.added), QTextCursor::KeepAnchor);
+    m_copy.replace(static_cast<qsizetype>(change.position), static_cast<qsizetype>(change.removed),
+                   cursor.selectedText());
+    return change;
+}
+
+bool EditText::resync()
+{
+    QString now = m_edit.document()->toRawText();
+    if (now == m_copy)
+        return false;
+    m_copy = std::move(now);
+    return true;
 }
 
 DescribePanel::DescribePanel(QPlainTextEdit& edit, QWidget* parent)
@@ -236,9 +304,9 @@ void DescribePanel::guarded(Body&& body) noexcept
         // The text is untouched by a failure to show it; the panel starts over from the text.
         emit message(QStringLiteral("The Describe panel could not follow the text: ") +
                      QString::fromUtf8(failure.what()));
-        m_shownDirty = true;
+        m_readAgain = true;
     } catch (...) {
-        m_shownDirty = true;
+        m_readAgain = true;
     }
 }
 
@@ -301,10 +369,9 @@ void DescribePanel::resetIndex()
 void DescribePanel::textChanged(int position, int removed, int added) noexcept
 {
     guarded([&] {
+        const EditText::Change change = m_text.changed(position, removed, added);
         const doc::PagesReplaced replaced =
-            m_index.update(m_text, static_cast<std::size_t>(std::max(position, 0)),
-                           static_cast<std::size_t>(std::max(removed, 0)),
-                           static_cast<std::size_t>(std::max(added, 0)));
+            m_index.update(m_text, change.position, change.removed, change.added);
         m_listModel->replaced(replaced);
         if (m_shown != doc::DescribeIndex::NoPage) {
             if (m_shown >= replaced.first + replaced.oldCount) {
@@ -334,8 +401,12 @@ void DescribePanel::sync()
 {
     m_syncTimer->stop();
     // Whatever change of the text the index was not told of is read afresh.
-    if (m_index.size() != m_text.size())
+    if (m_readAgain ||
+        m_text.size() != static_cast<std::size_t>(m_edit.document()->characterCount() - 1)) {
+        m_readAgain = false;
+        m_text.resync();
         resetIndex();
+    }
     if (isHidden())
         return;
     const std::size_t page =

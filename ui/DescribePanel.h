@@ -24,7 +24,8 @@ class GridView;
 class PageListModel;
 class PagePreview;
 
-/// The edit area's text as the index reads it.
+/// The edit area's text as the index reads it: a copy kept up to date change by change, since
+/// the edit area gives a stretch of its text only at a cost for each of its lines.
 class EditText : public doc::PositionedText
 {
 public:
@@ -32,9 +33,22 @@ public:
     std::size_t size() const override;
     std::string slice(std::size_t from, std::size_t to) const override;
 
+    /// A change the edit area told of, with the counts made to agree with its size.
+    struct Change
+    {
+        std::size_t position = 0;
+        std::size_t removed = 0;
+        std::size_t added = 0;
+    };
+    /// Takes in the change at position; the copy is made afresh when it is most of the text.
+    Change changed(int position, int removed, int added);
+    /// Takes the whole text afresh; whether it was out of step.
+    bool resync();
+
 private:
     QPlainTextEdit& m_edit;
-    EditDocument m_document;
+    /// The text as the edit area holds it, each line end a paragraph separator.
+    QString m_copy;
 };
 
 class DescribePanel : public QWidget
@@ -112,6 +126,8 @@ private:
     std::size_t m_shown = doc::DescribeIndex::NoPage;
     /// The shown page was read again since the grid showed it.
     bool m_shownDirty = true;
+    /// A failure left the index behind the text: it is read again whole.
+    bool m_readAgain = false;
     /// Set while the panel itself moves the views' current rows, which the user's moves follow.
     bool m_syncing = false;
 
