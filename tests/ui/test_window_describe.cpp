@@ -3,6 +3,7 @@
 // byte, undo in the text, the keyboard's walk over the empty cells, the coverage, a broken
 // page, and the preview.
 #include "DescribeGrid.h"
+#include "DescribeIndex.h"
 #include "DescribeModels.h"
 #include "DescribePanel.h"
 #include "Dictionary.h"
@@ -411,6 +412,55 @@ private slots:
         m_window.edit()->setTextCursor(cursor);
         QTRY_VERIFY(shown->toPlainText().contains(qtext(OrdersPath)));
         QVERIFY(!shown->toPlainText().contains(qtext(CustomerPath)));
+    }
+
+    void theIndexKeepsUpWithEveryKindOfEditOfTheText()
+    {
+        ui::TForm1& form = *m_window.form;
+        ui::DescribePanel& panel = *form.describePanel();
+        const auto expectUpToDate = [&](const char* after) {
+            doc::DescribeIndex fresh;
+            fresh.reset(doc::StringText(m_window.text().toStdString()));
+            const doc::DescribeIndex& kept = panel.index();
+            QVERIFY2(kept.pageCount() == fresh.pageCount(), after);
+            for (std::size_t i = 0; i < kept.pageCount(); ++i) {
+                QVERIFY2(kept.page(i).start == fresh.page(i).start, after);
+                QVERIFY2(kept.page(i).length == fresh.page(i).length, after);
+                QVERIFY2(kept.page(i).described == fresh.page(i).described, after);
+                QVERIFY2(kept.page(i).broken == fresh.page(i).broken, after);
+            }
+            QVERIFY2(kept.coverage().described == fresh.coverage().described, after);
+        };
+        doc::Page customer = customerPage();
+        customer.description = "Caf\xc3\xa9 \xf0\x9f\x98\x80 &nbsp;\r\nline";
+        const std::string pages = doc::renderPage(customer) + doc::renderPage(ordersPage());
+        m_window.edit()->setPlainText(qtext(pages));
+        expectUpToDate("setPlainText");
+        QTextCursor cursor(m_window.edit()->document());
+        cursor.setPosition(40);
+        cursor.insertText("typed\r\nover two lines \xf0\x9f\x98\x80");
+        expectUpToDate("an insertion");
+        cursor.setPosition(10);
+        cursor.setPosition(3000, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        expectUpToDate("a removal across a page's start");
+        m_window.edit()->undo();
+        expectUpToDate("undo");
+        m_window.edit()->redo();
+        expectUpToDate("redo");
+        // A pasted page, and one appended by the Open command's writer.
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(qtext(doc::renderPage(ordersPage())));
+        expectUpToDate("a page pasted at the end");
+        ui::EditDocument document(*m_window.edit());
+        doc::appendPage(document, customerPage());
+        expectUpToDate("a page appended");
+        form.BitBtn2Click();
+        expectUpToDate("Clear");
+        QCOMPARE(panel.index().pageCount(), 0u);
+        m_window.edit()->undo();
+        expectUpToDate("Clear undone");
+        QVERIFY(panel.index().pageCount() > 1);
     }
 
 private:
