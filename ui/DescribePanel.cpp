@@ -239,9 +239,9 @@ void DescribePanel::build()
     m_grid->setColumnWidth(GridModel::Decimals,
                            metrics.horizontalAdvance(QStringLiteral("Decimals")) + 12);
     column->addWidget(m_grid, 1);
-    m_tabs->addTab(m_gridTab, QStringLiteral("Grid"));
+    m_tabs->addTab(m_gridTab, QStringLiteral("&Grid"));
     m_preview = new PagePreview(m_tabs);
-    m_tabs->addTab(m_preview, QStringLiteral("Preview"));
+    m_tabs->addTab(m_preview, QStringLiteral("&Preview"));
     splitter->addWidget(m_list);
     splitter->addWidget(m_tabs);
     splitter->setStretchFactor(0, 1);
