@@ -84,11 +84,46 @@ private:
 
 } // namespace
 
-EditText::EditText(QPlainTextEdit& edit) : m_edit(edit), m_copy(edit.document()->toRawText()) {}
+EditText::EditText(QPlainTextEdit& edit) : m_edit(edit)
+{
+    assign(edit.document()->toRawText());
+}
+
+void EditText::assign(const QString& text)
+{
+    m_units.assign(reinterpret_cast<const char16_t*>(text.constData()),
+                   static_cast<std::size_t>(text.size()));
+    m_gapStart = m_gapEnd = m_units.size();
+}
 
 std::size_t EditText::size() const
 {
-    return static_cast<std::size_t>(m_copy.size());
+    return m_units.size() - (m_gapEnd - m_gapStart);
+}
+
+void EditText::moveGap(std::size_t position, std::size_t room)
+{
+    if (m_gapEnd - m_gapStart < room) {
+        // Room for this change and for a good deal of typing after it.
+        const std::size_t more = room + 4096 + size() / 64;
+        m_units.insert(m_gapEnd, more, u'\0');
+        m_gapEnd += more;
+    }
+    if (position < m_gapStart) {
+        const std::size_t count = m_gapStart - position;
+        std::copy_backward(m_units.begin() + static_cast<std::ptrdiff_t>(position),
+                           m_units.begin() + static_cast<std::ptrdiff_t>(m_gapStart),
+                           m_units.begin() + static_cast<std::ptrdiff_t>(m_gapEnd));
+        m_gapStart -= count;
+        m_gapEnd -= count;
+    } else if (position > m_gapStart) {
+        const std::size_t count = position - m_gapStart;
+        std::copy(m_units.begin() + static_cast<std::ptrdiff_t>(m_gapEnd),
+                  m_units.begin() + static_cast<std::ptrdiff_t>(m_gapEnd + count),
+                  m_units.begin() + static_cast<std::ptrdiff_t>(m_gapStart));
+        m_gapStart += count;
+        m_gapEnd += count;
+    }
 }
 
 std::string EditText::slice(std::size_t from, std::size_t to) const
@@ -99,9 +134,8 @@ std::string EditText::slice(std::size_t from, std::size_t to) const
     // it is most of what showing it in the grid costs. No unit takes more than three bytes.
     std::string text(3 * (to - from), '\0');
     char* out = text.data();
-    const char16_t* units = reinterpret_cast<const char16_t*>(m_copy.constData());
-    for (std::size_t at = from; at < to; ++at) {
-        const char32_t unit = units[at];
+    for (std::size_t position = from; position < to; ++position) {
+        const char32_t unit = at(position);
         if (unit < 0x80) {
             *out++ = static_cast<char>(unit);
         } else if (unit == QChar::ParagraphSeparator || unit == QChar::LineSeparator) {
@@ -110,10 +144,10 @@ std::string EditText::slice(std::size_t from, std::size_t to) const
         } else if (unit < 0x800) {
             *out++ = static_cast<char>(0xC0 | (unit >> 6));
             *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-        } else if (unit >= 0xD800 && unit < 0xDC00 && at + 1 < to && units[at + 1] >= 0xDC00 &&
-                   units[at + 1] < 0xE000) {
-            const char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (units[at + 1] - 0xDC00);
-            ++at;
+        } else if (unit >= 0xD800 && unit < 0xDC00 && position + 1 < to &&
+                   at(position + 1) >= 0xDC00 && at(position + 1) < 0xE000) {
+            const char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (at(position + 1) - 0xDC00);
+            ++position;
             *out++ = static_cast<char>(0xF0 | (code >> 18));
             *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
             *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
@@ -133,7 +167,7 @@ std::string EditText::slice(std::size_t from, std::size_t to) const
 EditText::Change EditText::changed(int position, int removed, int added)
 {
     QTextDocument& document = *m_edit.document();
-    const auto old = static_cast<std::size_t>(m_copy.size());
+    const std::size_t old = size();
     const auto now = static_cast<std::size_t>(document.characterCount() - 1);
     // The edit area counts the end of its text into a change that replaced all of it.
     Change change{std::min({static_cast<std::size_t>(std::max(position, 0)), old, now}), 0, 0};
@@ -147,24 +181,31 @@ EditText::Change EditText::changed(int position, int removed, int added)
             change.added = now - (old - change.removed);
     }
     if (change.added > now / 2) {
-        m_copy = document.toRawText();
+        assign(document.toRawText());
         return change;
     }
     QTextCursor cursor(&document);
     cursor.setPosition(static_cast<int>(change.position));
     cursor.setPosition(static_cast<int>(change.position + change.added), QTextCursor::KeepAnchor);
-    m_copy.replace(static_cast<qsizetype>(change.position), static_cast<qsizetype>(change.removed),
-                   cursor.selectedText());
+    const QString text = cursor.selectedText();
+    moveGap(change.position, static_cast<std::size_t>(text.size()));
+    m_gapEnd += change.removed;
+    std::copy_n(reinterpret_cast<const char16_t*>(text.constData()), text.size(),
+                m_units.begin() + static_cast<std::ptrdiff_t>(m_gapStart));
+    m_gapStart += static_cast<std::size_t>(text.size());
     return change;
 }
 
 bool EditText::resync()
 {
-    QString now = m_edit.document()->toRawText();
-    if (now == m_copy)
-        return false;
-    m_copy = std::move(now);
-    return true;
+    const QString now = m_edit.document()->toRawText();
+    const std::size_t units = static_cast<std::size_t>(now.size());
+    bool same = units == size();
+    for (std::size_t i = 0; same && i < units; ++i)
+        same = at(i) == now[static_cast<qsizetype>(i)].unicode();
+    if (!same)
+        assign(now);
+    return !same;
 }
 
 DescribePanel::DescribePanel(QPlainTextEdit& edit, QWidget* parent)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstddef>
+#include <string>
 
 class QLabel;
 class QPlainTextEdit;
@@ -46,9 +47,20 @@ public:
     bool resync();
 
 private:
+    /// The copy's unit at position.
+    char16_t at(std::size_t position) const
+    {
+        return m_units[position < m_gapStart ? position : position + (m_gapEnd - m_gapStart)];
+    }
+    void assign(const QString& text);
+    void moveGap(std::size_t position, std::size_t room);
+
     QPlainTextEdit& m_edit;
-    /// The text as the edit area holds it, each line end a paragraph separator.
-    QString m_copy;
+    /// The text as the edit area holds it, each line end a paragraph separator, with a gap
+    /// where the last change was: typing moves only what lies between two changes.
+    std::u16string m_units;
+    std::size_t m_gapStart = 0;
+    std::size_t m_gapEnd = 0;
 };
 
 class DescribePanel : public QWidget
