@@ -287,7 +287,8 @@ void BM_GridCommit(benchmark::State& state)
 BENCHMARK(BM_GridCommit)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The grid filled for the page at the cursor: the cursor moved to a page of 255 fields, every
-// cell empty, from another such page; the page read from the text and put into the grid.
+// cell empty, from another such page; the page read from the text and put into the grid, the
+// page list's current row and the grid's following it.
 void BM_GridShowPage(benchmark::State& state)
 {
     Window window = makeWindow();
@@ -306,7 +307,13 @@ void BM_GridShowPage(benchmark::State& state)
     const std::size_t starts[] = {panel.index().page(0).start, panel.index().page(1).start};
     int round = 0;
     for (auto _ : state) {
-        moveCursor(form, starts[++round % 2]);
+        // The edit area's own move of its cursor is not the grid's.
+        state.PauseTiming();
+        QTextCursor cursor = form.RichEdit1->textCursor();
+        cursor.setPosition(static_cast<int>(starts[++round % 2]));
+        form.RichEdit1->setTextCursor(cursor);
+        state.ResumeTiming();
+        panel.sync();
         state.PauseTiming();
         QApplication::processEvents();
         state.ResumeTiming();
