@@ -266,7 +266,13 @@ void DescribePanel::build()
     column->addWidget(m_note);
     m_grid = new GridView(m_gridTab);
     m_model = new GridModel(
-        [this](int gridRow, const QString& typed) { return commit(gridRow, typed); }, this);
+        [this](int gridRow, const QString& typed) {
+            // Called from inside the grid's editor: nothing may be thrown back into it.
+            bool written = false;
+            guarded([&] { written = commit(gridRow, typed); });
+            return written;
+        },
+        this);
     m_grid->setModel(m_model);
     m_grid->setColumnHidden(GridModel::Marks, true);
     const QFontMetrics metrics = m_grid->fontMetrics();
@@ -357,7 +363,8 @@ void DescribePanel::loadSettings()
     m_shownLastTime = settings.value(ShownKey, false).toBool();
     bool ok = false;
     const int width = settings.value(WidthKey, DefaultWidth).toInt(&ok);
-    m_width = ok ? std::max(width, MinimumWidth) : DefaultWidth;
+    // Within reason whatever the file says: the window must still have room for its text.
+    m_width = ok ? std::clamp(width, MinimumWidth, MaximumStoredWidth) : DefaultWidth;
 }
 
 void DescribePanel::saveSettings() const

@@ -71,6 +71,7 @@ public:
     /// The narrowest the panel is made, and its width until the user makes it another.
     static constexpr int MinimumWidth = 280;
     static constexpr int DefaultWidth = 520;
+    static constexpr int MaximumStoredWidth = 2400;
 
     DescribePanel(QPlainTextEdit& edit, QWidget* parent);
     ~DescribePanel() override;
