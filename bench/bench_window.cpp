@@ -62,7 +62,10 @@ public:
             return QStringList{TablePath};
         return chosen;
     }
-    void showError(QWidget*, const QString&, const QString&) override { failed = true; }
+    void showError(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        failed = true;
+    }
     void showReport(QWidget*, const QString&) override { failed = true; }
     std::optional<std::string> askPassword(QWidget*, const QString&, int) override
     {

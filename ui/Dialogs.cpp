@@ -45,12 +45,20 @@ void closeCompletions(QFileDialog& dialog)
     }
 }
 
+// The progress dialog, shown on demand as its own timer shows it.
+class RunProgressDialog : public QProgressDialog
+{
+public:
+    using QProgressDialog::forceShow;
+    using QProgressDialog::QProgressDialog;
+};
+
 class DialogProgress : public Progress
 {
 public:
     DialogProgress(QWidget* parent, int total) : m_total(total)
     {
-        m_dialog = new QProgressDialog(parent);
+        m_dialog = new RunProgressDialog(parent);
         m_dialog->setObjectName(QStringLiteral("Progress"));
         m_dialog->setWindowTitle(QString::fromLatin1(ApplicationTitle));
         m_dialog->setWindowModality(Qt::WindowModal);
@@ -78,9 +86,19 @@ public:
         return !m_dialog->wasCanceled();
     }
 
+    QWidget* showForQuestion() override
+    {
+        if (!m_dialog)
+            return nullptr;
+        // A question beside it would be blocked by it once its timer showed it: as the
+        // question's parent it waits behind the question instead, and shows where the run is.
+        m_dialog->forceShow();
+        return m_dialog;
+    }
+
 private:
     int m_total;
-    QPointer<QProgressDialog> m_dialog;
+    QPointer<RunProgressDialog> m_dialog;
 };
 
 SaveChoice saveChoiceOf(int button)
@@ -98,9 +116,11 @@ SaveChoice saveChoiceOf(int button)
 } // namespace
 
 std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& text,
-                                          const QString& details)
+                                          const QString& details, const QString& summary)
 {
     auto box = makeBox(parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+    if (!summary.isEmpty())
+        box->setInformativeText(summary);
     if (!details.isEmpty())
         box->setDetailedText(details);
     return box;
@@ -248,9 +268,10 @@ std::optional<QStringList> ModalDialogs::chooseFiles(QFileDialog& dialog)
     return files;
 }
 
-void ModalDialogs::showError(QWidget* parent, const QString& text, const QString& details)
+void ModalDialogs::showError(QWidget* parent, const QString& text, const QString& details,
+                             const QString& summary)
 {
-    makeErrorBox(parent, text, details)->exec();
+    makeErrorBox(parent, text, details, summary)->exec();
 }
 
 void ModalDialogs::showReport(QWidget* parent, const QString& text)

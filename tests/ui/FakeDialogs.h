@@ -31,6 +31,8 @@ struct ProgressRecord
     int total = 0;
     std::vector<int> done;
     QStringList current;
+    /// How many questions the run asked over it.
+    int questions = 0;
     bool closed = false;
 };
 
@@ -64,6 +66,8 @@ public:
     QStringList errors;
     /// The details of each error box, empty where it had none.
     QStringList errorDetails;
+    /// The line below the text of each error box, empty where it had none.
+    QStringList errorSummaries;
     QStringList reports;
     /// The names the replace question was asked about.
     QStringList replaceQuestions;
@@ -103,10 +107,12 @@ public:
         openAnswers.pop_front();
         return answer.files;
     }
-    void showError(QWidget*, const QString& text, const QString& details) override
+    void showError(QWidget*, const QString& text, const QString& details,
+                   const QString& summary) override
     {
         errors.append(text);
         errorDetails.append(details);
+        errorSummaries.append(summary);
     }
     void showReport(QWidget*, const QString& text) override { reports.append(text); }
     std::optional<std::string> askPassword(QWidget*, const QString&, int attempt) override
@@ -193,6 +199,11 @@ private:
             m_record->done.push_back(done);
             m_record->current.append(current);
             return done != m_cancelAt;
+        }
+        QWidget* showForQuestion() override
+        {
+            ++m_record->questions;
+            return nullptr;
         }
 
     private:

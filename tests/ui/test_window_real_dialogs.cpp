@@ -1,0 +1,169 @@
+// The window with its real dialogs, answered by keys as a user types them: a protected table
+// in a run of several, the password asked again after a wrong one, and names typed into the
+// Open dialog whatever its filter shows.
+#include "DialogDriver.h"
+#include "Dialogs.h"
+#include "Documenting.h"
+#include "FileHelpers.h"
+#include "Page.h"
+#include "Tests.h"
+#include "WindowTesting.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTest>
+
+namespace {
+
+using namespace tabledoc;
+using namespace tabledoc::ui::test;
+
+const QString Examples = QStringLiteral(TABLEDOC_EXAMPLES);
+const QString PeopleFixture = QStringLiteral(TABLEDOC_FIXTURES "/olemb__dbfread/people.dbf");
+// The password of the sample SALARIES.DB.
+const QString SamplePassword = QStringLiteral("tabledoc");
+const QString WrongPassword = QStringLiteral("That password does not open the table.");
+
+// The page the engine and the page model make of the table at path, unlocked with the sample's
+// password where it is protected.
+QByteArray realPage(const QString& path)
+{
+    data::PasswordKeeper passwords([](const std::string&, int attempt) {
+        return attempt == 1 ? std::optional(SamplePassword.toStdString()) : std::nullopt;
+    });
+    const core::Documented documented = core::documentTableFile(path.toStdString(), passwords);
+    if (!documented.ok())
+        return "<" + QByteArray::fromStdString(documented.error) + ">";
+    return QByteArray::fromStdString(doc::renderPage(*documented.page));
+}
+
+QInputDialog* passwordDialog(const QString& saying = {})
+{
+    return shownWindow<QInputDialog>([&](QInputDialog* dialog) {
+        return dialog->windowTitle() == "Enter password" &&
+               (saying.isEmpty() || dialog->labelText().contains(saying));
+    });
+}
+
+QFileDialog* fileDialog(const char* name)
+{
+    return shownWindow<QFileDialog>(
+        [&](QFileDialog* dialog) { return dialog->objectName() == QLatin1String(name); });
+}
+
+class TestRealDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_window.setUp(); }
+    void cleanup() { m_window.tearDown(); }
+
+    void aProtectedTableInARunOfSeveral_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a folder named at start") << "start";
+        QTest::newRow("several tables chosen in Open") << "open";
+    }
+    void aProtectedTableInARunOfSeveral()
+    {
+        QFETCH(QString, how);
+        QDir folder(m_window.folder());
+        QVERIFY(folder.mkdir("tables"));
+        QVERIFY(folder.cd("tables"));
+        // In name order, the protected table is neither the first nor the last.
+        QStringList tables;
+        for (const char* name : {"AREACODE.DB", "PERSONS7.DBF", "SALARIES.DB"}) {
+            QVERIFY(QFile::copy(Examples + '/' + name, folder.filePath(QLatin1String(name))));
+            tables.append(folder.filePath(QLatin1String(name)));
+        }
+        QVERIFY(QFile::copy(PeopleFixture, folder.filePath("people.dbf")));
+        tables.append(folder.filePath("people.dbf"));
+        m_window.makeFormWithRealDialogs();
+        m_window.showActive();
+
+        DialogDriver user;
+        if (how == "open") {
+            m_window.form->OpenDialog1->setDirectory(folder.path());
+            m_window.form->OpenDialog1->selectNameFilter("All (*)");
+            user.then(
+                "the open dialog, its list shown",
+                [] {
+                    QFileDialog* open = fileDialog("OpenDialog1");
+                    auto* list = open ? open->findChild<QAbstractItemView*>("listView") : nullptr;
+                    return list && list->model()->rowCount(list->rootIndex()) == 4 ? open : nullptr;
+                },
+                [](QWidget* open) {
+                    typeInto(open, R"("AREACODE.DB" "PERSONS7.DBF" "SALARIES.DB" "people.dbf")");
+                    press(open, Qt::Key_Return);
+                });
+        }
+        // The run has lasted long enough for its progress to show by the time the password
+        // is typed: the password dialog must still take the keys.
+        user.then(
+            "the password dialog, with the run's progress shown",
+            [] {
+                const bool progress = shownWindow<QProgressDialog>() != nullptr;
+                return progress ? passwordDialog() : nullptr;
+            },
+            [](QWidget* dialog) {
+                QVERIFY(static_cast<QInputDialog*>(dialog)->labelText().contains("SALARIES.DB"));
+                QVERIFY(!static_cast<QInputDialog*>(dialog)->labelText().contains(WrongPassword));
+                typeInto(dialog, "guess");
+                press(dialog, Qt::Key_Return);
+            });
+        user.then(
+            "the password dialog again, saying the password was wrong",
+            [] { return passwordDialog(WrongPassword); },
+            [](QWidget* dialog) {
+                typeInto(dialog, SamplePassword);
+                press(dialog, Qt::Key_Return);
+            });
+        user.then(
+            "the save dialog after the run", [] { return fileDialog("SaveDialog1"); },
+            [](QWidget* dialog) { press(dialog, Qt::Key_Escape); });
+
+        if (how == "open")
+            QTimer::singleShot(0, m_window.form.get(), [&] { m_window.form->BitBtn1Click(); });
+        else
+            m_window.form->openAtStart({folder.path()});
+        QTRY_VERIFY_WITH_TIMEOUT(user.done() || user.gaveUp(), 30000);
+        QVERIFY2(user.done(), qPrintable("waited in vain for " + user.waitingFor()));
+
+        QByteArray expected;
+        for (const QString& table : tables)
+            expected += realPage(table);
+        QCOMPARE(m_window.text(), expected);
+        // No failure report was shown: the driver would have been left waiting.
+        QCOMPARE(shownWindow<QMessageBox>(), nullptr);
+    }
+
+    void theWrongPasswordIsSaid()
+    {
+        const auto first = ui::makePasswordDialog(nullptr, "/t/SECRET.DB", 1);
+        QCOMPARE(first->windowTitle(), "Enter password");
+        QCOMPARE(first->labelText(), "Password of the table SECRET.DB:");
+        const auto again = ui::makePasswordDialog(nullptr, "/t/SECRET.DB", 2);
+        QCOMPARE(again->windowTitle(), "Enter password");
+        QVERIFY(again->labelText().startsWith(WrongPassword));
+        QVERIFY(again->labelText().contains("SECRET.DB"));
+    }
+
+private:
+    WindowHarness m_window;
+};
+
+} // namespace
+
+QObject* makeRealDialogsTest()
+{
+    return new TestRealDialogs;
+}
+
+#include "test_window_real_dialogs.moc"
