@@ -79,6 +79,7 @@ public:
     }
     bool askDropDescriptions(QWidget*, int) override { return true; }
     bool askReplace(QWidget*, const QString&) override { return true; }
+    bool askReplaceWithEmpty(QWidget*, const QString&) override { return true; }
     std::unique_ptr<ui::Progress> startProgress(QWidget*, int) override { return nullptr; }
 
     bool failed = false;

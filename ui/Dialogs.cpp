@@ -219,6 +219,20 @@ std::unique_ptr<QMessageBox> makeReplaceBox(QWidget* parent, const QString& path
     return box;
 }
 
+std::unique_ptr<QMessageBox> makeReplaceWithEmptyBox(QWidget* parent, const QString& path)
+{
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Warning, QString::fromLatin1(ApplicationTitle),
+        QStringLiteral("The text is empty, and %1 is not.").arg(QFileInfo(path).fileName()),
+        QMessageBox::Yes | QMessageBox::No, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(
+        QStringLiteral("Saving would leave the file empty. Replace it with the empty text?"));
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
 std::unique_ptr<Progress> makeProgress(QWidget* parent, int total)
 {
     return std::make_unique<DialogProgress>(parent, total);
@@ -316,6 +330,11 @@ bool ModalDialogs::askDropDescriptions(QWidget* parent, int count)
 bool ModalDialogs::askReplace(QWidget* parent, const QString& path)
 {
     return makeReplaceBox(parent, path)->exec() == QMessageBox::Yes;
+}
+
+bool ModalDialogs::askReplaceWithEmpty(QWidget* parent, const QString& path)
+{
+    return makeReplaceWithEmptyBox(parent, path)->exec() == QMessageBox::Yes;
 }
 
 std::unique_ptr<Progress> ModalDialogs::startProgress(QWidget* parent, int total)

@@ -65,6 +65,9 @@ public:
     virtual SaveChoice askSaveBeforeLoad(QWidget* parent) = 0;
     /// The file dialog's own question before an existing file is replaced; true for Yes.
     virtual bool askReplace(QWidget* parent, const QString& path) = 0;
+    /// Asked before an empty text replaces the file at path, which holds something; true for
+    /// Yes, No the default.
+    virtual bool askReplaceWithEmpty(QWidget* parent, const QString& path) = 0;
     /// The progress of a run of total tables, closed when the object goes.
     virtual std::unique_ptr<Progress> startProgress(QWidget* parent, int total) = 0;
     /// What an update will change, before anything does: question above the summary, which
@@ -91,6 +94,7 @@ public:
     SaveChoice askSaveChanges(QWidget* parent) override;
     SaveChoice askSaveBeforeLoad(QWidget* parent) override;
     bool askReplace(QWidget* parent, const QString& path) override;
+    bool askReplaceWithEmpty(QWidget* parent, const QString& path) override;
     std::unique_ptr<Progress> startProgress(QWidget* parent, int total) override;
     bool confirmUpdate(QWidget* parent, const QString& question, const QString& summary,
                        bool canApply) override;
@@ -110,6 +114,7 @@ std::unique_ptr<QDialog> makeUpdateDialog(QWidget* parent, const QString& questi
                                           const QString& summary, bool canApply);
 std::unique_ptr<QMessageBox> makeDropDescriptionsBox(QWidget* parent, int count);
 std::unique_ptr<QMessageBox> makeReplaceBox(QWidget* parent, const QString& path);
+std::unique_ptr<QMessageBox> makeReplaceWithEmptyBox(QWidget* parent, const QString& path);
 std::unique_ptr<QInputDialog> makePasswordDialog(QWidget* parent, const QString& tablePath,
                                                  int attempt);
 /// The progress that ModalDialogs starts: a window-modal progress dialog, a child of parent.

@@ -173,6 +173,22 @@ QString failureLine(const std::string& path, const std::string& reason)
     return displayName(path) + QStringLiteral(": ") + displayName(reason);
 }
 
+// Nothing but white space: what a save would write holds nothing of a dictionary.
+bool isBlank(const QByteArray& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    });
+}
+
+bool isEmptyFile(const std::string& path)
+{
+    std::error_code failed;
+    const std::uintmax_t size = std::filesystem::file_size(path, failed);
+    // A file whose size cannot be told is taken to hold something.
+    return !failed && size == 0;
+}
+
 std::vector<std::string> droppedPaths(const QMimeData* mime)
 {
     std::vector<std::string> paths;
@@ -890,12 +906,19 @@ bool TForm1::saveCommand()
             return false;
         const files::TargetInfo found = files::inspectTarget(*target);
         const bool ownFile = m_documentStamp && fileStamp(*target) == m_documentStamp;
+        const QByteArray text = m_document->text();
         // No: the dialog comes back for another name, as the platform's own dialog does. What
         // may not be replaced at all is refused by the write, without a question.
-        if (found.kind == files::Target::RegularFile && !ownFile &&
-            !m_dialogs->askReplace(this, displayName(*target)))
-            continue;
-        files::writeReplacing(*target, m_document->text().toStdString());
+        if (found.kind == files::Target::RegularFile) {
+            // Even the document's own file: a Clear before the save would otherwise empty it.
+            if (isBlank(text) && !isEmptyFile(found.file)) {
+                if (!m_dialogs->askReplaceWithEmpty(this, displayName(*target)))
+                    continue;
+            } else if (!ownFile && !m_dialogs->askReplace(this, displayName(*target))) {
+                continue;
+            }
+        }
+        files::writeReplacing(*target, text.toStdString());
         markSaved(*target);
         return true;
     }

@@ -52,6 +52,8 @@ public:
     std::deque<std::optional<std::string>> passwords;
     std::deque<SaveChoice> saveChoices;
     std::deque<bool> replaceAnswers;
+    /// Yes (true) or No before an empty text replaces a file that holds something.
+    std::deque<bool> emptyAnswers;
     /// What the Load dialog answers.
     std::deque<std::optional<QString>> loadAnswers;
     /// Apply (true) or Cancel in the update's summary; Drop (true) or not after it.
@@ -71,6 +73,8 @@ public:
     QStringList reports;
     /// The names the replace question was asked about.
     QStringList replaceQuestions;
+    /// The names the question before an empty save was asked about.
+    QStringList emptyQuestions;
     std::vector<std::shared_ptr<ProgressRecord>> progresses;
     std::vector<int> passwordAttempts;
     int saveQuestions = 0;
@@ -172,6 +176,17 @@ public:
         }
         const bool answer = replaceAnswers.front();
         replaceAnswers.pop_front();
+        return answer;
+    }
+    bool askReplaceWithEmpty(QWidget*, const QString& path) override
+    {
+        emptyQuestions.append(path);
+        if (emptyAnswers.empty()) {
+            unexpected.append(QStringLiteral("empty save question"));
+            return false;
+        }
+        const bool answer = emptyAnswers.front();
+        emptyAnswers.pop_front();
         return answer;
     }
     std::unique_ptr<Progress> startProgress(QWidget*, int total) override
