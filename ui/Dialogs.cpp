@@ -53,6 +53,43 @@ public:
     using QProgressDialog::QProgressDialog;
 };
 
+// Qt's own dialog selects in its list each typed name that the filter shows, and then gives
+// the selection alone: a typed name the filter hides was lost. Its name box holds every name
+// chosen, typed or selected in the list, so the names are read from there, as the dialog
+// reads typed names: one name, or several in double quotes, each in the folder shown unless
+// it names its own, the default suffix added to a name without one.
+std::optional<QStringList> namesInNameBox(const QFileDialog& dialog)
+{
+    const auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameBox == nullptr || nameBox->text().isEmpty())
+        return std::nullopt;
+    const QString text = nameBox->text();
+    QStringList typed;
+    if (!text.contains(QLatin1Char('"'))) {
+        typed.append(text);
+    } else {
+        const QStringList tokens = text.split(QLatin1Char('"'));
+        for (qsizetype i = 1; i < tokens.size(); i += 2)
+            if (!tokens[i].isEmpty())
+                typed.append(tokens[i]);
+    }
+    const QDir folder = dialog.directory();
+    QStringList names;
+    for (QString name : typed) {
+        if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/")))
+            name.replace(0, 1, QDir::homePath());
+        QString path = folder.absoluteFilePath(name);
+        const QString suffix = dialog.defaultSuffix();
+        if (!suffix.isEmpty() && !QFileInfo(path).fileName().contains(QLatin1Char('.')) &&
+            !QFileInfo(path).isDir())
+            path += QLatin1Char('.') + suffix;
+        names.append(path);
+    }
+    if (names.isEmpty())
+        return std::nullopt;
+    return names;
+}
+
 class DialogProgress : public Progress
 {
 public:
@@ -276,6 +313,10 @@ std::optional<QStringList> ModalDialogs::chooseFiles(QFileDialog& dialog)
     closeCompletions(dialog);
     if (result != QDialog::Accepted)
         return std::nullopt;
+    // Where the dialog itself checks that the files exist, its selection stands.
+    if (dialog.acceptMode() == QFileDialog::AcceptOpen && dialog.fileMode() == QFileDialog::AnyFile)
+        if (std::optional<QStringList> typed = namesInNameBox(dialog))
+            return typed;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
         return std::nullopt;

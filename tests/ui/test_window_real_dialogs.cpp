@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -142,6 +143,75 @@ private slots:
         QCOMPARE(m_window.text(), expected);
         // No failure report was shown: the driver would have been left waiting.
         QCOMPARE(shownWindow<QMessageBox>(), nullptr);
+    }
+
+    void everyNameTypedInOpenIsOpened_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("dBase shown, a Paradox table typed too")
+            << "dBase" << QStringList{"AREACODE.DB", "PERSONS7.DBF"} << "";
+        QTest::newRow("Paradox shown, in the order typed")
+            << "Paradox" << QStringList{"PERSONS7.DBF", "AREACODE.DB"} << "";
+        QTest::newRow("a typed name that names nothing is reported")
+            << "dBase" << QStringList{"PERSONS7.DBF", "gone.DB"} << "gone.DB";
+    }
+    void everyNameTypedInOpenIsOpened()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, missing);
+        QDir folder(m_window.folder());
+        QVERIFY(folder.mkdir("tables"));
+        QVERIFY(folder.cd("tables"));
+        for (const char* name : {"AREACODE.DB", "PERSONS7.DBF"})
+            QVERIFY(QFile::copy(Examples + '/' + name, folder.filePath(QLatin1String(name))));
+        m_window.makeFormWithRealDialogs();
+        m_window.showActive();
+        QFileDialog& open = *m_window.form->OpenDialog1;
+        open.setDirectory(folder.path());
+        const QStringList filters = open.nameFilters();
+        const auto chosen = std::find_if(filters.begin(), filters.end(), [&](const QString& one) {
+            return one.startsWith(filter);
+        });
+        QVERIFY(chosen != filters.end());
+        open.selectNameFilter(*chosen);
+
+        DialogDriver user;
+        user.then(
+            "the open dialog, listing the one table its filter shows",
+            [] {
+                QFileDialog* shown = fileDialog("OpenDialog1");
+                auto* list = shown ? shown->findChild<QAbstractItemView*>("listView") : nullptr;
+                return list && list->model()->rowCount(list->rootIndex()) == 1 ? shown : nullptr;
+            },
+            [&](QWidget* shown) {
+                typeInto(shown, '"' + typed.join(R"(" ")") + '"');
+                press(shown, Qt::Key_Return);
+            });
+        QString details;
+        if (!missing.isEmpty())
+            user.then(
+                "the failure report", [] { return shownWindow<QMessageBox>(); },
+                [&](QWidget* box) {
+                    details = static_cast<QMessageBox*>(box)->detailedText();
+                    press(box, Qt::Key_Return);
+                });
+        user.then(
+            "the save dialog after documenting", [] { return fileDialog("SaveDialog1"); },
+            [](QWidget* dialog) { press(dialog, Qt::Key_Escape); });
+        QTimer::singleShot(0, m_window.form.get(), [&] { m_window.form->BitBtn1Click(); });
+        QTRY_VERIFY_WITH_TIMEOUT(user.done() || user.gaveUp(), 30000);
+        QVERIFY2(user.done(), qPrintable("waited in vain for " + user.waitingFor()));
+
+        QByteArray expected;
+        for (const QString& name : typed)
+            if (name != missing)
+                expected += realPage(folder.filePath(name));
+        QCOMPARE(m_window.text(), expected);
+        if (!missing.isEmpty())
+            QVERIFY2(details.startsWith(folder.filePath(missing) + ": "), qPrintable(details));
     }
 
     void theWrongPasswordIsSaid()
