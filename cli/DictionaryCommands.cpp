@@ -35,7 +35,8 @@ constexpr std::string_view UpdateDetails =
     "What changes goes to standard output: per table the fields added, removed and\n"
     "changed, each removed description in full. The update refuses to drop one\n"
     "unless --drop-removed is given: it changes nothing then. DICTIONARY is\n"
-    "replaced in one step once the new text is complete.\n";
+    "replaced in one step once the new text is complete, and only once what changes\n"
+    "was written to standard output in full.\n";
 
 constexpr std::string_view UpdateExitStatus =
     "Exit status:\n"

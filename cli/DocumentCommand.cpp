@@ -54,10 +54,10 @@ constexpr std::string_view Details =
     "another. Errors go to standard error as 'tabledoc: PATH: reason'; the other tables\n"
     "are still written.\n"
     "\n"
-    "An output that is a dictionary holding descriptions is not replaced ('tabledoc\n"
-    "update' brings it up to date); in DIR only the pages and the index of an earlier\n"
-    "run and empty files are replaced, and no symbolic link is followed. --force\n"
-    "replaces them all, a link itself rather than what it leads to.\n";
+    "An output that is a dictionary in which descriptions were typed is not replaced.\n"
+    "In DIR only the pages and the index of an earlier run and empty files are\n"
+    "replaced, and no symbolic link is followed. --force replaces them all, a link\n"
+    "itself rather than what it leads to.\n";
 
 std::string baseName(const std::string& path)
 {
