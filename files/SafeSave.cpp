@@ -697,7 +697,9 @@ FolderEntry OutputFolder::look(const std::string& name, std::size_t limit) const
         return other(kindReason(opened.st_mode));
     entry.kind = FolderEntry::Kind::RegularFile;
     entry.size = static_cast<std::uint64_t>(opened.st_size);
-    entry.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, limit)));
+    if (entry.size > limit)
+        return entry;
+    entry.bytes.resize(static_cast<std::size_t>(entry.size));
     std::size_t got = 0;
     if (!readPrefix(fd.get(), entry.bytes.data(), entry.bytes.size(), got))
         return other("it cannot be read: " + errnoReason(errno));

@@ -109,7 +109,7 @@ struct FolderEntry
     Kind kind = Kind::Missing;
     std::string reason;     ///< Other: why it is not a regular file, in plain words
     std::uint64_t size = 0; ///< RegularFile: its size
-    std::string bytes;      ///< RegularFile: its bytes from the start, as many as asked for
+    std::string bytes;      ///< RegularFile: its bytes, unless it has more than asked for
 };
 
 /// A folder that files are written into by name, held open from the start: no symbolic link
@@ -128,8 +128,8 @@ public:
     /// The path of a name in the folder, as messages show it.
     std::string pathOf(const std::string& name) const;
 
-    /// What has the name now, with at most limit bytes of a regular file's content. Never
-    /// throws but std::bad_alloc.
+    /// What has the name now, with the content of a regular file of at most limit bytes.
+    /// Never throws but std::bad_alloc.
     FolderEntry look(const std::string& name, std::size_t limit) const;
 
     /// A file written under name and put in place whole, as ReplacingFile(path) does, with

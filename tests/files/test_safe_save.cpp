@@ -645,10 +645,11 @@ TEST(OutputFolder, WritesByNameAndNeverThroughALink)
 
     const OutputFolder pages(folder.string());
     EXPECT_EQ(pages.look("link.html", 100).kind, FolderEntry::Kind::SymbolicLink);
-    const FolderEntry page = pages.look("page.html", 2);
+    const FolderEntry page = pages.look("page.html", 3);
     EXPECT_EQ(page.kind, FolderEntry::Kind::RegularFile);
     EXPECT_EQ(page.size, 3U);
-    EXPECT_EQ(page.bytes, "ol");
+    EXPECT_EQ(page.bytes, "old");
+    EXPECT_EQ(pages.look("page.html", 2).bytes, "") << "more than asked for is not read";
     EXPECT_EQ(pages.look("missing.html", 100).kind, FolderEntry::Kind::Missing);
     EXPECT_EQ(pages.look("../outside.txt", 100).kind, FolderEntry::Kind::Other);
 
