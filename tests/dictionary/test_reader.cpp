@@ -17,6 +17,7 @@
 namespace {
 
 using namespace tabledoc;
+using namespace std::string_literals;
 using doc::DictionaryPiece;
 using Kind = doc::DictionaryPiece::Kind;
 
@@ -145,7 +146,8 @@ TEST(DictionaryReader, readsTheOldSingleByteToolsPagesAsWindows1252)
         oldToolPage("C:\\DADOS\\A\xC7\xC3O&CIA.DBF", "Clientes", "\x93Nome\x94 do cliente, 5\x80") +
         oldToolPage("C:\\DADOS\\CAF\xC9.DBF", "", "caf\xE9");
     const doc::Dictionary dictionary = doc::readDictionary(bytes);
-    EXPECT_EQ(dictionary.encoding, doc::SourceEncoding::Windows1252);
+    // The two titles, paths and descriptions.
+    EXPECT_EQ(dictionary.notUtf8Lines, 6u);
     ASSERT_EQ(dictionary.pieces.size(), 3u);
     EXPECT_EQ(dictionary.pieces[0].kind, Kind::Text);
     EXPECT_EQ(dictionary.pieces[0].note, "text outside any page");
@@ -161,7 +163,7 @@ TEST(DictionaryReader, readsTheOldSingleByteToolsPagesAsWindows1252)
     ASSERT_EQ(dictionary.pieces[2].kind, Kind::Page);
     EXPECT_EQ(dictionary.pieces[2].line, 45u);
     EXPECT_EQ(dictionary.pieces[2].page.path, "C:\\DADOS\\CAF\xC3\x89.DBF");
-    EXPECT_EQ(doc::writeDictionary(dictionary), data::windows1252ToUtf8(bytes));
+    EXPECT_EQ(doc::writeDictionary(dictionary), bytes);
 }
 
 TEST(DictionaryReader, keepsTheTextBetweenPagesAndNamesWhatIsNotBlank)
@@ -208,7 +210,7 @@ TEST(DictionaryReader, keepsABrokenPageAsTextAndSaysWhatBrokeWhere)
     {
         const char* what;
         std::string from, to;
-        const char* reason;
+        std::string reason;
         std::size_t line; ///< counted in the dictionary, whose first line is not the page's
     };
     const std::vector<Case> cases = {
@@ -222,10 +224,29 @@ TEST(DictionaryReader, keepsABrokenPageAsTextAndSaysWhatBrokeWhere)
          "the page is not as tabledoc writes it after the Description cell of row 2", 48},
         {"a cell given a class", "<td width=\"50%\"></td>", "<td width=\"50%\" class=\"x\"></td>",
          "the page is not as tabledoc writes it after the \"Name of the table\" cell", 16},
-        {"a cell closed in capitals", "about code</td>", "about code</TD>",
-         "the page is not as tabledoc writes it after the Description cell of row 1", 39},
-        {"a line indented by a tab", "    <td width=\"15%\">NAME", "\t<td width=\"15%\">NAME",
-         "the page is not as tabledoc writes it after the Order cell of row 2", 43},
+        // A cell that runs into the next row: named where its text ends, not where the
+        // </td> it ran on to stands.
+        {"a first row's </td> deleted", "about code</td>", "about code",
+         "the Description cell of row 1 has no </td>", 39},
+        {"an Alias cell's </td> deleted",
+         "<td width=\"50%\"></td>\r\n  </tr>\r\n  <tr>\r\n"
+         "    <td width=\"50%\" align=\"right\"><font "
+         "face=\"Tahoma\"><b>Description",
+         "<td width=\"50%\">\r\n  </tr>\r\n  <tr>\r\n    <td width=\"50%\" "
+         "align=\"right\"><font face=\"Tahoma\"><b>Description",
+         "the Alias cell has no </td>", 16},
+        {"an attribute added to the page's start", "<html>", "<html lang=\"en\">",
+         "the page is not as tabledoc writes it at its start: found '<html lang=\"en\">' where "
+         "tabledoc writes '<html>'",
+         2},
+        {"a NUL after the head", "<head>\r\n", "<head>\r\n\0"s,
+         "the page is not as tabledoc writes it at its title: found '\0' where tabledoc writes "
+         "'<title>'"s,
+         4},
+        {"a rule closed as XML", "<hr>", "<hr/>",
+         "the page is not as tabledoc writes it in its closing lines: found '<hr/>' where "
+         "tabledoc writes '<hr>'",
+         51},
         {"the closing cut off", "<hr>\r\n</body>\r\n</html>\r\n", "<hr>\r\n",
          "the page stops in its closing lines", 52},
         {"the title's end deleted", "</title>", "", "the page's title has no </title>", 5},
@@ -263,14 +284,83 @@ TEST(DictionaryReader, namesTheTableOfABrokenPageWhenItGotThatFar)
         << dictionary.pieces[0].note;
 }
 
-TEST(DictionaryReader, namesAPageWhoseLineEndsWereConvertedToLf)
+// What a text editor does to a page where what it meant is plain: each still reads as the page,
+// every cell as it was, and writes back byte for byte.
+TEST(DictionaryReader, readsAPageAsATextEditorLeftIt)
+{
+    doc::Page page = doc::pageOf("/t/CUSTOMER.DBF", {});
+    page.alias = "Clients";
+    page.description = "Who <b>buys</b>";
+    page.fields.push_back({1, "CODE", 7, 5, 0, "about code"});
+    page.fields.push_back({2, "NAME", 1, 40, 0, ""});
+    const std::string good = doc::renderPage(page);
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const auto eachLine = [](const std::string& text, const auto& change) {
+        std::string out;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            end = end == std::string::npos ? text.size() : end + 1;
+            out += change(text.substr(start, end - start));
+            start = end;
+        }
+        return out;
+    };
+    const std::string lf = replaced(good, "\r\n", "\n");
+    std::string capitals = good;
+    for (const char* tag :
+         {"<html>", "<head>", "<meta charset=\"utf-8\">", "<title>", "</title>", "</head>",
+          "<body bgcolor=\"#C0C0C0\">", "<font face=\"tahoma\">",
+          "<table border=\"1\" width=\"100%\">", "<tr>", "</tr>", "<td width=\"50%\">", "</td>",
+          "</table>", "<p>", "</p>", "<hr>", "</body>", "</html>"}) {
+        std::string upper = tag;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        capitals = replaced(capitals, tag, upper);
+    }
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"line ends turned into LF", lf},
+        {"tags in capitals", capitals},
+        {"every line after the first indented by a tab more",
+         "<html>" + eachLine(good.substr(6), [](const std::string& line) { return "\t" + line; })},
+        {"indentation taken away",
+         eachLine(
+             lf, [](const std::string& line) { return line.substr(line.find_first_not_of(' ')); })},
+        {"lines joined", replaced(replaced(good, "\r\n", ""), "  <", "<")},
+        {"blanks inside tags", replaced(replaced(good, "<td width", "<td  width"), "\">", "\" >")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "before\r\n" + c.text + good;
+        const doc::Dictionary dictionary = doc::readDictionary(text);
+        ASSERT_EQ(dictionary.pieces.size(), 3u) << dictionary.pieces[1].note;
+        ASSERT_EQ(dictionary.pieces[1].kind, Kind::Page);
+        EXPECT_EQ(dictionary.pieces[1].length, c.text.size());
+        expectReadsAs(dictionary.pieces[1].page, page);
+        EXPECT_EQ(dictionary.brokenPages, 0u);
+        EXPECT_EQ(dictionary.pieces[2].line,
+                  2 + static_cast<std::size_t>(std::count(c.text.begin(), c.text.end(), '\n')));
+        EXPECT_EQ(doc::writeDictionary(dictionary), text);
+    }
+    EXPECT_TRUE(doc::readDictionary(lf).pieces[0].page.lfLineEnds);
+    EXPECT_FALSE(doc::readDictionary(capitals).pieces[0].page.lfLineEnds);
+}
+
+TEST(DictionaryReader, readsThePathWithoutTheBlanksAroundIt)
 {
     std::string text = doc::renderPage(doc::pageOf("/t/A.DBF", {}));
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    const doc::Dictionary dictionary = doc::readDictionary(text);
-    ASSERT_EQ(dictionary.pieces.size(), 1u);
-    EXPECT_NE(dictionary.pieces[0].note.find("LF alone"), std::string::npos);
-    EXPECT_EQ(doc::writeDictionary(dictionary), text);
+    text.replace(text.find("/t/A.DBF</td>"), 8, "\r\n      /t/A.DBF \t ");
+    EXPECT_EQ(onlyPage(doc::readDictionary(text)).path, "/t/A.DBF");
 }
 
 // Every cut of a two-page dictionary: the cut page is text, the other still a page, nothing
@@ -375,15 +465,17 @@ TEST(DictionaryReader, readsTheCommittedDictionariesAsWhatTheyAre)
     EXPECT_EQ(described.pieces[2].page.path, "tests/fixtures/albfernandez__javadbf/gbk.dbf");
 
     const doc::Dictionary old = committed("old-tool-1252.html");
-    EXPECT_EQ(old.encoding, doc::SourceEncoding::Windows1252);
+    EXPECT_EQ(old.notUtf8Lines, 4u);
     ASSERT_EQ(old.pageCount(), 1u);
     EXPECT_EQ(old.pieces[0].page.path, "C:\\DADOS\\A\xc3\x87\xc3\x83O&CIA\\PEOPLE.DBF");
     EXPECT_EQ(old.pieces[0].page.fields[0].description, "Nome completo, sem abrevia\xc3\xa7\xc3\xb5"
                                                         "es");
 
+    // Its page with LF line ends reads.
     const doc::Dictionary broken = committed("broken.html");
-    EXPECT_EQ(broken.pageCount(), 2u);
+    EXPECT_EQ(broken.pageCount(), 3u);
     EXPECT_EQ(brokenPages(broken), 3u);
+    EXPECT_EQ(broken.brokenPages, 3u);
 
     EXPECT_EQ(committed("wide.html").pieces[0].page.fields.size(), 145u);
     EXPECT_EQ(committed("people.html").pageCount(), 1u);

@@ -344,24 +344,46 @@ TEST(DictionaryUpdate, aRebuiltLastPageKeepsTheMissingLineEndMissing)
     EXPECT_EQ(plan.text, expected.substr(0, expected.size() - 2));
 }
 
-TEST(DictionaryUpdate, aSingleByteDictionaryIsWrittenInUtf8OnlyWhenItChanges)
+// One stray byte is one character read as Windows-1252: the UTF-8 around it stays as it is,
+// and only a page the update rebuilds is written again, in UTF-8.
+TEST(DictionaryUpdate, readsAStrayByteAsWindows1252AndRewritesOnlyTheRebuiltPages)
 {
-    std::string page = doc::renderPage(pageOfFields("/t/T.DBF", {"A"}));
-    page.erase(page.find("    <meta"), 28);
-    const std::string bytes = "Notas \xE9\r\n" + page;
-    std::map<std::string, doc::Page> tables = {{"/t/T.DBF", pageOfFields("/t/T.DBF", {"A"})}};
+    doc::Page t = pageOfFields("/t/T.DBF", {"A"});
+    t.fields[0].description = "caf\xC3\xA9 and a stray caf\xE9";
+    doc::Page u = pageOfFields("/t/U.DBF", {"A"});
+    u.fields[0].description = "na\xEFve";
+    const std::string notes = "Notas \xE9\r\n";
+    const std::string bytes = notes + doc::renderPage(t) + doc::renderPage(u);
+    std::map<std::string, doc::Page> tables = {{"/t/T.DBF", pageOfFields("/t/T.DBF", {"A"})},
+                                               {"/t/U.DBF", pageOfFields("/t/U.DBF", {"A"})}};
     const doc::Dictionary dictionary = doc::readDictionary(bytes);
-    ASSERT_EQ(dictionary.encoding, doc::SourceEncoding::Windows1252);
+    ASSERT_EQ(dictionary.pageCount(), 2u);
+    EXPECT_EQ(dictionary.pieces[1].page.fields[0].description,
+              "caf\xC3\xA9 and a stray caf\xC3\xA9");
+    EXPECT_EQ(dictionary.notUtf8Lines, 3u);
 
     const doc::UpdatePlan same = doc::planUpdate(dictionary, test::memoryReader(tables));
     EXPECT_FALSE(same.changes());
-    EXPECT_EQ(doc::updateSummary(same).find("UTF-8"), std::string::npos);
+    EXPECT_EQ(same.text, bytes);
+    const std::string sameSummary = doc::updateSummary(same);
+    EXPECT_NE(sameSummary.find("line 1: a byte that is not UTF-8, read as Windows-1252: E9 as "
+                               "\xC3\xA9; kept byte for byte\n"),
+              std::string::npos)
+        << sameSummary;
 
-    tables["/t/T.DBF"] = pageOfFields("/t/T.DBF", {"B"});
+    tables["/t/T.DBF"] = pageOfFields("/t/T.DBF", {"A", "B"});
     const doc::UpdatePlan changed = doc::planUpdate(dictionary, test::memoryReader(tables));
-    EXPECT_EQ(changed.text.substr(0, 10), "Notas \xC3\xA9\r\n");
-    EXPECT_NE(doc::updateSummary(changed).find("read as Windows-1252; it is written in UTF-8"),
-              std::string::npos);
+    ASSERT_EQ(changed.pages[0].state, State::Rebuilt);
+    const std::string rebuilt =
+        changed.text.substr(changed.pages[0].newOffset, changed.pages[0].newLength);
+    EXPECT_NE(rebuilt.find(">caf\xC3\xA9 and a stray caf\xC3\xA9</td>"), std::string::npos);
+    EXPECT_EQ(changed.text.substr(0, notes.size()), notes);
+    EXPECT_EQ(changed.text.substr(changed.pages[1].newOffset), doc::renderPage(u));
+    const std::string summary = doc::updateSummary(changed);
+    EXPECT_NE(summary.find(": E9 as \xC3\xA9; written in UTF-8 in the rebuilt page\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find(": EF as \xC3\xAF; kept byte for byte\n"), std::string::npos);
 }
 
 TEST(DictionaryUpdate, theSummaryShowsControlCharactersSoTheyCannotSteerATerminal)
