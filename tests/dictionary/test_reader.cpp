@@ -409,6 +409,61 @@ TEST(DictionaryReader, staysLinearOnLongLinesAndOnAMissingTdInALargeDictionary)
     EXPECT_EQ(doc::writeDictionary(dictionary), text);
 }
 
+// Whatever the input, what the reader holds beside the bytes stays small: a file of page
+// starts that do not read is one piece of text, its first notes named and the rest counted.
+TEST(DictionaryReader, holdsLittleForAFileOfBrokenPageStartsOrStrayBytes)
+{
+    std::string starts;
+    for (int i = 0; i < 200'000; ++i)
+        starts += i % 2 == 0 ? "<html>\r\n  <head>\r\n" : "<HTML>\n<HEAD>\n";
+    const doc::Dictionary broken = doc::readDictionary(starts);
+    EXPECT_EQ(broken.pieces.size(), 1u);
+    EXPECT_EQ(broken.brokenPages, 200'000u);
+    EXPECT_EQ(broken.notes.size(), doc::MaxNamedNotes);
+    EXPECT_EQ(broken.notes.back().line, 2 * doc::MaxNamedNotes - 1);
+    EXPECT_TRUE(broken.pieces[0].brokenPage);
+    EXPECT_EQ(doc::writeDictionary(broken), starts);
+
+    std::string stray;
+    for (int i = 0; i < 5000; ++i)
+        stray += "caf\xe9 \xe8\r\n";
+    const doc::Dictionary bytes = doc::readDictionary(stray);
+    EXPECT_EQ(bytes.notUtf8Lines, 5000u);
+    // The text outside any page, then a note of each line, in the order of the text.
+    ASSERT_EQ(bytes.notes.size(), 1 + doc::MaxNamedNotes);
+    EXPECT_EQ(bytes.notes[0].kind, doc::TextNote::Kind::Text);
+    EXPECT_EQ(bytes.notes[2].kind, doc::TextNote::Kind::NotUtf8);
+    EXPECT_EQ(bytes.notes[2].note,
+              "bytes that are not UTF-8, read as Windows-1252: E9 as \xc3\xa9, E8 as \xc3\xa8");
+    EXPECT_EQ(bytes.notes[2].line, 2u);
+    EXPECT_EQ(bytes.text, stray);
+}
+
+// Only the bytes that are not UTF-8 are read as Windows-1252, each named by its line; UTF-8
+// next to them stays as it is.
+TEST(DictionaryReader, readsEachRunOfBytesThatAreNotUtf8AsWindows1252)
+{
+    const std::string bytes =
+        "caf\xc3\xa9 \xe9\r\n\xc3\x28 \xed\xa0\x80 \xf4\x90\x80\x80\r\nok \xe2\x82\xac\r\n"
+        "\x93quoted\x94\r\n";
+    const doc::DecodedText decoded = doc::decodeText(bytes);
+    EXPECT_EQ(decoded.text,
+              "caf\xc3\xa9 \xc3\xa9\r\n"
+              "\xc3\x83( \xc3\xad\xc2\xa0\xe2\x82\xac \xc3\xb4\xc2\x90\xe2\x82\xac\xe2\x82\xac\r\n"
+              "ok \xe2\x82\xac\r\n\xe2\x80\x9cquoted\xe2\x80\x9d\r\n");
+    EXPECT_EQ(decoded.notUtf8Lines, (std::vector<std::size_t>{1, 2, 4}));
+    EXPECT_EQ(decoded.notUtf8LineCount, 3u);
+    const std::string utf8 = "caf\xc3\xa9\r\n";
+    EXPECT_EQ(doc::decodeText(utf8).text, utf8);
+    EXPECT_EQ(doc::decodeText(utf8).notUtf8LineCount, 0u);
+
+    EXPECT_EQ(doc::lineList({4}, 1), "line 4");
+    EXPECT_EQ(doc::lineList({4, 9}, 2), "lines 4 and 9");
+    EXPECT_EQ(doc::lineList({4, 9, 12}, 3), "lines 4, 9 and 12");
+    EXPECT_EQ(doc::lineList({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 2000),
+              "lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 1990 more");
+}
+
 TEST(DictionaryReader, decodesTheReferencesAPageHoldsAndLeavesTheRest)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
