@@ -532,6 +532,16 @@ TEST(DictionaryReader, readsTheCommittedDictionariesAsWhatTheyAre)
     EXPECT_EQ(brokenPages(broken), 3u);
     EXPECT_EQ(broken.brokenPages, 3u);
 
+    const doc::Dictionary stray = committed("stray-bytes.html");
+    EXPECT_EQ(stray.pageCount(), 2u);
+    EXPECT_EQ(stray.notUtf8Lines, 3u);
+    EXPECT_EQ(stray.pieces[1].page.description, "Caf\xc3\xa9 and a stray caf\xc3\xa9");
+
+    const doc::Dictionary edited = committed("edited.html");
+    EXPECT_EQ(edited.pageCount(), 11u);
+    EXPECT_EQ(edited.brokenPages, 4u);
+    EXPECT_TRUE(edited.pieces[0].page.lfLineEnds);
+
     EXPECT_EQ(committed("wide.html").pieces[0].page.fields.size(), 145u);
     EXPECT_EQ(committed("people.html").pageCount(), 1u);
 }
