@@ -352,6 +352,9 @@ std::string decodeBytes(std::string_view bytes)
             at = end;
         }
     }
+    // What a string that grew past its first guess holds beyond its text, given back.
+    if (out.capacity() - out.size() > 64 && out.capacity() > out.size() + out.size() / 8)
+        out.shrink_to_fit();
     return out;
 }
 
