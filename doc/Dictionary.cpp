@@ -159,6 +159,25 @@ inline std::size_t findTagOpen(std::string_view text, std::size_t from)
     return text.find('<', at);
 }
 
+// The first '<' or '>' at or after from, eight bytes at a time.
+std::size_t findAngle(std::string_view text, std::size_t from)
+{
+    std::size_t at = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; text.size() - at >= 8; at += 8) {
+            const std::uint64_t word = wordAt(text.data() + at);
+            if (const std::uint64_t found = bytesEqual(word, '<') | bytesEqual(word, '>');
+                found != 0)
+                return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
+        }
+    }
+    for (; at < text.size(); ++at) {
+        if (text[at] == '<' || text[at] == '>')
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 // Whether text at pos holds the tag name (such as "<td" or "</table") in any letter case,
 // ended as a tag name ends.
 bool tagAt(std::string_view text, std::size_t pos, std::string_view name)
@@ -486,6 +505,11 @@ private:
     {
         return m_decode ? decodeBytes(cell) : std::string(cell);
     }
+    /// The same with the cell's character references decoded.
+    std::string decodedText(std::string_view cell) const
+    {
+        return m_decode ? decodeHtml(decodeBytes(cell)) : decodeHtml(cell);
+    }
 
     std::string_view m_region;
     bool m_decode;
@@ -643,8 +667,8 @@ bool PageParser::optional(const Fixed& expected)
 // "<!-->" and "<!--->" close where they stand.
 std::size_t PageParser::commentEnd(std::size_t open) const
 {
-    for (std::size_t at = m_region.find_first_of("<>", open + 4); at != std::string_view::npos;
-         at = m_region.find_first_of("<>", at + 1)) {
+    for (std::size_t at = findAngle(m_region, open + 4); at != std::string_view::npos;
+         at = findAngle(m_region, at + 1)) {
         if (m_region[at] == '<') {
             if (pageStartHere(at))
                 return std::string_view::npos;
@@ -697,8 +721,9 @@ bool PageParser::markedCell(std::string_view& out, Place what)
             at = open + 7;
         } else {
             if (nested == 0 && stray == std::string_view::npos &&
-                (tagAt(m_region, open, "<td") || tagAt(m_region, open, "<tr") ||
-                 tagAt(m_region, open, "</tr")))
+                ((lower(next) == 't' &&
+                  (tagAt(m_region, open, "<td") || tagAt(m_region, open, "<tr"))) ||
+                 (next == '/' && tagAt(m_region, open, "</tr"))))
                 stray = open;
             at = open + 1;
         }
@@ -722,7 +747,7 @@ bool PageParser::row(std::vector<ReadField>& fields)
         !cell(description, {"Description cell", number}) ||
         !literal(RowEnd, {"after the Description cell", number}))
         return false;
-    fields.push_back({cellText(order), decodeHtml(cellText(name)), cellText(type), cellText(size),
+    fields.push_back({cellText(order), decodedText(name), cellText(type), cellText(size),
                       cellText(decimals), cellText(description),
                       static_cast<std::size_t>(description.data() - m_region.data())});
     return true;
@@ -743,7 +768,7 @@ bool PageParser::parse(ReadPage& page)
     if (titleEnd == std::string_view::npos || pageStartHere(titleEnd))
         return fail(m_pos, [] { return "the page's title has no </title>"; });
     const std::string_view title = m_region.substr(m_pos, titleEnd - m_pos);
-    page.titlePath = decodeHtml(cellText(trimmed(title)));
+    page.titlePath = decodedText(trimmed(title));
     m_lineEnds += lineEndsIn(title);
     m_pos = titleEnd;
 
@@ -751,7 +776,7 @@ bool PageParser::parse(ReadPage& page)
     if (!literal(TitleEnd, {"after its title"}) || !literal(BeforePathCell, {"after its title"}) ||
         !cell(pathCell, {"\"Name of the table\" cell"}))
         return false;
-    page.path = decodeHtml(cellText(trimmed(pathCell)));
+    page.path = decodedText(trimmed(pathCell));
     if (!literal(BeforeAliasCell, {"after the \"Name of the table\" cell"}) ||
         !cell(alias, {"Alias cell"}) || !literal(BeforeDescriptionCell, {"after the Alias cell"}) ||
         !cell(description, {"Description cell"}) ||
@@ -764,9 +789,11 @@ bool PageParser::parse(ReadPage& page)
 
     // A row starts where the closing does not: "<tr>" against "</table>".
     while (true) {
-        const std::size_t next = m_region.find('<', m_pos);
-        if (next == std::string_view::npos || !tagAt(m_region, next, "<tr"))
-            break;
+        if (!at(RowStart.text)) {
+            const std::size_t next = m_region.find('<', m_pos);
+            if (next == std::string_view::npos || !tagAt(m_region, next, "<tr"))
+                break;
+        }
         if (!row(page.fields))
             return false;
     }
