@@ -193,10 +193,10 @@ bool tagAt(std::string_view text, std::size_t pos, std::string_view name)
 }
 
 // Whether an <html> tag at pos, the '<' of which is there, starts a page: as tabledoc writes
-// the start, wherever it stands; else at the start of a line, followed by the page's head,
-// however an editor changed the letters and the blanks. A note of the user's that is a whole
-// HTML document of its own has a <body> next, not a head; "<html>" typed into a cell does not
-// stand at the start of a line.
+// the start, wherever it stands; else at the start of a line or just after a page's </html>,
+// followed by the page's head, however an editor changed the letters and the blanks. A note of the
+// user's that is a whole HTML document of its own has a <body> next, not a head; "<html>" typed
+// into a cell does not stand at the start of a line.
 bool pageStartAt(std::string_view text, std::size_t pos)
 {
     if (text.size() - pos < 6 || lower(text[pos + 1]) != 'h' || lower(text[pos + 2]) != 't' ||
@@ -212,7 +212,18 @@ bool pageStartAt(std::string_view text, std::size_t pos)
     std::size_t lineStart = pos;
     while (lineStart > 0 && (text[lineStart - 1] == ' ' || text[lineStart - 1] == '\t'))
         --lineStart;
-    if (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r')
+    // Or where the page before it ends, as pages joined without a line end between them.
+    const auto afterPage = [&] {
+        constexpr std::string_view End = "</html>";
+        if (lineStart < End.size())
+            return false;
+        for (std::size_t i = 0; i < End.size(); ++i) {
+            if (lower(text[lineStart - End.size() + i]) != End[i])
+                return false;
+        }
+        return true;
+    };
+    if (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r' && !afterPage())
         return false;
     const std::size_t next = text.find('<', pos + 5);
     return next != std::string_view::npos &&

@@ -352,6 +352,12 @@ TEST(DictionaryReader, readsAPageAsATextEditorLeftIt)
                   2 + static_cast<std::size_t>(std::count(c.text.begin(), c.text.end(), '\n')));
         EXPECT_EQ(doc::writeDictionary(dictionary), text);
     }
+    // Pages whose lines were all joined, one after another: each page starts where the one
+    // before it ends.
+    const std::string joined = cases[4].text + cases[4].text;
+    const doc::Dictionary twice = doc::readDictionary(joined);
+    EXPECT_EQ(twice.pageCount(), 2u);
+    EXPECT_EQ(twice.pieces.size(), 2u);
     EXPECT_TRUE(doc::readDictionary(lf).pieces[0].page.lfLineEnds);
     EXPECT_FALSE(doc::readDictionary(capitals).pieces[0].page.lfLineEnds);
 }
