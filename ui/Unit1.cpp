@@ -637,9 +637,10 @@ void TForm1::loadDictionary(const std::string& path)
     } catch (const core::DictionaryFileError& failure) {
         throw std::runtime_error(path + ": " + failure.what());
     }
-    // Read as the update reads it: UTF-8, else the old tool's Windows-1252.
-    doc::SourceEncoding encoding = doc::SourceEncoding::Utf8;
-    const std::string text = doc::dictionaryText(std::move(bytes), encoding);
+    // Read as the update reads it: UTF-8 as it is, only the bytes that are not read as the old
+    // tool's Windows-1252, and the lines that held them named.
+    const doc::DecodedText decoded = doc::decodeText(std::move(bytes));
+    const std::string& text = decoded.text;
     // As setPlainText does, without its extra round of the widget: the text replaced with
     // nothing to undo, the undo history gone with the text it was about.
     QTextDocument& document = *RichEdit1->document();
@@ -654,6 +655,14 @@ void TForm1::loadDictionary(const std::string& path)
     setDocumentFile(path);
     RichEdit1->moveCursor(QTextCursor::Start);
     RichEdit1->setFocus(Qt::OtherFocusReason);
+    if (decoded.notUtf8LineCount != 0)
+        m_dialogs->showReport(
+            this, displayName(path) + QStringLiteral(": ") +
+                      QString::fromStdString(
+                          doc::lineList(decoded.notUtf8Lines, decoded.notUtf8LineCount) +
+                          (decoded.notUtf8LineCount == 1 ? " holds" : " hold") +
+                          " bytes that are not UTF-8, read as Windows-1252; Save writes them "
+                          "in UTF-8."));
 }
 
 void TForm1::BitBtn6Click()
