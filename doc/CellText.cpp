@@ -105,7 +105,7 @@ std::string typedCell(std::string_view text, bool markup)
 
 bool describedCell(std::string_view raw)
 {
-    return !isBlankCell(raw);
+    return isDescribed(raw);
 }
 
 } // namespace tabledoc::doc

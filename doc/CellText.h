@@ -24,7 +24,8 @@ ShownCell showCell(std::string_view raw);
 /// line ends as the page has them, CR LF.
 std::string typedCell(std::string_view text, bool markup);
 
-/// Whether a cell counts as described in the coverage and the walk over the empty cells.
+/// Whether a cell counts as described in the coverage and the walk over the empty cells: as
+/// the reader tells, it shows a reader of the page some text.
 bool describedCell(std::string_view raw);
 
 } // namespace tabledoc::doc

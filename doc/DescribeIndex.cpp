@@ -20,9 +20,8 @@ constexpr std::size_t KeptPages = 2;
 
 // A broken page's note as the reader words it: "a page kept as text (its table: PATH): REASON
 // (line N)". The reason and the line are taken apart; a note worded otherwise stays whole.
-void takeFault(const DictionaryPiece& piece, IndexedPage& page)
+void takeFault(std::string_view note, std::size_t pageLine, IndexedPage& page)
 {
-    std::string_view note = piece.note;
     constexpr std::string_view LineMark = " (line ";
     const std::size_t mark = note.rfind(LineMark);
     std::size_t line = 0;
@@ -35,8 +34,8 @@ void takeFault(const DictionaryPiece& piece, IndexedPage& page)
     }
     if (line != 0) {
         note = note.substr(0, mark);
-        // The reader counts lines from the start of what it read; the page starts on piece.line.
-        page.faultLine = line >= piece.line ? line - piece.line + 1 : 1;
+        // The reader counts lines from the start of what it read; the page starts on pageLine.
+        page.faultLine = line >= pageLine ? line - pageLine + 1 : 1;
     }
     constexpr std::string_view Kept = "a page kept as text";
     constexpr std::string_view Table = " (its table: ";
@@ -51,8 +50,52 @@ void takeFault(const DictionaryPiece& piece, IndexedPage& page)
         }
         if (rest.starts_with(": "))
             note = rest.substr(2);
+        else if (rest.empty())
+            note = "it does not read as a page";
     }
     page.fault = note;
+}
+
+// A page of the text read: one that reads, or a page start that does not, up to the next.
+struct Span
+{
+    std::size_t offset = 0;
+    std::size_t end = 0;
+    DictionaryPiece* page = nullptr; ///< for one that reads
+    std::string_view note;           ///< for one that does not
+    std::size_t line = 1;
+};
+
+// The pages of a dictionary as read, in order. The reader keeps broken pages, and what
+// follows them up to the next page that reads, as text; it names each of their starts.
+std::vector<Span> spansOf(Dictionary& dictionary)
+{
+    std::vector<Span> spans;
+    auto note = dictionary.notes.begin();
+    for (DictionaryPiece& piece : dictionary.pieces) {
+        const std::size_t end = piece.offset + piece.length;
+        if (piece.kind == DictionaryPiece::Kind::Page) {
+            spans.push_back({piece.offset, end, &piece, {}, piece.line});
+            continue;
+        }
+        if (!piece.brokenPage)
+            continue;
+        const std::size_t first = spans.size();
+        for (; note != dictionary.notes.end() && note->offset < end; ++note) {
+            if (note->offset < piece.offset || !note->brokenPage())
+                continue;
+            if (spans.size() > first)
+                spans.back().end = note->offset;
+            spans.push_back({note->offset, end, nullptr, note->note, note->line});
+        }
+        // Past the starts the reader names one by one, the rest of the piece is one page.
+        if (spans.size() == first)
+            spans.push_back({piece.offset, end, nullptr, piece.note, piece.line});
+        else if (spans[first].offset != piece.offset)
+            spans.insert(spans.begin() + static_cast<std::ptrdiff_t>(first),
+                         Span{piece.offset, spans[first].offset, nullptr, piece.note, piece.line});
+    }
+    return spans;
 }
 
 std::uint32_t narrow(std::size_t value)
@@ -120,39 +163,34 @@ std::vector<IndexedPage> DescribeIndex::readPages(const PositionedText& text, st
                                                   std::vector<ReadPage>* pages) const
 {
     Dictionary dictionary = readDictionary(text.slice(from, to));
+    const std::vector<Span> spans = spansOf(dictionary);
     // Every offset the pages need, in increasing order, turned into positions in one pass.
     std::vector<std::size_t> offsets;
-    for (const DictionaryPiece& piece : dictionary.pieces) {
-        const bool isPage = piece.kind == DictionaryPiece::Kind::Page;
-        if (!isPage && !piece.brokenPage)
-            continue;
-        offsets.push_back(piece.offset);
-        if (isPage) {
-            const ReadPage& page = piece.page;
+    for (const Span& span : spans) {
+        offsets.push_back(span.offset);
+        if (span.page != nullptr) {
+            const ReadPage& page = span.page->page;
             const auto cell = [&](std::size_t at, const std::string& cellText) {
-                offsets.push_back(piece.offset + at);
-                offsets.push_back(piece.offset + at + cellText.size());
+                offsets.push_back(span.offset + at);
+                offsets.push_back(span.offset + at + cellText.size());
             };
             cell(page.aliasAt, page.alias);
             cell(page.descriptionAt, page.description);
             for (const ReadField& field : page.fields)
                 cell(field.descriptionAt, field.description);
         }
-        offsets.push_back(piece.offset + piece.length);
+        offsets.push_back(span.end);
     }
     const std::vector<std::size_t> positions = textPositions(dictionary.text, offsets);
 
     std::vector<IndexedPage> result;
     std::size_t next = 0;
-    for (DictionaryPiece& piece : dictionary.pieces) {
-        const bool isPage = piece.kind == DictionaryPiece::Kind::Page;
-        if (!isPage && !piece.brokenPage)
-            continue;
+    for (const Span& span : spans) {
         IndexedPage& indexed = result.emplace_back();
         const std::size_t start = positions[next++];
         indexed.start = from + start;
-        if (isPage) {
-            ReadPage& page = piece.page;
+        if (span.page != nullptr) {
+            ReadPage& page = span.page->page;
             indexed.path = page.path;
             indexed.cells.reserve(FirstFieldCell + page.fields.size());
             const auto cell = [&](const std::string& cellText) {
@@ -171,7 +209,7 @@ std::vector<IndexedPage> DescribeIndex::readPages(const PositionedText& text, st
                 pages->push_back(std::move(page));
         } else {
             indexed.broken = true;
-            takeFault(piece, indexed);
+            takeFault(span.note, span.line, indexed);
             if (pages != nullptr)
                 pages->emplace_back();
         }
