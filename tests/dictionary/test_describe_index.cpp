@@ -96,7 +96,7 @@ TEST(DescribeIndex, FindsEveryCellOfEveryPageAndCountsThem)
     EXPECT_EQ("a page kept as text (its table: /data/BROKEN.DBF): " + index.page(2).fault +
                   " (line " + std::to_string(index.page(2).faultLine) + ")",
               alone.pieces[0].note);
-    EXPECT_EQ(index.page(2).faultLine, 47u);
+    EXPECT_EQ(index.page(2).faultLine, 45u);
     EXPECT_EQ(index.page(3).path, "/data/LAST.DBF");
 
     // Each cell's positions hold exactly that cell's text.
@@ -115,15 +115,16 @@ TEST(DescribeIndex, FindsEveryCellOfEveryPageAndCountsThem)
         EXPECT_EQ(index.page(1).cells[cell.cell].described,
                   doc::describedCell(described.fields[i].description));
     }
-    // The sample cells of that page start with the empty one and hold one of spaces.
-    EXPECT_EQ(index.page(1).described, 12u);
+    // The sample cells of that page start with the empty one, and hold one of spaces and a
+    // script, which no reader of the page sees.
+    EXPECT_EQ(index.page(1).described, 11u);
     EXPECT_EQ(index.page(0).described, 0u);
 
     const doc::Coverage& coverage = index.coverage();
     EXPECT_EQ(coverage.pages, 3u);
     EXPECT_EQ(coverage.broken, 1u);
     EXPECT_EQ(coverage.cells, 5u + 14u + 4u);
-    EXPECT_EQ(coverage.described, 12u);
+    EXPECT_EQ(coverage.described, 11u);
     EXPECT_FALSE(index.read(text, 2).has_value());
 }
 
@@ -172,7 +173,7 @@ TEST(DescribeIndex, ACommittedCellChangesThatCellOnlyByteForByte)
     expected.replace(at, doc::renderPage(samplePage("/data/LAST.DBF", 2)).size(), page);
     EXPECT_EQ(text.text(), expected);
     EXPECT_TRUE(index.page(3).cells[cell.cell].described);
-    EXPECT_EQ(index.coverage().described, 13u);
+    EXPECT_EQ(index.coverage().described, 12u);
     EXPECT_EQ(index.read(text, 3)->fields[1].description, typed);
 
     // The same text again is no edit; a broken page takes none.
@@ -186,11 +187,13 @@ TEST(DescribeIndex, TheWalkGoesThroughTheEmptyCellsAcrossPagesAndRound)
     DescribeIndex index;
     index.reset(text);
     EXPECT_EQ(index.firstBlank(0), (CellRef{0, 0}));
-    // The described page's blank cells: its Alias (the empty sample) and the one of spaces.
+    // The described page's blank cells: its Alias (the empty sample), the one of spaces and
+    // the script.
     EXPECT_EQ(index.firstBlank(1), (CellRef{1, 0}));
     EXPECT_EQ(index.nextBlank({1, 0}), (CellRef{1, 7}));
+    EXPECT_EQ(index.nextBlank({1, 7}), (CellRef{1, 13}));
     // After a page's last, the next page's first; the broken page is passed over.
-    EXPECT_EQ(index.nextBlank({1, 7}), (CellRef{3, 0}));
+    EXPECT_EQ(index.nextBlank({1, 13}), (CellRef{3, 0}));
     EXPECT_EQ(index.nextBlank({3, 3}), (CellRef{0, 0}));
     EXPECT_EQ(index.nextBlank({0, 4}), (CellRef{1, 0}));
 
