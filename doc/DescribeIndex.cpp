@@ -162,8 +162,20 @@ std::vector<IndexedPage> DescribeIndex::readPages(const PositionedText& text, st
                                                   std::size_t to,
                                                   std::vector<ReadPage>* pages) const
 {
-    Dictionary dictionary = readDictionary(text.slice(from, to));
-    const std::vector<Span> spans = spansOf(dictionary);
+    // A little past the end too: the reader's words about a broken page quote the bytes after
+    // its fault, which may lie past the next page's start.
+    std::string bytes = text.slice(from, to);
+    const std::size_t limit = bytes.size();
+    bytes += text.slice(to, std::min(text.size(), to + Margin));
+    Dictionary dictionary = readDictionary(std::move(bytes));
+    std::vector<Span> spans = spansOf(dictionary);
+    while (!spans.empty() && spans.back().offset >= limit)
+        spans.pop_back();
+    if (!spans.empty())
+        spans.back().end = std::min(spans.back().end, limit);
+    // Only what the pages kept are given.
+    if (spans.size() > KeptPages)
+        pages = nullptr;
     // Every offset the pages need, in increasing order, turned into positions in one pass.
     std::vector<std::size_t> offsets;
     for (const Span& span : spans) {
@@ -298,7 +310,7 @@ PagesReplaced DescribeIndex::update(const PositionedText& text, std::size_t posi
     // Kept for the grid, which shows the page an edit was made in; not the pages of a text
     // replaced whole, which would double what the text takes.
     m_fresh.clear();
-    if (read.size() <= KeptPages)
+    if (read.size() == fresh.size())
         for (std::size_t i = 0; i < read.size(); ++i)
             if (!m_pages[first + i].broken)
                 m_fresh.emplace_back(first + i, std::move(read[i]));

@@ -88,7 +88,8 @@ inline bool sameIndex(const doc::DescribeIndex& a, const doc::DescribeIndex& b)
 inline void runDescribeIndexOnce(const std::string& start, const std::uint8_t* data,
                                  std::size_t size)
 {
-    doc::StringText text(start);
+    // The edit area's text, which the index reads, is always UTF-8.
+    doc::StringText text(data::isValidUtf8(start) ? start : data::windows1252ToUtf8(start));
     doc::DescribeIndex index;
     index.reset(text);
     for (std::size_t edit = 0; edit < 3 && size >= 8 * (edit + 1); ++edit) {

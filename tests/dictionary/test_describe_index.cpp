@@ -42,6 +42,20 @@ std::string brokenPage()
     return page;
 }
 
+// A page as an editor may leave it: upper-case tags, its lines indented otherwise.
+std::string editedPage()
+{
+    std::string page = doc::renderPage(samplePage("/data/EDITED.DBF", 2));
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"<html>", "<HTML>"},
+                                   {"  <head>", "<HEAD>"},
+                                   {"<tr>", "<TR>"},
+                                   {"    <td", "\t<TD"}})
+        for (std::size_t at = page.find(from); at != std::string::npos;
+             at = page.find(from, at + to.size()))
+            page.replace(at, from.size(), to);
+    return page;
+}
+
 // A note, an empty page, a described page, a broken one and another empty page.
 std::string sampleText()
 {
@@ -241,6 +255,8 @@ TEST(DescribeIndex, KeptUpToDateItReadsAsTheWholeTextReadAgain)
         "&amp;",
         doc::renderPage(samplePage("/data/PASTED.DBF", 2)),
         doc::renderPage(test::describedPage(samplePage("/data/PASTED2.DBF", 4), 3)),
+        editedPage(),
+        "<HTML>\r\n<HEAD>\r\n",
     };
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 random(seed);
