@@ -287,7 +287,8 @@ TEST(DescribeIndex, KeptUpToDateItReadsAsTheWholeTextReadAgain)
                                                       1, kind == 6 ? 3000 : 12)(random));
                 // Not into the middle of a line end or a character.
                 const std::string rest = text.slice(from, to);
-                if (rest.ends_with('\r') || (static_cast<unsigned char>(rest.back()) & 0x80))
+                if (rest.empty() || rest.ends_with('\r') ||
+                    (static_cast<unsigned char>(rest.back()) & 0x80))
                     to = from;
             } else if (index.pageCount() > 0) {
                 const std::size_t page =
