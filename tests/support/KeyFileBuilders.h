@@ -70,9 +70,9 @@ class CdxBuilder
 public:
     struct Tag
     {
-        std::string name; ///< at most 10 characters
-        std::string key;
-        std::string filter;
+        std::string name{}; ///< at most 10 characters
+        std::string key{};
+        std::string filter{};
         std::uint8_t options = 0x60;
         bool descending = false;
     };
@@ -142,9 +142,9 @@ class MdxBuilder
 public:
     struct Tag
     {
-        std::string name;
-        std::string key;
-        std::string filter;
+        std::string name{};
+        std::string key{};
+        std::string filter{};
         std::uint8_t keyFormat = 0x10;
         char keyType = 'C';
         std::uint8_t unique = 0; ///< byte 23
@@ -223,7 +223,7 @@ class ValidityBuilder
 public:
     struct Field
     {
-        std::string name;
+        std::string name{};
         std::uint8_t type;
         std::uint8_t size;
     };
@@ -231,23 +231,23 @@ public:
     {
         std::uint8_t field; ///< index into the file's field list, from 0
         bool required = false;
-        std::string lookup; ///< lookup table file, "" for none
-        Bytes min, max, defaultValue;
-        std::string picture;
+        std::string lookup{}; ///< lookup table file, "" for none
+        Bytes min{}, max{}, defaultValue{};
+        std::string picture{};
     };
     struct Reference
     {
-        std::string name;
-        std::string parentFile;
+        std::string name{};
+        std::string parentFile{};
         std::uint32_t updateRule = 1;
-        std::vector<std::uint16_t> childFields;
-        std::vector<std::uint16_t> parentFields;
+        std::vector<std::uint16_t> childFields{};
+        std::vector<std::uint16_t> parentFields{};
     };
     struct Dependent
     {
-        std::string name;
-        std::string childFile;
-        std::vector<std::uint16_t> childFields;
+        std::string name{};
+        std::string childFile{};
+        std::vector<std::uint16_t> childFields{};
     };
 
     explicit ValidityBuilder(std::uint8_t changeCount, std::uint8_t version = 0x0B)
@@ -392,14 +392,14 @@ public:
     {
         std::uint16_t field;   ///< from 1; 0 for the table
         std::uint8_t property; ///< 1 required, 2 min, 3 max, 4 default, 6 constraint
-        Bytes value;
+        Bytes value{};
         std::uint16_t generation = 0;
     };
     struct Custom
     {
         std::uint16_t field;
-        std::string name;
-        std::string value;
+        std::string name{};
+        std::string value{};
     };
 
     Dbase7PropertiesBuilder& standard(Standard s)
