@@ -268,7 +268,9 @@ bool Container::readObjects()
         } else {
             // An older memo column keeps the block number as digits.
             std::uint32_t block = 0;
-            for (const std::uint8_t c : *record.bytes(m_property.offset, m_property.size))
+            const std::span<const std::uint8_t> digits =
+                *record.bytes(m_property.offset, m_property.size);
+            for (const std::uint8_t c : digits)
                 if (c >= '0' && c <= '9' && block < 100000000U)
                     block = block * 10 + (c - '0');
             object.propertyBlock = block;

@@ -178,10 +178,17 @@ KeysFolder::KeysFolder(const std::string& directory)
     index();
 }
 
-KeysFolder::KeysFolder(std::map<std::string, std::vector<std::uint8_t>> files)
-    : m_inMemory(true), m_files(std::move(files))
+KeysFolder::KeysFolder(MemoryFiles files) : m_inMemory(true), m_ownFiles(std::move(files))
 {
-    for (const auto& [name, bytes] : m_files)
+    m_files = &m_ownFiles;
+    for (const auto& [name, bytes] : *m_files)
+        m_names.push_back(name);
+    index();
+}
+
+KeysFolder::KeysFolder(const MemoryFiles* files) : m_inMemory(true), m_files(files)
+{
+    for (const auto& [name, bytes] : *m_files)
         m_names.push_back(name);
     index();
 }
@@ -191,7 +198,31 @@ void KeysFolder::index()
     for (std::size_t i = 0; i < m_names.size(); ++i) {
         m_byUpperName[upperAsciiText(m_names[i])].push_back(i);
         m_byUpperStem[upperAsciiText(stemOf(m_names[i]))].push_back(i);
+        m_byUpperExtension[upperExtensionOf(m_names[i])].push_back(i);
     }
+}
+
+std::vector<std::string> KeysFolder::withExtension(std::string_view upperExtension) const
+{
+    std::vector<std::string> names;
+    const auto it = m_byUpperExtension.find(std::string(upperExtension));
+    if (it != m_byUpperExtension.end())
+        for (const std::size_t i : it->second)
+            names.push_back(m_names[i]);
+    return names;
+}
+
+bool KeysFolder::hasTable(std::string_view stem) const
+{
+    const auto it = m_byUpperStem.find(upperAsciiText(stem));
+    if (it == m_byUpperStem.end())
+        return false;
+    for (const std::size_t i : it->second) {
+        const std::string ext = upperExtensionOf(m_names[i]);
+        if (ext == "DBF" || ext == "DB" || ext == "DBC")
+            return true;
+    }
+    return false;
 }
 
 std::optional<std::string> KeysFolder::find(std::string_view name) const
@@ -245,8 +276,8 @@ std::vector<std::string> KeysFolder::withStem(std::string_view stem) const
 std::unique_ptr<FileBytes> KeysFolder::open(const std::string& name, std::string& why) const
 {
     if (m_inMemory) {
-        const auto it = m_files.find(name);
-        if (it == m_files.end()) {
+        const auto it = m_files->find(name);
+        if (it == m_files->end()) {
             why = "no such file";
             return nullptr;
         }

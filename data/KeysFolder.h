@@ -6,6 +6,7 @@
 
 #include "ByteView.h"
 #include "SystemFiles.h"
+#include "TableKeys.h"
 #include "TableOutline.h"
 
 #include <cstdint>
@@ -58,13 +59,33 @@ private:
     std::deque<std::vector<std::uint8_t>> m_chunks;
 };
 
+/// An index file named after no table of its folder, read once for all the folder's tables.
+struct UnnamedIndex
+{
+    std::string file;
+    TableKeys definitions; ///< its indexes and the notes on reading it
+    /// The folder's dBase tables whose header names its keys name, alias included.
+    std::vector<std::string> fittingTables;
+};
+
+/// What the companion readers learn of a folder once, for all its tables.
+struct FolderSurvey
+{
+    std::vector<UnnamedIndex> unnamedIndexes;
+    /// Multiple indexes named after no table, with the table their header names.
+    std::vector<std::pair<std::string, std::string>> mdxOwners;
+};
+
 class KeysFolder
 {
 public:
     /// The folder on the disk, listed once.
     explicit KeysFolder(const std::string& directory);
+    using MemoryFiles = std::map<std::string, std::vector<std::uint8_t>>;
     /// Files held in memory, by name; names may hold "/" for files in subfolders.
-    explicit KeysFolder(std::map<std::string, std::vector<std::uint8_t>> files);
+    explicit KeysFolder(MemoryFiles files);
+    /// Files held in memory elsewhere, which must outlive the folder and stay as they are.
+    explicit KeysFolder(const MemoryFiles* files);
 
     /// The names of its regular files and links (the disk) or of its files (memory), sorted.
     const std::vector<std::string>& names() const { return m_names; }
@@ -74,12 +95,32 @@ public:
     /// The names whose part before the last dot is stem, compared without regard to case.
     std::vector<std::string> withStem(std::string_view stem) const;
 
+    /// The names with this extension (upper case), sorted.
+    std::vector<std::string> withExtension(std::string_view upperExtension) const;
+    /// Whether a table file (.DBF, .DB, .DBC) of this stem is in the folder.
+    bool hasTable(std::string_view stem) const;
+
+    /// The survey of the folder, once made; nullptr before.
+    const FolderSurvey* survey() const { return m_survey ? &*m_survey : nullptr; }
+    const FolderSurvey& keepSurvey(FolderSurvey survey)
+    {
+        return m_survey.emplace(std::move(survey));
+    }
+
     /// The file's bytes; nothing, with the reason in why, when it cannot be read.
     std::unique_ptr<FileBytes> open(const std::string& name, std::string& why) const;
 
     /// The outline of the table file of this name, read once; nullptr when it is no table
     /// (why says why, the first time).
     const TableOutline* outline(const std::string& name, unsigned codePage, std::string* why);
+
+    /// Forgets what was read of its files (outlines, the survey), keeping the listing: for a
+    /// caller whose files changed.
+    void forget()
+    {
+        m_outlines.clear();
+        m_survey.reset();
+    }
 
     /// The folder's path on the disk with a trailing "/", or "" for one in memory.
     const std::string& directory() const { return m_directory; }
@@ -90,10 +131,13 @@ private:
 
     std::string m_directory;
     bool m_inMemory = false;
-    std::map<std::string, std::vector<std::uint8_t>> m_files;
+    MemoryFiles m_ownFiles;
+    const MemoryFiles* m_files = nullptr;
     std::vector<std::string> m_names;
     std::unordered_map<std::string, std::vector<std::size_t>> m_byUpperName;
     std::unordered_map<std::string, std::vector<std::size_t>> m_byUpperStem;
+    std::unordered_map<std::string, std::vector<std::size_t>> m_byUpperExtension;
+    std::optional<FolderSurvey> m_survey;
     struct Outline
     {
         std::optional<TableOutline> outline;

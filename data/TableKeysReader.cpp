@@ -20,11 +20,6 @@ bool isXbaseIndexExtension(std::string_view ext)
     return ext == "NDX" || ext == "NTX" || ext == "IDX" || ext == "CDX" || ext == "MDX";
 }
 
-bool isTableExtension(std::string_view ext)
-{
-    return ext == "DBF" || ext == "DB" || ext == "DBC";
-}
-
 bool isXbaseIndexKind(KeyFileKind kind)
 {
     return kind == KeyFileKind::Ndx || kind == KeyFileKind::Ntx || kind == KeyFileKind::Mdx ||
@@ -79,6 +74,7 @@ private:
     /// Reads the named file as whatever kind bids highest, into keys; false if none did.
     bool readFile(const std::string& name, TableKeys& into, const KeyFileFormat** format = nullptr);
     void readSameStemIndexes();
+    const FolderSurvey& survey();
     void readOtherMdx();
     void readOtherStemIndexes();
     std::string containerName();
@@ -147,20 +143,64 @@ void KeysReader::readSameStemIndexes()
                               ".MDX is not in the folder");
 }
 
+// What the folder holds beside its tables, found once for all of them: the index files
+// named after no table (less those a table's .INF lists), read, with the tables their keys
+// fit; the multiple indexes named after no table, with the table their header names.
+const FolderSurvey& KeysReader::survey()
+{
+    if (const FolderSurvey* done = m_folder.survey())
+        return *done;
+    FolderSurvey survey;
+    for (const std::string& name : m_folder.withExtension("MDX")) {
+        if (m_folder.hasTable(stemOf(name)))
+            continue;
+        std::string why;
+        if (auto bytes = m_folder.open(name, why))
+            if (const auto owner = mdxTableName(bytes->readUpTo(0, BidBytes)))
+                survey.mdxOwners.emplace_back(name, *owner);
+    }
+    std::vector<std::string> claimed;
+    for (const std::string& list : m_folder.withExtension("INF")) {
+        std::string why;
+        if (auto bytes = m_folder.open(list, why))
+            for (const std::string& listed : indexListNames(bytes->readUpTo(0, 65536)))
+                claimed.push_back(namePart(listed));
+    }
+    std::vector<std::string> dbaseTables = m_folder.withExtension("DBF");
+    for (const std::string& name : m_folder.withExtension("DBC"))
+        dbaseTables.push_back(name);
+    std::vector<std::string> indexes;
+    for (const char* ext : {"NDX", "NTX", "IDX", "CDX"})
+        for (std::string& name : m_folder.withExtension(ext))
+            indexes.push_back(std::move(name));
+    std::sort(indexes.begin(), indexes.end());
+    for (const std::string& name : indexes) {
+        if (m_folder.hasTable(stemOf(name)) ||
+            std::any_of(claimed.begin(), claimed.end(),
+                        [&name](const std::string& c) { return sameText(c, name); }))
+            continue;
+        UnnamedIndex index;
+        index.file = name;
+        const KeyFileFormat* format = nullptr;
+        if (!readFile(name, index.definitions, &format) || format == nullptr ||
+            !isXbaseIndexKind(format->kind))
+            continue;
+        for (const std::string& table : dbaseTables) {
+            const TableOutline* outline = m_folder.outline(table, m_table.codePage, nullptr);
+            if (outline != nullptr && fits(index.definitions, *outline, stemOf(table), nullptr))
+                index.fittingTables.push_back(table);
+        }
+        survey.unnamedIndexes.push_back(std::move(index));
+    }
+    return m_folder.keepSurvey(std::move(survey));
+}
+
 // A multiple index under another name that says in its header it belongs to this table.
 void KeysReader::readOtherMdx()
 {
-    for (const std::string& name : m_folder.names()) {
-        if (upperExtensionOf(name) != "MDX" || sameText(stemOf(name), m_stem))
-            continue;
-        std::string why;
-        auto bytes = m_folder.open(name, why);
-        if (!bytes)
-            continue;
-        const auto owner = mdxTableName(bytes->readUpTo(0, BidBytes));
-        if (owner && sameText(*owner, m_stem))
+    for (const auto& [name, owner] : survey().mdxOwners)
+        if (sameText(owner, m_stem))
             readFile(name, m_keys);
-    }
 }
 
 bool KeysReader::fits(const TableKeys& index, const TableOutline& table, std::string_view stem,
@@ -189,72 +229,31 @@ bool KeysReader::fits(const TableKeys& index, const TableOutline& table, std::st
     return true;
 }
 
-// Index files named after no table of the folder: they belong to every table whose fields
-// their keys name.
+// Index files named after no table of the folder belong to every table whose fields their
+// keys name.
 void KeysReader::readOtherStemIndexes()
 {
-    std::vector<std::string> orphans;
-    std::vector<std::string> tables;
-    std::vector<std::string> lists;
-    for (const std::string& name : m_folder.names()) {
-        const std::string ext = upperExtensionOf(name);
-        if (isTableExtension(ext))
-            tables.push_back(name);
-        else if (ext == "INF")
-            lists.push_back(name);
-    }
-    for (const std::string& name : m_folder.names()) {
-        const std::string ext = upperExtensionOf(name);
-        if (ext == "MDX" || !isXbaseIndexExtension(ext))
-            continue;
-        const std::string_view stem = stemOf(name);
-        const bool named = std::any_of(tables.begin(), tables.end(), [stem](const std::string& t) {
-            return sameText(stemOf(t), stem);
-        });
-        if (!named)
-            orphans.push_back(name);
-    }
-    if (orphans.empty())
-        return;
-    // A table's .INF claims the indexes it lists.
-    std::vector<std::string> claimed;
-    for (const std::string& list : lists) {
-        std::string why;
-        if (auto bytes = m_folder.open(list, why))
-            for (const std::string& listed : indexListNames(bytes->readUpTo(0, 65536)))
-                claimed.push_back(namePart(listed));
-    }
-    for (const std::string& name : orphans) {
-        if (std::any_of(claimed.begin(), claimed.end(),
-                        [&name](const std::string& c) { return sameText(c, name); }))
-            continue;
-        TableKeys read;
-        const KeyFileFormat* format = nullptr;
-        if (!readFile(name, read, &format) || format == nullptr || !isXbaseIndexKind(format->kind))
-            continue;
-        if (!fits(read, m_table, m_stem, &m_keys.fields))
+    for (const UnnamedIndex& index : survey().unnamedIndexes) {
+        if (!fits(index.definitions, m_table, m_stem, &m_keys.fields))
             continue;
         std::vector<std::string> others;
-        for (const std::string& other : tables) {
-            if (other == m_tableName || upperExtensionOf(other) == "DB")
-                continue;
-            const TableOutline* outline = m_folder.outline(other, m_table.codePage, nullptr);
-            if (outline != nullptr && fits(read, *outline, stemOf(other), nullptr))
-                others.push_back(other);
-        }
-        for (IndexDefinition& index : read.indexes)
-            m_keys.indexes.push_back(std::move(index));
-        for (std::string& text : read.notes)
-            m_keys.notes.push_back(std::move(text));
-        m_keys.filesRead.push_back(name);
-        std::string words = "the index is named after no table; its key names fields of this table";
+        for (const std::string& table : index.fittingTables)
+            if (table != m_tableName)
+                others.push_back(table);
+        for (const IndexDefinition& definition : index.definitions.indexes)
+            m_keys.indexes.push_back(definition);
+        for (const std::string& text : index.definitions.notes)
+            m_keys.notes.push_back(text);
+        m_keys.filesRead.push_back(index.file);
+        const std::string words =
+            "the index is named after no table; its key names fields of this table";
         if (others.empty()) {
-            note(name, words + ", so it is taken as this table's");
+            note(index.file, words + ", so it is taken as this table's");
         } else {
             std::string list;
             for (const std::string& other : others)
                 list += (list.empty() ? "" : ", ") + other;
-            note(name, words + " and of " + list + ", so it is listed under each");
+            note(index.file, words + " and of " + list + ", so it is listed under each");
         }
     }
 }
