@@ -67,13 +67,6 @@ struct DbcObject
 
 using Properties = std::map<std::uint16_t, std::string>;
 
-std::string trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
-        text.pop_back();
-    return text;
-}
-
 std::string fileOnly(std::string_view path)
 {
     const std::size_t slash = path.find_last_of("\\/");
@@ -245,10 +238,14 @@ bool Container::readObjects()
         return false;
     }
     const NameDecoder decoder(m_input.table.codePage);
+    // Names are padded with blanks to their column's width: cut them before decoding.
     auto text = [&](const ByteView& record, const Column& column) {
         if (!column.found)
             return std::string();
-        return trimmed(decoder.decode(*record.bytes(column.offset, column.size)));
+        std::span<const std::uint8_t> bytes = *record.bytes(column.offset, column.size);
+        while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == 0))
+            bytes = bytes.first(bytes.size() - 1);
+        return decoder.decode(bytes);
     };
     for (std::size_t i = 0; i < count; ++i) {
         const ByteView record(*records->bytes(i * recordLength, recordLength));

@@ -647,3 +647,104 @@ TEST(BuiltContainer, FieldCountThatDoesNotMatch)
 
 } // namespace
 } // namespace tabledoc::data
+
+namespace tabledoc::data {
+namespace {
+
+// A property blob of the container's memo file: entries of a length (these 7 bytes included),
+// 0x01, an id (big-endian) and the text with its NUL.
+Bytes propertyBlob(const std::vector<std::pair<std::uint16_t, std::string>>& properties)
+{
+    Bytes blob;
+    for (const auto& [id, value] : properties) {
+        const std::size_t at = blob.size();
+        test::put32(blob, at, static_cast<std::uint32_t>(7 + value.size() + 1));
+        blob.push_back(0x01);
+        blob.push_back(static_cast<std::uint8_t>(id >> 8U));
+        blob.push_back(static_cast<std::uint8_t>(id & 0xFFU));
+        blob.insert(blob.end(), value.begin(), value.end());
+        blob.push_back(0);
+    }
+    return blob;
+}
+
+// Appends a blob to a memo file of 64-byte blocks; gives its block number.
+std::uint32_t appendBlock(Bytes& memo, const Bytes& blob)
+{
+    memo.resize((memo.size() + 63) / 64 * 64, 0);
+    const auto block = static_cast<std::uint32_t>(memo.size() / 64);
+    const std::size_t at = memo.size();
+    memo.resize(at + 8, 0);
+    memo[at + 3] = 1; // a text block
+    const auto length = static_cast<std::uint32_t>(blob.size());
+    for (std::size_t i = 0; i < 4; ++i)
+        memo[at + 4 + i] = static_cast<std::uint8_t>(length >> (8U * (3 - i)));
+    memo.insert(memo.end(), blob.begin(), blob.end());
+    return block;
+}
+
+TEST(BuiltContainer, RulesDescriptionsAndReferentialRules)
+{
+    const std::string dir = Keys + "infused__dbf/foxprodb/";
+    Files files;
+    for (const char* name : {"FOXPRO-DB-TEST.DBC", "FOXPRO-DB-TEST.DCT", "calls.dbf", "calls.CDX",
+                             "contacts.dbf", "contacts.CDX", "types.dbf", "types.CDX"})
+        files[name] = test::readByteVector(dir + name);
+    Bytes& dbc = files["FOXPRO-DB-TEST.DBC"];
+    Bytes& memo = files["FOXPRO-DB-TEST.DCT"];
+    // Objects are records of 165 bytes from 552, in the order of their ids; the memo block of
+    // their properties at 147, their referential rules at 155.
+    const auto record = [](std::size_t id) { return 552 + (id - 1) * 165; };
+    test::putText(dbc, record(58) + 155, "CRI"); // calls -> contacts
+    test::putText(dbc, record(56) + 155, "RC");  // contacts -> types, insert left blank
+    test::put32(dbc, record(42) + 147,
+                appendBlock(memo, propertyBlob({{1, "calls.dbf"},
+                                                {7, "Phone calls made"},
+                                                {20, "call_id"},
+                                                {9, "!EMPTY(subject)"},
+                                                {10, "A call needs a subject"}})));
+    test::put32(dbc, record(43) + 147,
+                appendBlock(memo, propertyBlob({{11, "newid()"},
+                                                {7, "Number of the call"},
+                                                {56, "Call"},
+                                                {54, "99999"},
+                                                {55, "Z"},
+                                                {9, "call_id > 0"},
+                                                {10, "Must be positive"}})));
+    const TableKeys keys = keysOf(files, "calls.dbf");
+    EXPECT_EQ(keys.tableComment, "Phone calls made");
+    EXPECT_EQ(keys.primaryKey, (std::vector<std::string>{"CALL_ID"}));
+    EXPECT_EQ(keys.primaryKeySource, "FOXPRO-DB-TEST.DBC");
+    ASSERT_EQ(keys.rules.size(), 2U) << notesOf(keys);
+    EXPECT_EQ(keys.rules[0].field, "");
+    EXPECT_EQ(keys.rules[0].ruleExpression, "!EMPTY(subject)");
+    EXPECT_EQ(keys.rules[0].message, "A call needs a subject");
+    EXPECT_EQ(keys.rules[1].field, "CALL_ID");
+    EXPECT_EQ(keys.rules[1].defaultValue, "newid()");
+    EXPECT_EQ(keys.rules[1].picture, "99999");
+    EXPECT_EQ(keys.rules[1].ruleExpression, "call_id > 0");
+    EXPECT_EQ(keys.rules[1].message, "Must be positive");
+    ASSERT_EQ(keys.fields.size(), 1U);
+    EXPECT_EQ(keys.fields[0].field, "CALL_ID");
+    EXPECT_EQ(keys.fields[0].comment, "Number of the call");
+    EXPECT_EQ(keys.fields[0].caption, "Call");
+    EXPECT_EQ(keys.fields[0].inputMask, "99999");
+    EXPECT_EQ(keys.fields[0].format, "Z");
+    ASSERT_EQ(keys.relations.size(), 1U);
+    EXPECT_EQ(keys.relations[0].updateRule, ReferentialAction::Cascade);
+    EXPECT_EQ(keys.relations[0].deleteRule, ReferentialAction::Restrict);
+    EXPECT_EQ(keys.relations[0].insertRule, ReferentialAction::Ignore);
+    EXPECT_FALSE(keys.relations[0].deleteRuleInferred);
+
+    const TableKeys contacts = keysOf(files, "contacts.dbf");
+    ASSERT_EQ(contacts.relations.size(), 2U);
+    EXPECT_EQ(contacts.relations[0].updateRule, ReferentialAction::Restrict);
+    EXPECT_EQ(contacts.relations[0].deleteRule, ReferentialAction::Cascade);
+    EXPECT_EQ(contacts.relations[0].insertRule, ReferentialAction::NotRecorded);
+    EXPECT_EQ(contacts.relations[1].childTable, "calls");
+    EXPECT_EQ(contacts.relations[1].updateRule, ReferentialAction::Cascade);
+    EXPECT_TRUE(keys.notes.empty()) << notesOf(keys);
+}
+
+} // namespace
+} // namespace tabledoc::data
