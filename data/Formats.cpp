@@ -8,7 +8,7 @@ namespace tabledoc::data {
 
 namespace {
 
-constexpr TableFormat TableFormats[] = {
+constexpr TableReader TableReaders[] = {
     {"dBase", "DBF", dbaseHeaderBytes, dbaseBid, readDbase},
     {"Paradox", "DB", paradoxHeaderBytes, paradoxBid, readParadox},
 };
@@ -20,9 +20,9 @@ constexpr CompanionReader CompanionReaders[] = {
 
 } // namespace
 
-std::span<const TableFormat> tableFormats()
+std::span<const TableReader> tableReaders()
 {
-    return TableFormats;
+    return TableReaders;
 }
 
 std::span<const CompanionReader> companionReaders()
@@ -30,22 +30,22 @@ std::span<const CompanionReader> companionReaders()
     return CompanionReaders;
 }
 
-const TableFormat* formatNamed(std::string_view extension)
+const TableReader* readerNamed(std::string_view extension)
 {
-    for (const TableFormat& format : tableFormats())
+    for (const TableReader& format : tableReaders())
         if (format.extension == extension)
             return &format;
     return nullptr;
 }
 
-TableRead readTable(const FileStart& file, const TableFormat* named)
+TableRead readTable(const FileStart& file, const TableReader* named)
 {
     if (named != nullptr)
         return named->read(file);
-    const TableFormat* first = nullptr;
-    const TableFormat* second = nullptr;
+    const TableReader* first = nullptr;
+    const TableReader* second = nullptr;
     std::string names;
-    for (const TableFormat& format : tableFormats()) {
+    for (const TableReader& format : tableReaders()) {
         names += (names.empty() ? "a " : " nor a ") + std::string(format.name);
         if (format.bid(file) == Bid::None)
             continue;

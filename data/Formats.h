@@ -38,7 +38,8 @@ struct TableRead
     std::uint32_t passwordChecksum = 0; ///< nonzero when a password protects the table
 };
 
-struct TableFormat
+/// One table format: its detector and its reader.
+struct TableReader
 {
     std::string_view name;      ///< "dBase": how messages name the format
     std::string_view extension; ///< "DBF": a file of this name is read as this format
@@ -52,16 +53,16 @@ struct TableFormat
     TableRead (*read)(const FileStart& file);
 };
 
-/// Every table format, in the order their names appear in messages.
-std::span<const TableFormat> tableFormats();
+/// Every table format's detector and reader, in the order their names appear in messages.
+std::span<const TableReader> tableReaders();
 
-/// The format a file of this extension (upper case, no dot) is read as, if any.
-const TableFormat* formatNamed(std::string_view extension);
+/// The reader of the format a file of this extension (upper case, no dot) is read as, if any.
+const TableReader* readerNamed(std::string_view extension);
 
 /// Reads the table whose header file holds: as named when the file's name gives its format,
 /// else as the one format whose detector finds every mark of a real table in it; none or
 /// two such formats are refused. Throws EngineError.
-TableRead readTable(const FileStart& file, const TableFormat* named);
+TableRead readTable(const FileStart& file, const TableReader* named);
 
 /// A reader of the files that belong beside a table. It is given the table's path and its
 /// facts as the header gave them, finds the files it reads beside the table (by what the

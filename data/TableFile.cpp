@@ -27,12 +27,12 @@ constexpr std::size_t FirstReadBytes = 16384;
 
 // The bytes of the header as the reader needs them: those the first read gives, and more
 // where the format says its header is longer.
-std::size_t wantedBytes(ByteView first, const TableFormat* named)
+std::size_t wantedBytes(ByteView first, const TableReader* named)
 {
     if (named != nullptr)
         return named->headerBytes(first);
     std::size_t wanted = 0;
-    for (const TableFormat& format : tableFormats())
+    for (const TableReader& format : tableReaders())
         wanted = std::max(wanted, format.headerBytes(first));
     return wanted;
 }
@@ -45,7 +45,7 @@ struct HeaderRead
     std::size_t size = 0;
 };
 
-HeaderRead readHeader(const ReadOnlyFile& file, const std::string& path, const TableFormat* named)
+HeaderRead readHeader(const ReadOnlyFile& file, const std::string& path, const TableReader* named)
 {
     const std::size_t limit =
         static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), MaxHeaderBytes));
@@ -79,8 +79,8 @@ FormatHint formatHintFor(const std::string& path)
 TableFacts describeTableBytes(std::span<const std::uint8_t> header, std::uint64_t fileSize,
                               const std::string& path, FormatHint hint)
 {
-    const TableFormat* named = hint == FormatHint::Dbase     ? formatNamed("DBF")
-                               : hint == FormatHint::Paradox ? formatNamed("DB")
+    const TableReader* named = hint == FormatHint::Dbase     ? readerNamed("DBF")
+                               : hint == FormatHint::Paradox ? readerNamed("DB")
                                                              : nullptr;
     return readTable({ByteView(header, path), fileSize}, named).facts;
 }
@@ -93,7 +93,7 @@ TableRead readTableFile(const std::string& path, FileIdentity* identity)
         fail(companionStatus(*companion), path, companionRefusal(*companion, extension));
     if (identity != nullptr)
         *identity = file.identity();
-    const TableFormat* named = formatNamed(extension);
+    const TableReader* named = readerNamed(extension);
     const HeaderRead header = readHeader(file, path, named);
     return readTable({ByteView(std::span(header.bytes.get(), header.size), path), file.size()},
                      named);

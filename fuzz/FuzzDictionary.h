@@ -4,10 +4,14 @@
 // and needs no second update.
 #pragma once
 
+#include "DescribeIndex.h"
 #include "Dictionary.h"
 #include "DictionaryUpdate.h"
 #include "Page.h"
+#include "Positions.h"
+#include "Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -49,10 +53,71 @@ inline doc::TableRead tableFor(const std::string& path)
     return {std::move(page), {}};
 }
 
+// A byte offset of text moved back to the start of its character, never between a CR and
+// its LF.
+inline std::size_t boundary(const std::string& text, std::size_t at)
+{
+    at = std::min(at, text.size());
+    while (at > 0 && at < text.size() &&
+           ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80 ||
+            (text[at] == '\n' && text[at - 1] == '\r')))
+        --at;
+    return at;
+}
+
+inline bool sameIndex(const doc::DescribeIndex& a, const doc::DescribeIndex& b)
+{
+    if (a.pageCount() != b.pageCount() || a.coverage().described != b.coverage().described ||
+        a.coverage().cells != b.coverage().cells || a.coverage().broken != b.coverage().broken)
+        return false;
+    for (std::size_t i = 0; i < a.pageCount(); ++i) {
+        const doc::IndexedPage& x = a.page(i);
+        const doc::IndexedPage& y = b.page(i);
+        if (x.start != y.start || x.length != y.length || x.broken != y.broken ||
+            x.faultLine != y.faultLine || x.cells.size() != y.cells.size())
+            return false;
+        for (std::size_t c = 0; c < x.cells.size(); ++c)
+            if (x.cells[c].at != y.cells[c].at || x.cells[c].length != y.cells[c].length)
+                return false;
+    }
+    return true;
+}
+
+// The Describe panel's index kept up to date through a few edits the bytes choose (a stretch
+// of the text itself cut out and put in elsewhere) reads as the text read afresh.
+inline void runDescribeIndexOnce(const std::string& start, const std::uint8_t* data,
+                                 std::size_t size)
+{
+    // The edit area's text, which the index reads, is always UTF-8.
+    doc::StringText text(data::isValidUtf8(start) ? start : data::windows1252ToUtf8(start));
+    doc::DescribeIndex index;
+    index.reset(text);
+    for (std::size_t edit = 0; edit < 3 && size >= 8 * (edit + 1); ++edit) {
+        const std::uint8_t* choice = data + 8 * edit;
+        const std::string& now = text.text();
+        const std::size_t from = boundary(now, (choice[0] | choice[1] << 8) % (now.size() + 1));
+        const std::size_t to =
+            boundary(now, from + static_cast<std::size_t>(choice[2] | choice[3] << 8) % 600);
+        const std::size_t source = boundary(now, (choice[4] | choice[5] << 8) % (now.size() + 1));
+        const std::size_t sourceEnd =
+            boundary(now, source + static_cast<std::size_t>(choice[6] | choice[7] << 8) % 3000);
+        const std::string inserted = now.substr(source, sourceEnd - source);
+        const std::size_t position = doc::positionCount(std::string_view(now).substr(0, from));
+        const std::size_t removed =
+            doc::positionCount(std::string_view(now).substr(from, to - from));
+        text.replace(position, position + removed, inserted);
+        index.update(text, position, removed, doc::positionCount(inserted));
+    }
+    doc::DescribeIndex fresh;
+    fresh.reset(text);
+    require(sameIndex(index, fresh), "the index kept up to date reads as the text read afresh");
+}
+
 inline void runDictionaryOnce(const std::uint8_t* data, std::size_t size)
 {
-    const doc::Dictionary dictionary =
-        doc::readDictionary(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const doc::Dictionary dictionary = doc::readDictionary(bytes);
+    require(dictionary.text == bytes, "the text is the bytes as they are");
     std::size_t covered = 0;
     for (const doc::DictionaryPiece& piece : dictionary.pieces) {
         require(piece.offset == covered && piece.length != 0, "the pieces follow each other");
@@ -60,17 +125,44 @@ inline void runDictionaryOnce(const std::uint8_t* data, std::size_t size)
     }
     require(covered == dictionary.text.size(), "the pieces cover the text");
     require(doc::writeDictionary(dictionary) == dictionary.text, "the text writes back");
+    for (const doc::DictionaryPiece& piece : dictionary.pieces) {
+        if (piece.kind != doc::DictionaryPiece::Kind::Page)
+            continue;
+        const doc::ReadPage& page = piece.page;
+        require(data::isValidUtf8(page.path) && data::isValidUtf8(page.alias) &&
+                    data::isValidUtf8(page.description),
+                "the cells are read as UTF-8");
+        for (const doc::ReadField& field : page.fields)
+            require(data::isValidUtf8(field.description), "the cells are read as UTF-8");
+    }
+    require(dictionary.brokenPages >= static_cast<std::size_t>(std::count_if(
+                                          dictionary.notes.begin(), dictionary.notes.end(),
+                                          [](const doc::TextNote& n) { return n.brokenPage(); })),
+            "every named broken page is counted");
 
     const doc::UpdatePlan plan = doc::planUpdate(dictionary, tableFor);
+    for (const doc::PageUpdate& page : plan.pages) {
+        const std::string_view now =
+            std::string_view(plan.text).substr(page.newOffset, page.newLength);
+        if (page.state == doc::PageUpdate::State::Rebuilt)
+            require(data::isValidUtf8(now), "a rebuilt page is UTF-8");
+        else
+            require(now == std::string_view(dictionary.text).substr(page.offset, page.length),
+                    "a page not rebuilt stays byte for byte");
+    }
     const doc::Dictionary updated = doc::readDictionary(plan.text);
-    require(updated.encoding == doc::SourceEncoding::Utf8, "the update writes UTF-8");
     require(updated.pageCount() == dictionary.pageCount(), "the updated pages read as pages");
+    require(updated.brokenPages == dictionary.brokenPages, "the broken pages stay as they were");
     const doc::UpdatePlan again = doc::planUpdate(updated, tableFor);
     require(!again.changes() && again.text == plan.text, "one update is enough");
 
     const doc::CheckReport report = doc::checkDictionary(dictionary, tableFor);
-    volatile std::size_t sink = doc::updateSummary(plan).size() + doc::checkSummary(report).size();
+    require(report.matches() == false || dictionary.brokenPages == 0,
+            "a page that cannot be read fails the check");
+    volatile std::size_t sink = doc::updateSummary(plan).size() + doc::checkSummary(report).size() +
+                                doc::checkJson(report).size() + doc::decodeText(bytes).text.size();
     (void)sink;
+    runDescribeIndexOnce(dictionary.text, data, size);
 }
 
 } // namespace tabledoc::fuzz

@@ -67,7 +67,7 @@ inline void runEngineOnce(const std::uint8_t* bytes, std::size_t size)
     const data::FileStart file{data::ByteView(header, "input"), size};
     std::size_t bids = 0;
     std::optional<data::TableFacts> bidFor;
-    for (const data::TableFormat& format : data::tableFormats()) {
+    for (const data::TableReader& format : data::tableReaders()) {
         data::Bid bid = data::Bid::None;
         try {
             bid = format.bid(file);

@@ -6,6 +6,7 @@
 #include "Outputs.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,7 +144,8 @@ TEST(Samples, FixturesAndTestTablesRecursivelyWithTheirFailures)
         const core::Documented result = core::documentTableFile(path, none);
         documented.emplace_back(path, result.ok());
         if (!result.ok())
-            expectedErrors += "tabledoc: " + path + ": " + doc::reasonOf(result.error, path) + "\n";
+            expectedErrors +=
+                ProgramName + ": " + path + ": " + doc::reasonOf(result.error, path) + "\n";
     }
     ASSERT_NE(expectedErrors, "") << "the samples hold damaged and protected tables";
 
@@ -244,7 +246,7 @@ TEST_F(FolderTree, ANamedNonTableIsAnErrorAndTheOthersAreStillWritten)
     const std::vector<std::string> failed = {at("CUSTOMER.DBT"), at("notes.txt"), at("pipe.dbf"),
                                              at("missing.dbf")};
     for (std::size_t i = 0; i < failed.size(); ++i)
-        EXPECT_TRUE(errors[i].starts_with("tabledoc: " + failed[i] + ": ")) << errors[i];
+        EXPECT_TRUE(errors[i].starts_with(ProgramName + ": " + failed[i] + ": ")) << errors[i];
 }
 
 TEST_F(FolderTree, ADamagedTableInAFolderIsReportedADanglingLinkPassedOver)
@@ -265,7 +267,7 @@ TEST_F(FolderTree, ADamagedTableInAFolderIsReportedADanglingLinkPassedOver)
     const std::vector<std::string> errors = linesOf(result.err);
     ASSERT_EQ(errors.size(), 1U);
     EXPECT_EQ(errors[0],
-              "tabledoc: " + at("broken.dbf") + ": " + tables[1]["error"]["reason"].string());
+              ProgramName + ": " + at("broken.dbf") + ": " + tables[1]["error"]["reason"].string());
 }
 
 // The links of an index page, decoded into file names.
@@ -366,16 +368,17 @@ TEST(ExitStatus, UsageErrorsAreTwoWithAHintAndNoOutput)
     REQUIRE_PROGRAM();
     const std::string table = examples("CUSTOMER.DBF");
     const std::vector<UsageCase> cases = {
-        {{"document"}, "tabledoc document"},
-        {{"document", "--format", "pdf", table}, "tabledoc document"},
-        {{"document", "-f"}, "tabledoc document"},
-        {{"document", "-o"}, "tabledoc document"},
-        {{"document", "-o", "/tmp/a.html", "--split", "/tmp/pages", table}, "tabledoc document"},
-        {{"document", "--recursive=yes", table}, "tabledoc document"},
-        {{"document", "-x", table}, "tabledoc document"},
-        {{"document", "--out", "/tmp/a.html", table}, "tabledoc document"},
-        {{"--bogus"}, "tabledoc"},
-        {{table, "--frobnicate"}, "tabledoc"},
+        {{"document"}, ProgramName + " document"},
+        {{"document", "--format", "pdf", table}, ProgramName + " document"},
+        {{"document", "-f"}, ProgramName + " document"},
+        {{"document", "-o"}, ProgramName + " document"},
+        {{"document", "-o", "/tmp/a.html", "--split", "/tmp/pages", table},
+         ProgramName + " document"},
+        {{"document", "--recursive=yes", table}, ProgramName + " document"},
+        {{"document", "-x", table}, ProgramName + " document"},
+        {{"document", "--out", "/tmp/a.html", table}, ProgramName + " document"},
+        {{"--bogus"}, ProgramName},
+        {{table, "--frobnicate"}, ProgramName},
     };
     for (const UsageCase& usage : cases) {
         SCOPED_TRACE(usage.args.back());
@@ -384,7 +387,7 @@ TEST(ExitStatus, UsageErrorsAreTwoWithAHintAndNoOutput)
         EXPECT_EQ(result.out, "");
         const std::vector<std::string> lines = linesOf(result.err);
         ASSERT_EQ(lines.size(), 2U) << result.err;
-        EXPECT_TRUE(lines[0].starts_with("tabledoc: ")) << lines[0];
+        EXPECT_TRUE(lines[0].starts_with(ProgramName + ": ")) << lines[0];
         EXPECT_EQ(lines[1], "Try '" + usage.hint + " --help' for more information.");
     }
 }
@@ -396,9 +399,13 @@ TEST(ExitStatus, HelpAndVersion)
         const ProcessResult help = runTabledoc({option});
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_EQ(help.err, "");
-        EXPECT_TRUE(help.out.starts_with("Usage: tabledoc [FILE...]\n")) << help.out;
-        EXPECT_NE(help.out.find("  or:  tabledoc document [OPTION...] PATH...\n"),
-                  std::string::npos);
+        // The window's usage first where there is one.
+        const std::string documentUsage = ProgramName + " document [OPTION...] PATH...\n";
+        EXPECT_TRUE(help.out.starts_with(ProgramHasWindow
+                                             ? "Usage: tabledoc [FILE...]\n  or:  " + documentUsage
+                                             : "Usage: " + documentUsage))
+            << help.out;
+        EXPECT_NE(help.out.find("See " + ProgramName + "(1) for more"), std::string::npos);
         EXPECT_NE(help.out.find("--password-file=FILE"), std::string::npos);
         EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
         for (const std::string& line : linesOf(help.out))
@@ -406,14 +413,17 @@ TEST(ExitStatus, HelpAndVersion)
     }
     const ProcessResult documentHelp = runTabledoc({"document", "--help"});
     EXPECT_EQ(documentHelp.exitCode, 0);
-    EXPECT_TRUE(documentHelp.out.starts_with("Usage: tabledoc document [OPTION...] PATH...\n"));
+    EXPECT_TRUE(
+        documentHelp.out.starts_with("Usage: " + ProgramName + " document [OPTION...] PATH...\n"));
     // A command that is not there yet is not offered.
     EXPECT_EQ(documentHelp.out.find("update"), std::string::npos);
 
     const ProcessResult version = runTabledoc({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(version.out.starts_with("tabledoc ")) << version.out;
-    EXPECT_EQ(version.out.find_first_not_of("0123456789.\n", 9), std::string::npos) << version.out;
+    EXPECT_TRUE(version.out.starts_with(ProgramName + " ")) << version.out;
+    EXPECT_EQ(version.out.find_first_not_of("0123456789.\n", ProgramName.size() + 1),
+              std::string::npos)
+        << version.out;
     EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '.'), 2) << version.out;
     EXPECT_EQ(linesOf(version.out).size(), 1U);
 }
@@ -445,7 +455,7 @@ TEST(ExitStatus, AnOutputThatCannotBeWrittenIsTwoAndChangesNothing)
         SCOPED_TRACE(target);
         const ProcessResult result = runTabledoc({"document", "-o", target, table});
         EXPECT_EQ(result.exitCode, 2);
-        EXPECT_TRUE(result.err.starts_with("tabledoc: " + target + ": ")) << result.err;
+        EXPECT_TRUE(result.err.starts_with(ProgramName + ": " + target + ": ")) << result.err;
         EXPECT_EQ(linesOf(result.err).size(), 1U) << result.err;
     }
     EXPECT_EQ(readBytes(table), tableBytes);
@@ -457,7 +467,7 @@ TEST(ExitStatus, AnOutputThatCannotBeWrittenIsTwoAndChangesNothing)
     full.outputFile = "/dev/full";
     const ProcessResult result = runTabledoc({"document", table}, full);
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err, "tabledoc: standard output: cannot be written\n");
+    EXPECT_EQ(result.err, ProgramName + ": standard output: cannot be written\n");
 }
 
 TEST(ExitStatus, OneWhenATableFailsZeroWhenAllAreDocumented)
@@ -508,7 +518,7 @@ TEST(Passwords, AProtectedTableWithAndWithoutThePasswordFile)
     const ProcessResult without = runTabledoc({"document", salaries, examples("CUSTOMER.DBF")});
     EXPECT_EQ(without.exitCode, 1);
     EXPECT_EQ(without.out, windowDocument({examples("CUSTOMER.DBF")}));
-    EXPECT_EQ(without.err, "tabledoc: " + salaries +
+    EXPECT_EQ(without.err, ProgramName + ": " + salaries +
                                ": the table is protected and no valid password was given\n");
 
     // Wrong ones first, in CR LF lines, an empty line among them; each table takes its own.
@@ -600,6 +610,255 @@ TEST(FileNames, ANameThatIsNotUtf8WorksAndShowsDecoded)
                             "es/clients \xC3\x80 Paris.dbf"),
               std::string::npos);
     EXPECT_EQ(html.out.find('\xE9'), std::string::npos);
+}
+
+/// The text with the first Alias cell and the first two field descriptions typed in, as
+/// someone describing the tables by hand leaves it.
+std::string describedByHand(std::string text)
+{
+    const std::string alias = "<td width=\"50%\"></td>";
+    text.replace(text.find(alias), alias.size(), "<td width=\"50%\">Customers</td>");
+    const std::string field = "<td width=\"45%\"></td>";
+    for (const char* words : {"The customer's number", "Name, <b>as billed</b>\r\nin full"})
+        text.replace(text.find(field), field.size(),
+                     "<td width=\"45%\">" + std::string(words) + "</td>");
+    return text;
+}
+
+std::string describedReason(const std::string& path, int count)
+{
+    return "holds " + std::to_string(count) + " descriptions; use '" + ProgramName + " update " +
+           path + "' to bring it up to date, or --force to replace it";
+}
+
+TEST(Output, ADescribedDictionaryIsNeverReplacedWithoutForce)
+{
+    REQUIRE_PROGRAM();
+    TempDir dir;
+    const std::string table = examples("CUSTOMER.DBF");
+    const std::string dictionary = dir.file("dictionary.html");
+    ASSERT_EQ(runTabledoc({"document", "-o", dictionary, table}).exitCode, 0);
+    const std::string fresh = readBytes(dictionary);
+    // Cells of nothing but blanks describe nothing: that dictionary is replaced as before.
+    std::string blanks = fresh;
+    blanks.replace(blanks.find("<td width=\"45%\"></td>"), 21, "<td width=\"45%\"> \r\n\t</td>");
+    writeBytes(dictionary, blanks);
+    EXPECT_EQ(runTabledoc({"document", "-o", dictionary, table}).exitCode, 0);
+    EXPECT_EQ(readBytes(dictionary), fresh);
+
+    const std::string described = describedByHand(fresh);
+    writeBytes(dictionary, described);
+    fs::create_symlink("dictionary.html", dir.path() / "link.html");
+    for (const std::string& target : {dictionary, dir.file("link.html")}) {
+        for (const std::string& format : Formats) {
+            SCOPED_TRACE(target + " " + format);
+            const ProcessResult refused =
+                runTabledoc({"document", "-f", format, "-o", target, table});
+            EXPECT_EQ(refused.exitCode, 2);
+            EXPECT_EQ(refused.err,
+                      ProgramName + ": " + target + ": " + describedReason(target, 3) + "\n");
+            EXPECT_EQ(readBytes(dictionary), described);
+            EXPECT_EQ(folderEntries(dir.path()),
+                      (std::vector<std::string>{"dictionary.html", "link.html"}));
+        }
+    }
+    const ProcessResult forced = runTabledoc({"document", "--force", "-o", dictionary, table});
+    EXPECT_EQ(forced.exitCode, 0);
+    EXPECT_EQ(forced.err, "");
+    EXPECT_EQ(readBytes(dictionary), fresh);
+}
+
+// A folder of pages from an earlier run of --split, to run again into.
+class SplitAgain : public FolderTree
+{
+protected:
+    void SetUp() override
+    {
+        FolderTree::SetUp();
+        pages = dir.path() / "pages";
+        const ProcessResult first = runTabledoc({"document", "--split", pages.string(), at("sub")});
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        ASSERT_EQ(folderEntries(pages),
+                  (std::vector<std::string>{"PRODUCTS.DB.html", "index.html"}));
+        writeBytes(dir.path() / "outside.txt", "the user's own file\n");
+    }
+    std::string page(const std::string& name) const { return (pages / name).string(); }
+    ProcessResult again(std::vector<std::string> options = {})
+    {
+        std::vector<std::string> args = {"document", "--split", pages.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(at("sub"));
+        return runTabledoc(args);
+    }
+
+    fs::path pages;
+};
+
+TEST_F(SplitAgain, ItsOwnPagesAndIndexInEveryFormatAndEmptyFilesAreReplaced)
+{
+    REQUIRE_PROGRAM();
+    for (const std::string& format : Formats) {
+        SCOPED_TRACE(format);
+        for (int run = 0; run < 2; ++run) {
+            const ProcessResult result = again({"-f", format});
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_EQ(result.err, "");
+        }
+    }
+    writeBytes(pages / "index.html", "");
+    writeBytes(pages / "PRODUCTS.DB.html", "");
+    const ProcessResult result = again();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readBytes(pages / "PRODUCTS.DB.html"), windowDocument({at("sub/PRODUCTS.DB")}));
+    EXPECT_NE(readBytes(pages / "index.html"), "");
+}
+
+TEST_F(SplitAgain, AFileOfTheUsersALinkOrADescribedPageIsRefusedUntilForced)
+{
+    REQUIRE_PROGRAM();
+    const std::string ownPage = readBytes(pages / "PRODUCTS.DB.html");
+    const std::string ownIndex = readBytes(pages / "index.html");
+    struct Case
+    {
+        std::string name; ///< the file in the folder that is the user's
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"index.html", [](const fs::path& p) { writeBytes(p, "<html>My own index</html>\n"); },
+         "is not a page or an index that tabledoc wrote; --force replaces it"},
+        {"PRODUCTS.DB.html", [](const fs::path& p) { writeBytes(p, "notes on products\n"); },
+         "is not a page or an index that tabledoc wrote; --force replaces it"},
+        {"PRODUCTS.DB.html",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_symlink("../outside.txt", p);
+         },
+         "is a symbolic link, which tabledoc never follows; --force replaces the link itself"},
+        {"index.html",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_symlink("../outside.txt", p);
+         },
+         "is a symbolic link, which tabledoc never follows; --force replaces the link itself"},
+        {"PRODUCTS.DB.html",
+         [&ownPage](const fs::path& p) { writeBytes(p, describedByHand(ownPage)); },
+         describedReason(page("PRODUCTS.DB.html"), 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        writeBytes(pages / "PRODUCTS.DB.html", ownPage);
+        fs::remove(pages / "index.html");
+        writeBytes(pages / "index.html", ownIndex);
+        c.make(pages / c.name);
+        const std::string before = fs::is_symlink(pages / c.name) ? "" : readBytes(pages / c.name);
+        const ProcessResult refused = again();
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, ProgramName + ": " + page(c.name) + ": " + c.reason + "\n");
+        if (before.empty())
+            EXPECT_TRUE(fs::is_symlink(pages / c.name));
+        else
+            EXPECT_EQ(readBytes(pages / c.name), before);
+        EXPECT_EQ(readBytes(dir.path() / "outside.txt"), "the user's own file\n");
+        EXPECT_EQ(folderEntries(pages),
+                  (std::vector<std::string>{"PRODUCTS.DB.html", "index.html"}));
+
+        const ProcessResult forced = again({"--force"});
+        EXPECT_EQ(forced.exitCode, 0);
+        EXPECT_EQ(forced.err, "");
+        EXPECT_FALSE(fs::is_symlink(pages / c.name)) << "the link itself is replaced";
+        EXPECT_EQ(readBytes(pages / "PRODUCTS.DB.html"), ownPage);
+        EXPECT_EQ(readBytes(dir.path() / "outside.txt"), "the user's own file\n");
+    }
+}
+
+TEST(NoDisplay, TheWindowSaysItNeedsADesktopAndAMistypedCommandIsNamed)
+{
+    REQUIRE_WINDOW_PROGRAM();
+    TempDir dir;
+    copyInto(examples("CUSTOMER.DBF"), dir.path());
+    const std::string desktop = ProgramName +
+                                ": the window needs a graphical desktop (neither DISPLAY "
+                                "nor WAYLAND_DISPLAY is set); the commands document, update and "
+                                "check need none\n";
+    const std::string hint = "Try '" + ProgramName + " --help' for more information.\n";
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{}, desktop},
+        {{dir.file("CUSTOMER.DBF")}, desktop},
+        {{dir.path().string()}, desktop},
+        {{"--", dir.file("CUSTOMER.DBF")}, desktop},
+        {{"docment", "tree"},
+         ProgramName + ": 'docment' is neither a command nor a file; did you mean 'document'?\n" +
+             hint},
+        {{"docment", "-r", "tree"},
+         ProgramName + ": 'docment' is neither a command nor a file; did you mean 'document'?\n" +
+             hint},
+        {{"chekc", "dictionary.html"},
+         ProgramName + ": 'chekc' is neither a command nor a file; did you mean 'check'?\n" + hint},
+        {{"Update"},
+         ProgramName + ": 'Update' is neither a command nor a file; did you mean 'update'?\n" +
+             hint},
+        {{dir.file("CUSTOMER.DB")},
+         ProgramName + ": '" + dir.file("CUSTOMER.DB") + "' is neither a command nor a file\n" +
+             hint},
+    };
+    ProcessOptions options;
+    options.environment = {"QT_DEBUG_PLUGINS=1"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
+        const ProcessResult result = runTabledoc(c.args, options);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+TEST(CommandsAlone, WithoutACommandTheUsageAndNoWindowWithOrWithoutADesktop)
+{
+    REQUIRE_PROGRAM();
+    if (ProgramHasWindow)
+        GTEST_SKIP() << ProgramName << " has the window";
+    TempDir dir;
+    copyInto(examples("CUSTOMER.DBF"), dir.path());
+    const std::string usage = "Usage: " + ProgramName + " document [OPTION...] PATH...\n" +
+                              "  or:  " + ProgramName + " update [OPTION...] DICTIONARY\n" +
+                              "  or:  " + ProgramName + " check [OPTION...] DICTIONARY\n" +
+                              "  or:  " + ProgramName + " --help | --version\n";
+    const std::string hint = "Try '" + ProgramName + " --help' for more information.\n";
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{}, usage + hint},
+        {{dir.file("CUSTOMER.DBF")},
+         ProgramName + ": unknown command '" + dir.file("CUSTOMER.DBF") +
+             "'; the commands are document, update and check\n" + hint},
+        {{"docment", "tree"},
+         ProgramName + ": unknown command 'docment'; did you mean 'document'?\n" + hint},
+        {{"Check", "dictionary.html"},
+         ProgramName + ": unknown command 'Check'; did you mean 'check'?\n" + hint},
+    };
+    for (const std::string display : {"", "DISPLAY=:0"}) {
+        ProcessOptions options;
+        if (!display.empty())
+            options.environment = {display};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(display + " " + (c.args.empty() ? "(none)" : c.args[0]));
+            const ProcessResult result = runTabledoc(c.args, options);
+            EXPECT_EQ(result.exitCode, 2);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, c.err);
+        }
+    }
 }
 
 } // namespace

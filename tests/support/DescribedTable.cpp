@@ -34,8 +34,8 @@ TableDescription describeTableFile(const std::string& path)
 TableDescription describeBytes(std::span<const std::uint8_t> header, std::uint64_t fileSize,
                                const std::string& path, FormatHint hint)
 {
-    const TableFormat* named = hint == FormatHint::Dbase     ? formatNamed("DBF")
-                               : hint == FormatHint::Paradox ? formatNamed("DB")
+    const TableReader* named = hint == FormatHint::Dbase     ? readerNamed("DBF")
+                               : hint == FormatHint::Paradox ? readerNamed("DB")
                                                              : nullptr;
     return described(readTable({ByteView(header, path), fileSize}, named), path);
 }
@@ -43,14 +43,14 @@ TableDescription describeBytes(std::span<const std::uint8_t> header, std::uint64
 TableDescription readDbaseHeader(ByteView header, std::uint64_t fileSize, const std::string& path)
 {
     return described(readTable({ByteView(header.getBytes(0, header.size()), path), fileSize},
-                               formatNamed("DBF")),
+                               readerNamed("DBF")),
                      path);
 }
 
 TableDescription readParadoxHeader(ByteView header, std::uint64_t fileSize, const std::string& path)
 {
     return described(
-        readTable({ByteView(header.getBytes(0, header.size()), path), fileSize}, formatNamed("DB")),
+        readTable({ByteView(header.getBytes(0, header.size()), path), fileSize}, readerNamed("DB")),
         path);
 }
 

@@ -1,6 +1,8 @@
 #include "MemoryTable.h"
 
 #include "Messages.h"
+#include "ParadoxPassword.h"
+#include "Passwords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,6 +80,13 @@ CursorFactory memoryTableFactory(MemoryTable table, int* opens)
             fail(*table.openFailure, path, statusText(*table.openFailure));
         return std::make_unique<MemoryCursor>(path, table);
     };
+}
+
+bool unlockedWith(PasswordKeeper* keeper, const std::string& path, std::string_view password)
+{
+    const unsigned codePages[] = {1252};
+    return keeper != nullptr &&
+           keeper->unlock(path, {}, paradoxPasswordChecksum(password), codePages);
 }
 
 } // namespace tabledoc::data

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tabledoc::data {
@@ -27,5 +28,9 @@ FLDDesc makeField(std::uint16_t number, const std::string& name, std::uint16_t t
 
 /// A factory for TTable that opens table whatever the name; it counts the opens in opens.
 CursorFactory memoryTableFactory(MemoryTable table, int* opens = nullptr);
+
+/// Whether keeper, asked as for a protected table at path whose password is password, is
+/// given it before asking stops: what a factory of protected tables in memory asks.
+bool unlockedWith(PasswordKeeper* keeper, const std::string& path, std::string_view password);
 
 } // namespace tabledoc::data

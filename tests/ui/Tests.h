@@ -9,3 +9,5 @@ QObject* makeDesktopTest();
 QObject* makeManyTablesTest();
 QObject* makeSavesTest();
 QObject* makeDictionaryTest();
+QObject* makeRealDialogsTest();
+QObject* makeDescribeTest();

@@ -11,8 +11,6 @@
 #include "MemoryDocument.h"
 #include "MemoryTable.h"
 #include "PageWriter.h"
-#include "ParadoxPassword.h"
-#include "Passwords.h"
 #include "TTable.h"
 #include "Tests.h"
 #include "Unit1.h"
@@ -103,6 +101,8 @@ private slots:
                                  << "&Load" << QRect(704, 8, 75, 25);
         QTest::newRow("BitBtn7") << "BitBtn7"
                                  << "&Update" << QRect(784, 8, 75, 25);
+        QTest::newRow("BitBtn8") << "BitBtn8"
+                                 << "&Describe" << QRect(864, 8, 75, 25);
     }
     void components()
     {
@@ -176,16 +176,16 @@ private slots:
         makeForm();
         QStringList order;
         QWidget* widget = m_form->findChild<QWidget*>("BitBtn1");
-        for (int guard = 0; guard < 200 && order.size() < 9; ++guard) {
+        for (int guard = 0; guard < 200 && order.size() < 10; ++guard) {
             if ((widget->focusPolicy() & Qt::TabFocus) && widget->window() == m_form.get() &&
                 !widget->objectName().isEmpty())
                 order.append(widget->objectName());
             widget = widget->nextInFocusChain();
         }
         // The store button follows its box, so the keyboard reaches it too; the dictionary's
-        // buttons come after it.
+        // buttons and the Describe button come after it.
         QCOMPARE(order, (QStringList{"BitBtn1", "BitBtn2", "BitBtn4", "BitBtn5", "eDir", "sbSalvar",
-                                     "BitBtn6", "BitBtn7", "RichEdit1"}));
+                                     "BitBtn6", "BitBtn7", "BitBtn8", "RichEdit1"}));
     }
 
     void fileDialogs()
@@ -615,7 +615,8 @@ private slots:
         QTest::newRow("new file") << QByteArray("<none>") << QByteArray("a\r\nb\r\n");
         QTest::newRow("replaces an existing file, asked")
             << QByteArray("a longer old content\r\n") << QByteArray("new");
-        QTest::newRow("empty document, asked") << QByteArray("old") << QByteArray();
+        QTest::newRow("empty document, asked whether to empty the file")
+            << QByteArray("old") << QByteArray();
     }
     void saveWritesTheWholeText()
     {
@@ -628,11 +629,15 @@ private slots:
         edit()->setPlainText(QString::fromUtf8(document));
         edit()->document()->setModified(true);
         m_dialogs->saveAnswers = {target};
-        if (existing != "<none>")
+        const bool emptying = existing != "<none>" && document.isEmpty();
+        if (emptying)
+            m_dialogs->emptyAnswers = {true};
+        else if (existing != "<none>")
             m_dialogs->replaceAnswers = {true};
         m_form->BitBtn4Click();
         QCOMPARE(contents(target), document);
-        QCOMPARE(m_dialogs->replaceQuestions.size(), existing != "<none>" ? 1 : 0);
+        QCOMPARE(m_dialogs->replaceQuestions.size(), existing != "<none>" && !emptying ? 1 : 0);
+        QCOMPARE(m_dialogs->emptyQuestions.size(), emptying ? 1 : 0);
         QVERIFY(m_dialogs->messages().isEmpty());
         QVERIFY(!edit()->document()->isModified());
         QCOMPARE(text(), document);
@@ -854,9 +859,7 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(bool, opens);
         const auto protectedTable = [](const std::string& path, data::PasswordKeeper* ask) {
-            const unsigned codePages[] = {1252};
-            if (ask == nullptr ||
-                !ask->unlock(path, {}, data::paradoxPasswordChecksum("secret"), codePages))
+            if (!data::unlockedWith(ask, path, "secret"))
                 throw data::EngineError(data::Status::PasswordCancelled, "cancelled");
             return data::memoryTableFactory(customerTable())(path, ask);
         };
