@@ -4,6 +4,7 @@
 #include "CliTest.h"
 #include "JsonValue.h"
 #include "Outputs.h"
+#include "SafeMarkup.h"
 
 #include <fcntl.h>
 #include <set>
@@ -50,7 +51,8 @@ std::vector<std::string> markdownHeadings(const std::vector<std::string>& paths)
 {
     std::vector<std::string> expected;
     for (const std::string& path : paths)
-        expected.push_back(doc::escapeMarkdown(data::displayText(path)));
+        expected.push_back(
+            doc::markdownText(data::displayText(path), doc::MarkdownPlace::Heading));
     return expected;
 }
 

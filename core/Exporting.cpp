@@ -1,0 +1,188 @@
+#include "Exporting.h"
+
+#include "Documenting.h"
+#include "DictionaryUpdate.h"
+#include "Outputs.h"
+#include "TTable.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace tabledoc::core {
+
+namespace {
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool windowsLike(std::string_view path)
+{
+    return path.find('\\') != std::string_view::npos ||
+           (path.size() >= 2 && path[1] == ':' &&
+            ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')));
+}
+
+std::string slashed(std::string_view path)
+{
+    std::string result(path);
+    for (char& c : result)
+        if (c == '\\')
+            c = '/';
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
+    return result;
+}
+
+// Whether from begins path, up to a folder's end.
+bool begins(const std::string& path, const std::string& from, bool ignoreCase)
+{
+    if (path.size() < from.size())
+        return false;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const char a = ignoreCase ? lower(path[i]) : path[i];
+        const char b = ignoreCase ? lower(from[i]) : from[i];
+        if (a != b)
+            return false;
+    }
+    return path.size() == from.size() || path[from.size()] == '/' || from.back() == '/';
+}
+
+// The path with each name that does not exist replaced by the one name in its folder that
+// differs from it only in letter case; the path as it was when there is none.
+std::string matchingCase(const std::string& path)
+{
+    std::string built;
+    std::size_t start = 0;
+    if (!path.empty() && path[0] == '/') {
+        built = "/";
+        start = 1;
+    }
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string name = path.substr(start, end - start);
+        start = end + 1;
+        if (name.empty())
+            continue;
+        const std::string folder = built.empty() ? "." : built;
+        std::string candidate = (built.empty() || built.back() == '/' ? built : built + "/") + name;
+        if (!exists(candidate)) {
+            DIR* dir = ::opendir(folder.c_str());
+            if (!dir)
+                return path;
+            std::string found;
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string_view other = entry->d_name;
+                if (other.size() != name.size())
+                    continue;
+                bool same = true;
+                for (std::size_t i = 0; i < name.size() && same; ++i)
+                    same = lower(other[i]) == lower(name[i]);
+                if (same) {
+                    found = other;
+                    break;
+                }
+            }
+            ::closedir(dir);
+            if (found.empty())
+                return path;
+            candidate = (built.empty() || built.back() == '/' ? built : built + "/") + found;
+        }
+        built = candidate;
+    }
+    return built;
+}
+
+} // namespace
+
+std::optional<PathMap> pathMapOf(std::string_view value)
+{
+    const std::size_t equals = value.find('=');
+    if (equals == std::string_view::npos || equals == 0)
+        return std::nullopt;
+    return PathMap{std::string(value.substr(0, equals)), std::string(value.substr(equals + 1))};
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string tablePathOf(const std::string& pagePath, const std::string& dictionaryFolder,
+                        const std::vector<PathMap>& maps)
+{
+    std::string path = pagePath;
+    for (const PathMap& map : maps) {
+        const bool ignoreCase = windowsLike(map.from);
+        const std::string from = ignoreCase ? slashed(map.from) : map.from;
+        const std::string candidate = windowsLike(pagePath) ? slashed(pagePath) : pagePath;
+        if (!begins(candidate, from, ignoreCase))
+            continue;
+        std::string rest = candidate.substr(from.size());
+        if (!rest.empty() && rest[0] != '/' && !map.to.empty() && map.to.back() != '/')
+            rest = "/" + rest;
+        path = map.to + rest;
+        break;
+    }
+    if (path.empty())
+        return path;
+    if (path[0] != '/' && dictionaryFolder != "." && !dictionaryFolder.empty()) {
+        const std::string beside =
+            dictionaryFolder + (dictionaryFolder.back() == '/' ? "" : "/") + path;
+        if (exists(beside))
+            return beside;
+        if (!exists(path)) {
+            const std::string matched = matchingCase(beside);
+            if (matched != beside)
+                return matched;
+        }
+    }
+    if (exists(path))
+        return path;
+    const std::string matched = matchingCase(path);
+    return matched;
+}
+
+doc::ExportTable exportTableOf(const doc::ReadPage& page, const std::string& dictionary,
+                               data::TTable& table, const std::vector<PathMap>& maps)
+{
+    doc::ExportTable exported;
+    exported.page = doc::pageOfRead(page);
+    exported.dictionary = dictionary;
+    exported.coverage = doc::coverageOf(exported.page);
+    // A path with a control character names no file the page means.
+    bool plain = !page.path.empty();
+    for (const char c : page.path)
+        plain = plain && static_cast<unsigned char>(c) >= 0x20;
+    if (!plain) {
+        exported.tableError = page.path.empty() ? "the page names no table"
+                                                : "the page's path holds a control character";
+        return exported;
+    }
+    const std::string path = tablePathOf(page.path, folderOf(dictionary), maps);
+    Documented documented = documentTableFile(table, path, Facts::Include);
+    if (!documented.ok()) {
+        exported.tableError = doc::reasonOf(documented.error, path);
+        return exported;
+    }
+    exported.tableRead = true;
+    exported.pageDiffers = !doc::comparePage(page, *documented.page).matches();
+    exported.page.facts = std::move(documented.page->facts);
+    return exported;
+}
+
+} // namespace tabledoc::core

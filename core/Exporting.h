@@ -1,0 +1,47 @@
+// The one road from a dictionary's page to the export's model of its table: the page's
+// cells, the table found where the page says (its path mapped, taken from the dictionary's
+// folder first) and read through the engine with its facts.
+#pragma once
+
+#include "Dictionary.h"
+#include "Export.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tabledoc::data {
+class TTable;
+}
+
+namespace tabledoc::core {
+
+/// A rewrite of a path's beginning: --map FROM=TO.
+struct PathMap
+{
+    std::string from;
+    std::string to;
+};
+
+/// The map an option's value stands for; nothing when it is not FROM=TO with FROM given.
+std::optional<PathMap> pathMapOf(std::string_view value);
+
+/// Where the table of a page is looked for: the first map whose FROM begins the path (its
+/// backslashes and a drive letter read as a Windows path's, letter case ignored there) gives
+/// its TO; a relative path is taken from the dictionary's folder where a file is there, else
+/// from the current folder; a name that does not exist is looked for ignoring letter case,
+/// as tables copied from DOS media are named.
+std::string tablePathOf(const std::string& pagePath, const std::string& dictionaryFolder,
+                        const std::vector<PathMap>& maps);
+
+/// The folder of a dictionary file's path: "." for a name without one.
+std::string folderOf(const std::string& path);
+
+/// The export's model of a read page: the page's path, cells and rows, and the table read
+/// through table (whose passwords the caller set) with every fact the engine knows. A table
+/// that cannot be read gives the page alone, with the engine's reason.
+doc::ExportTable exportTableOf(const doc::ReadPage& page, const std::string& dictionary,
+                               data::TTable& table, const std::vector<PathMap>& maps);
+
+} // namespace tabledoc::core
