@@ -47,14 +47,15 @@ std::string totalsTable(const ExportTotals& t)
            "|-------:|-------:|--------:|-----------------:|-----------------:|\n| " +
            std::to_string(t.tables) + " | " + std::to_string(t.fields) + " | " +
            std::to_string(t.records) + " | " + counted(t.tablesDescribed, t.tables) + " | " +
-           counted(t.fieldsDescribed, t.fields) + " |\n\nA table counts as described when both "
+           counted(t.fieldsDescribed, t.fields) +
+           " |\n\nA table counts as described when both "
            "its alias and its description are filled in.\n";
 }
 
 std::string header(const ExportInfo& info, const ExportTotals& totals)
 {
-    std::string text = "# " + md(info.title, MarkdownPlace::Heading) + "\n\nMade " +
-                       md(info.madeOn) + " from ";
+    std::string text =
+        "# " + md(info.title, MarkdownPlace::Heading) + "\n\nMade " + md(info.madeOn) + " from ";
     for (std::size_t i = 0; i < info.dictionaries.size(); ++i) {
         if (i > 0)
             text += ", ";
@@ -82,8 +83,9 @@ std::string section(const ExportTable& table)
         text += "> The table has changed since its page was written: the fields are those of "
                 "the page. `tabledoc update` brings the dictionary up to date.\n\n";
     const Coverage& coverage = table.coverage;
-    text += markdownFactsLine(page) + "; described: " +
-            counted(coverage.cellsDescribed(), coverage.cells()) + " cells\n\n";
+    text += markdownFactsLine(page) + "; described: " + std::to_string(coverage.cellsDescribed()) +
+            " of " + std::to_string(coverage.cells()) + " cells (" +
+            std::to_string(percentOf(coverage.cellsDescribed(), coverage.cells())) + "%)\n\n";
     if (page.facts)
         for (const std::string& note : page.facts->notes)
             text += "- " + md(note, MarkdownPlace::Block) + "\n";
@@ -95,11 +97,10 @@ std::string section(const ExportTable& table)
     std::string keys;
     for (const PageField& field : page.fields) {
         const data::FieldFacts* facts = fieldFacts ? fieldFactsOf(page, field) : nullptr;
-        text += "| " + std::to_string(field.number) + " | " +
-                md(field.name, MarkdownPlace::Cell) + " | " + std::string(TypeLabel(field.type)) +
-                " | " + (facts ? md(facts->nativeType(), MarkdownPlace::Cell) : std::string()) +
-                " | " + std::to_string(shownSize(field)) + " | " +
-                std::to_string(field.decimals) + " | " +
+        text += "| " + std::to_string(field.number) + " | " + md(field.name, MarkdownPlace::Cell) +
+                " | " + std::string(TypeLabel(field.type)) + " | " +
+                (facts ? md(facts->nativeType(), MarkdownPlace::Cell) : std::string()) + " | " +
+                std::to_string(shownSize(field)) + " | " + std::to_string(field.decimals) + " | " +
                 safeMarkdown(field.description, MarkdownPlace::Cell) + " |\n";
         if (facts && facts->key)
             keys += (keys.empty() ? "" : ", ") + md(field.name);
@@ -174,8 +175,8 @@ void MarkdownExport::table(const ExportTable& table)
         entry += ": " + md(cut(plainText(page.description), ContentsTextBytes));
     m_contents.push_back(entry + "\n");
     if (!table.tableRead)
-        m_unreadable.push_back("- [" + md(page.path) + "](" + link + "): " +
-                               md(table.tableError) + "\n");
+        m_unreadable.push_back("- [" + md(page.path) + "](" + link + "): " + md(table.tableError) +
+                               "\n");
     m_totals.add(table);
 }
 
