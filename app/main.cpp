@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ int main(int argc, char* argv[])
     // The command line runs without the window: no QApplication, no display, no GUI plugin.
     if (tabledoc::cli::isCommandLine(argc, argv))
         return tabledoc::cli::runProcess(argc, argv);
+    // Qt aborts where no window can show: said plainly instead, before it starts.
+    if (const std::optional<int> refused = tabledoc::cli::windowRefused(argc, argv))
+        return *refused;
 
     QStringList files;
     for (const std::string& file : tabledoc::cli::windowFiles(argc, argv))

@@ -2,11 +2,16 @@
 
 #include "Commands.h"
 #include "FdStream.h"
+#include "Signals.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -39,6 +44,105 @@ const Subcommand* subcommandNamed(std::string_view name)
         if (command->name == name)
             return command;
     return nullptr;
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Edits from one word to the other: letters put in, taken out, changed, or two side by side
+// swapped (optimal string alignment), ignoring the letter case of A to Z.
+std::size_t editDistance(std::string_view a, std::string_view b)
+{
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = lowerAscii(a[i - 1]) == lowerAscii(b[j - 1]) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && lowerAscii(a[i - 1]) == lowerAscii(b[j - 2]) &&
+                lowerAscii(a[i - 2]) == lowerAscii(b[j - 1]))
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The command a mistyped word was most likely meant to be: at most two edits away, and
+// fewer than half the command's letters, so that a plain file name suggests nothing.
+const Subcommand* nearestCommand(std::string_view word)
+{
+    // A word far longer than any command is no mistyped one; nor worth a large table.
+    if (word.size() > 32)
+        return nullptr;
+    const Subcommand* nearest = nullptr;
+    std::size_t best = 3;
+    for (const Subcommand* command : Subcommands) {
+        const std::size_t distance = editDistance(word, command->name);
+        if (distance < best && distance * 2 < command->name.size()) {
+            best = distance;
+            nearest = command;
+        }
+    }
+    return nearest;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// What a first argument that is neither a command nor an existing file or folder is told.
+std::optional<std::string> unknownCommand(const std::string& first)
+{
+    if (first.empty() || first[0] == '-' || subcommandNamed(first) != nullptr || exists(first))
+        return std::nullopt;
+    std::string message = "'" + shownOnTerminal(first) + "' is neither a command nor a file";
+    if (const Subcommand* nearest = nearestCommand(first))
+        message += "; did you mean '" + std::string(nearest->name) + "'?";
+    return message;
+}
+
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether a platform plugin named shows without a display server: "offscreen", "vnc" and
+// "linuxfb" do; "xcb" and "wayland" need one. The value is a list, "wayland;xcb", each
+// name perhaps with options after a colon.
+bool platformNeedsNoDisplay()
+{
+    const char* value = std::getenv("QT_QPA_PLATFORM");
+    std::string_view platforms = value == nullptr ? "" : value;
+    while (!platforms.empty()) {
+        const std::size_t end = std::min(platforms.find(';'), platforms.size());
+        const std::string_view entry = platforms.substr(0, end);
+        const std::string_view platform = entry.substr(0, entry.find(':'));
+        if (!platform.empty() && platform != "xcb" && !platform.starts_with("wayland"))
+            return true;
+        platforms.remove_prefix(std::min(end + 1, platforms.size()));
+    }
+    return false;
+}
+
+std::string commandList()
+{
+    std::string list;
+    for (std::size_t i = 0; i < Subcommands.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == Subcommands.size() ? " and " : ", ";
+        list += Subcommands[i]->name;
+    }
+    return list;
 }
 
 std::string usageLine(const Subcommand& command)
@@ -96,7 +200,8 @@ std::string subcommandHelp(const Subcommand& command)
     return text;
 }
 
-// Keeps what is typed on the terminal from showing while passwords are read from it.
+// Keeps what is typed on the terminal from showing while passwords are read from it, and
+// gives the terminal back its settings however the reading ends, a signal included.
 class EchoOff
 {
 public:
@@ -106,7 +211,10 @@ public:
             return;
         termios quiet = m_saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        m_restore.emplace(m_fd, m_saved);
         m_active = ::tcsetattr(m_fd, TCSAFLUSH, &quiet) == 0;
+        if (!m_active)
+            m_restore.reset();
     }
     ~EchoOff()
     {
@@ -122,6 +230,7 @@ private:
     int m_fd;
     termios m_saved{};
     bool m_active = false;
+    std::optional<TerminalRestore> m_restore;
 };
 
 int runCommand(Invocation& invocation, const Subcommand& command, std::span<const std::string> args)
@@ -145,6 +254,10 @@ int runCommand(Invocation& invocation, const Subcommand& command, std::span<cons
 int runProgram(Invocation& invocation, std::span<const std::string> args)
 {
     try {
+        // A mistyped command, before its options are taken for the program's own.
+        if (!args.empty())
+            if (const std::optional<std::string> unknown = unknownCommand(args[0]))
+                throw UsageError(*unknown);
         const ParsedArguments arguments = parseArguments(ProgramOptions, args);
         if (arguments.has("help")) {
             invocation.out << programHelp() << std::flush;
@@ -202,6 +315,26 @@ bool isCommandLine(int argc, const char* const* argv)
     return false;
 }
 
+std::optional<int> windowRefused(int argc, const char* const* argv)
+{
+    FdOutBuf errBuffer(STDERR_FILENO);
+    std::ostream err(&errBuffer);
+    Reporter reporter(err);
+    // After "--" every argument is a file, whatever it is called.
+    if (argc >= 2 && std::string_view(argv[1]) != "--")
+        if (const std::optional<std::string> unknown = unknownCommand(argv[1])) {
+            reporter.usage(*unknown, ProgramName);
+            return ExitTrouble;
+        }
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !platformNeedsNoDisplay()) {
+        reporter.message("the window needs a graphical desktop (neither DISPLAY nor "
+                         "WAYLAND_DISPLAY is set); the commands " +
+                         commandList() + " need none");
+        return ExitTrouble;
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> windowFiles(int argc, const char* const* argv)
 {
     std::vector<std::string> files;
@@ -238,6 +371,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
 
 int runProcess(int argc, const char* const* argv)
 {
+    handleStopSignals();
     FdOutBuf outBuffer(STDOUT_FILENO);
     FdOutBuf errBuffer(STDERR_FILENO);
     FdInBuf inBuffer(STDIN_FILENO);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -23,6 +24,13 @@ struct Console
 /// Whether the arguments are for the command line rather than the window: a subcommand
 /// first, or an option (anything starting with "-" but "-" itself) before any "--".
 bool isCommandLine(int argc, const char* const* argv);
+
+/// Whether the window may start with these arguments (the command line's are not): when it
+/// may not, says why on standard error and gives the exit status. A first argument that is
+/// neither a command nor an existing file or folder is a mistyped command; without a display
+/// (neither DISPLAY nor WAYLAND_DISPLAY, nor QT_QPA_PLATFORM naming a platform that needs
+/// neither) the window cannot show. Checked before any part of Qt starts, which would abort.
+std::optional<int> windowRefused(int argc, const char* const* argv);
 
 /// The files to open in the window: the arguments after the program's name, the first "--"
 /// taken away.

@@ -35,7 +35,8 @@ constexpr std::string_view UpdateDetails =
     "What changes goes to standard output: per table the fields added, removed and\n"
     "changed, each removed description in full. The update refuses to drop one\n"
     "unless --drop-removed is given: it changes nothing then. DICTIONARY is\n"
-    "replaced in one step once the new text is complete.\n";
+    "replaced in one step once the new text is complete, and only once what changes\n"
+    "was written to standard output in full.\n";
 
 constexpr std::string_view UpdateExitStatus =
     "Exit status:\n"
@@ -151,7 +152,9 @@ int runUpdate(Invocation& invocation, const ParsedArguments& arguments)
     const doc::UpdatePlan plan = doc::planUpdate(named->dictionary, tables.reader());
     tables.done();
 
+    // The summary is the only place a dropped description is shown: no summary, no update.
     invocation.out << doc::updateSummary(plan) << std::flush;
+    const bool summaryShown = invocation.out.good();
     bool unreadable = false;
     for (const doc::PageUpdate& page : plan.pages) {
         if (page.state == doc::PageUpdate::State::Unreadable) {
@@ -170,6 +173,12 @@ int runUpdate(Invocation& invocation, const ParsedArguments& arguments)
     }
     if (arguments.has("dry-run") || !plan.changes())
         return unreadable ? ExitSomeFailed : ExitDocumented;
+    if (!summaryShown) {
+        invocation.reporter.error(named->path,
+                                  "not updated: what the update changes could not be written to "
+                                  "standard output");
+        return ExitTrouble;
+    }
 
     // Someone saved the dictionary while its tables were read: their text wins.
     if (core::stampOf(named->path) != named->stamp) {

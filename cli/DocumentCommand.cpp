@@ -1,10 +1,13 @@
 // tabledoc document: the pages of tables and of folders of tables, in one output or split
 // into a folder with an index.
 #include "Commands.h"
+#include "Dictionaries.h"
 #include "Documenting.h"
 #include "FileOutput.h"
 #include "IndexPage.h"
 #include "Outputs.h"
+#include "Overwrite.h"
+#include "SafeSave.h"
 #include "SystemFiles.h"
 #include "TTable.h"
 #include "TableFolder.h"
@@ -14,7 +17,9 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace tabledoc::cli {
@@ -32,6 +37,9 @@ constexpr OptionSpec Options[] = {
     {"split", 0, "DIR",
      "write one page a table into the folder DIR, and\n"
      "DIR/index.html with a link to each"},
+    {"force", 0, "",
+     "replace an output that holds descriptions, and in\n"
+     "DIR files tabledoc did not write"},
     PasswordFileOption,
     {"quiet", 'q', "", "show no progress on the terminal"},
     HelpOption,
@@ -44,7 +52,12 @@ constexpr std::string_view Details =
     "\n"
     "The html output is what the window appends for the same tables opened one after\n"
     "another. Errors go to standard error as 'tabledoc: PATH: reason'; the other tables\n"
-    "are still written.\n";
+    "are still written.\n"
+    "\n"
+    "An output that is a dictionary in which descriptions were typed is not replaced.\n"
+    "In DIR only the pages and the index of an earlier run and empty files are\n"
+    "replaced, and no symbolic link is followed. --force replaces them all, a link\n"
+    "itself rather than what it leads to.\n";
 
 std::string baseName(const std::string& path)
 {
@@ -53,13 +66,6 @@ std::string baseName(const std::string& path)
         name.remove_suffix(1);
     const std::size_t slash = name.rfind('/');
     return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
-}
-
-std::string joined(const std::string& folder, const std::string& name)
-{
-    if (!folder.empty() && folder.back() == '/')
-        return folder + name;
-    return folder + '/' + name;
 }
 
 bool isFolder(const std::string& path)
@@ -71,10 +77,93 @@ bool isFolder(const std::string& path)
 }
 
 /// An output that cannot be written: where, and why.
-struct OutputFailure
+class OutputFailure : public std::runtime_error
 {
-    std::string where;
-    std::string reason;
+public:
+    OutputFailure(std::string where, std::string reason)
+        : std::runtime_error(where + ": " + reason), m_where(std::move(where)),
+          m_reason(std::move(reason))
+    {
+    }
+    const std::string& where() const { return m_where; }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_where;
+    std::string m_reason;
+};
+
+// Dictionaries are read whole for their descriptions up to the size the reader takes.
+constexpr std::size_t MaxCheckedBytes = core::MaxDictionaryBytes;
+
+// What a split run reads of a file it may replace, and what it makes of it.
+void checkReplaceable(const files::OutputFolder& folder, const std::string& name)
+{
+    const std::string path = folder.pathOf(name);
+    const files::FolderEntry entry = folder.look(name, MaxCheckedBytes);
+    switch (entry.kind) {
+    case files::FolderEntry::Kind::Missing:
+    case files::FolderEntry::Kind::Other: // the save itself says why it is refused
+        return;
+    case files::FolderEntry::Kind::SymbolicLink:
+        throw OutputFailure(path, "is a symbolic link, which tabledoc never follows; --force "
+                                  "replaces the link itself");
+    case files::FolderEntry::Kind::RegularFile:
+        break;
+    }
+    if (entry.size == 0)
+        return;
+    if (entry.size > MaxCheckedBytes)
+        throw OutputFailure(path, "is too large to be a page or an index that tabledoc wrote; "
+                                  "--force replaces it");
+    if (std::optional<std::string> described = describedReason(entry.bytes, path))
+        throw OutputFailure(path, std::move(*described));
+    if (!isTabledocOutput(entry.bytes))
+        throw OutputFailure(path,
+                            "is not a page or an index that tabledoc wrote; --force replaces it");
+}
+
+// The output file named with -o, unless forced, must not be a dictionary with descriptions;
+// remembers which version of it was looked at, so that one saved meanwhile is looked at again.
+class DescriptionGuard
+{
+public:
+    DescriptionGuard(const std::string& path, bool force) : m_path(path), m_force(force)
+    {
+        check();
+    }
+
+    /// Before the output replaces the file.
+    void checkAgain()
+    {
+        if (!m_force && core::stampOf(m_path) != m_stamp)
+            check();
+    }
+
+private:
+    void check()
+    {
+        m_stamp = core::stampOf(m_path);
+        if (m_force)
+            return;
+        // What no save may replace, the save refuses with its own reason.
+        const files::TargetInfo target = files::inspectTarget(m_path);
+        if (target.kind != files::Target::RegularFile)
+            return;
+        std::string bytes;
+        try {
+            bytes = core::readDictionaryBytes(target.file);
+        } catch (const core::DictionaryFileError& error) {
+            throw OutputFailure(m_path, "cannot be read to make sure it holds no descriptions (" +
+                                            std::string(error.what()) + "); --force replaces it");
+        }
+        if (std::optional<std::string> described = describedReason(std::move(bytes), m_path))
+            throw OutputFailure(m_path, std::move(*described));
+    }
+
+    std::string m_path;
+    bool m_force;
+    std::optional<core::FileStamp> m_stamp;
 };
 
 // Where the documented tables go.
@@ -94,14 +183,15 @@ public:
 class SingleOutput : public Destination
 {
 public:
-    SingleOutput(std::ostream& out, const std::string* file, doc::Format format)
+    SingleOutput(std::ostream& out, const std::string* file, doc::Format format, bool force)
     {
         if (file) {
             m_where = *file;
+            m_guard.emplace(*file, force);
             try {
                 m_file = std::make_unique<FileOutput>(*file);
             } catch (const OutputError& error) {
-                throw OutputFailure{m_where, error.what()};
+                throw OutputFailure(m_where, error.what());
             }
         }
         m_out = m_file ? &m_file->stream() : &out;
@@ -125,10 +215,11 @@ public:
         m_out->flush();
         check();
         if (m_file) {
+            m_guard->checkAgain();
             try {
                 m_file->commit();
             } catch (const OutputError& error) {
-                throw OutputFailure{m_where, error.what()};
+                throw OutputFailure(m_where, error.what());
             }
         }
     }
@@ -138,13 +229,14 @@ private:
     void check()
     {
         if (m_file && !m_file->good())
-            throw OutputFailure{m_where, m_file->failure().empty() ? "cannot be written"
-                                                                   : m_file->failure()};
+            throw OutputFailure(m_where, m_file->failure().empty() ? "cannot be written"
+                                                                   : m_file->failure());
         if (!m_file && !m_out->good())
-            throw OutputFailure{m_where, "cannot be written"};
+            throw OutputFailure(m_where, "cannot be written");
     }
 
     std::string m_where = "standard output";
+    std::optional<DescriptionGuard> m_guard;
     std::unique_ptr<FileOutput> m_file;
     std::ostream* m_out = nullptr;
     std::unique_ptr<doc::OutputSink> m_sink;
@@ -198,22 +290,19 @@ private:
     std::set<std::string> m_taken;
 };
 
-// One page file a table in a folder, and the index beside them.
+// One page file a table in a folder, and the index beside them. The folder is held open and
+// written into by name, so that no link in it leads a page outside it.
 class SplitOutput : public Destination
 {
 public:
-    SplitOutput(const std::string& folder, doc::Format format)
-        : m_folder(folder), m_format(format), m_names(format)
+    SplitOutput(const std::string& folder, doc::Format format, bool force)
+        : m_folder(opened(folder)), m_format(format), m_names(format), m_force(force)
     {
-        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-            throw OutputFailure{folder, "cannot be created: " + data::errnoText(errno)};
-        if (!isFolder(folder))
-            throw OutputFailure{folder, "is not a folder"};
-        const std::string indexPath = joined(folder, "index.html");
+        replaceable(IndexName);
         try {
-            m_indexFile = std::make_unique<FileOutput>(indexPath);
+            m_indexFile = std::make_unique<FileOutput>(*m_folder, IndexName);
         } catch (const OutputError& error) {
-            throw OutputFailure{indexPath, error.what()};
+            throw OutputFailure(m_folder->pathOf(IndexName), error.what());
         }
         m_index = std::make_unique<doc::IndexPage>(m_indexFile->stream());
     }
@@ -223,16 +312,16 @@ public:
     void table(const std::string& path, const doc::Page& page) override
     {
         const std::string name = m_names.nameFor(path);
-        const std::string pagePath = joined(m_folder, name);
+        replaceable(name);
         try {
-            FileOutput file(pagePath);
+            FileOutput file(*m_folder, name);
             const std::unique_ptr<doc::OutputSink> sink = doc::makeOutput(m_format, file.stream());
             sink->begin();
             sink->table(page);
             sink->end();
             file.commit();
         } catch (const OutputError& error) {
-            throw OutputFailure{pagePath, error.what()};
+            throw OutputFailure(m_folder->pathOf(name), error.what());
         }
         m_index->table(page, name);
         checkIndex();
@@ -244,25 +333,49 @@ public:
     {
         m_index->end();
         checkIndex();
+        // Someone may have put a file of their own in its place meanwhile.
+        replaceable(IndexName);
         try {
             m_indexFile->commit();
         } catch (const OutputError& error) {
-            throw OutputFailure{joined(m_folder, "index.html"), error.what()};
+            throw OutputFailure(m_folder->pathOf(IndexName), error.what());
         }
     }
 
 private:
+    static constexpr const char* IndexName = "index.html";
+
+    static std::unique_ptr<files::OutputFolder> opened(const std::string& folder)
+    {
+        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+            throw OutputFailure(folder, "cannot be created: " + data::errnoText(errno));
+        if (!isFolder(folder))
+            throw OutputFailure(folder, "is not a folder");
+        try {
+            return std::make_unique<files::OutputFolder>(folder);
+        } catch (const files::FileError& error) {
+            throw OutputFailure(folder, reasonOfFileError(error.what(), folder));
+        }
+    }
+
+    void replaceable(const std::string& name) const
+    {
+        if (!m_force)
+            checkReplaceable(*m_folder, name);
+    }
+
     void checkIndex()
     {
         if (!m_indexFile->good())
-            throw OutputFailure{joined(m_folder, "index.html"), m_indexFile->failure().empty()
-                                                                    ? "cannot be written"
-                                                                    : m_indexFile->failure()};
+            throw OutputFailure(m_folder->pathOf(IndexName), m_indexFile->failure().empty()
+                                                                 ? "cannot be written"
+                                                                 : m_indexFile->failure());
     }
 
-    std::string m_folder;
+    std::unique_ptr<files::OutputFolder> m_folder;
     doc::Format m_format;
     PageNames m_names;
+    bool m_force;
     std::unique_ptr<FileOutput> m_indexFile;
     std::unique_ptr<doc::IndexPage> m_index;
 };
@@ -395,10 +508,11 @@ int runDocument(Invocation& invocation, const ParsedArguments& arguments)
     std::size_t failed = 0;
     try {
         std::unique_ptr<Destination> destination;
+        const bool force = arguments.has("force");
         if (split)
-            destination = std::make_unique<SplitOutput>(*split, format);
+            destination = std::make_unique<SplitOutput>(*split, format, force);
         else
-            destination = std::make_unique<SingleOutput>(invocation.out, output, format);
+            destination = std::make_unique<SingleOutput>(invocation.out, output, format, force);
         DocumentRun run(invocation, *destination, facts ? core::Facts::Include : core::Facts::Skip,
                         keeper, progress.get());
         destination->begin();
@@ -413,7 +527,7 @@ int runDocument(Invocation& invocation, const ParsedArguments& arguments)
         destination->finish();
         failed = run.failed();
     } catch (const OutputFailure& failure) {
-        invocation.reporter.error(failure.where, failure.reason);
+        invocation.reporter.error(failure.where(), failure.reason());
         return ExitTrouble;
     }
     return failed == 0 ? ExitDocumented : ExitSomeFailed;

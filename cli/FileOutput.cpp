@@ -13,6 +13,15 @@ files::ReplacingFile opened(const std::string& path)
     }
 }
 
+files::ReplacingFile opened(const files::OutputFolder& folder, const std::string& name)
+{
+    try {
+        return folder.replace(name);
+    } catch (const files::FileError& error) {
+        throw OutputError(reasonOfFileError(error.what(), folder.pathOf(name)));
+    }
+}
+
 } // namespace
 
 std::string reasonOfFileError(const std::string& message, const std::string& path)
@@ -25,6 +34,12 @@ std::string reasonOfFileError(const std::string& message, const std::string& pat
 
 FileOutput::FileOutput(const std::string& path)
     : m_path(path), m_file(opened(path)), m_buffer(m_file, m_path), m_stream(&m_buffer)
+{
+}
+
+FileOutput::FileOutput(const files::OutputFolder& folder, const std::string& name)
+    : m_path(folder.pathOf(name)), m_file(opened(folder, name)), m_buffer(m_file, m_path),
+      m_stream(&m_buffer)
 {
 }
 

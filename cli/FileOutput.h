@@ -23,6 +23,8 @@ class FileOutput
 public:
     /// Checks the target and makes the temporary file beside it. Throws OutputError.
     explicit FileOutput(const std::string& path);
+    /// The same for a file named name in folder; a link there is replaced, never followed.
+    FileOutput(const files::OutputFolder& folder, const std::string& name);
     FileOutput(const FileOutput&) = delete;
     FileOutput& operator=(const FileOutput&) = delete;
 

@@ -76,11 +76,14 @@ PasswordList PasswordList::read(std::istream& in)
     std::size_t size = 0;
     std::streambuf* source = in.rdbuf();
     while (source != nullptr && size < SecretBuffer::capacity()) {
-        const std::streamsize got = source->sgetn(
-            buffer.data() + size, static_cast<std::streamsize>(SecretBuffer::capacity() - size));
-        if (got <= 0)
+        const auto wanted = static_cast<std::streamsize>(SecretBuffer::capacity() - size);
+        const std::streamsize got = source->sgetn(buffer.data() + size, wanted);
+        if (got > 0)
+            size += static_cast<std::size_t>(got);
+        // Fewer than asked for is the end: on a terminal, one Ctrl-D at the start of a line,
+        // which must not be asked for twice.
+        if (got < wanted)
             break;
-        size += static_cast<std::size_t>(got);
     }
     if (size > MaxPasswordFileBytes)
         throw tooLong();

@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "Posix.h"
 #include "TableFile.h"
+#include "TemporaryFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -75,7 +76,39 @@ struct Resolved
     TargetInfo info;
     std::string folder;
     std::string name;
+    /// A symbolic link that is replaced itself, never followed (a save into an OutputFolder).
+    bool link = false;
 };
+
+// The checks of a regular file that a save would replace, on the file opened without
+// following a link: the descriptor must still show the file st describes.
+void inspectOpened(Resolved& r, const UniqueFd& fd, const struct stat& st, const std::string& file)
+{
+    const auto refuse = [&r](std::string reason) {
+        r.info.kind = Target::Refused;
+        r.info.reason = std::move(reason);
+    };
+    if (!fd.valid())
+        return refuse("it cannot be read to make sure it is not a table: " + errnoReason(errno));
+    struct stat opened
+    {
+    };
+    if (::fstat(fd.get(), &opened) != 0)
+        return refuse("it cannot be read to make sure it is not a table: " + errnoReason(errno));
+    if (!S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+        return refuse("it changed while it was looked at");
+    if (auto table = contentReason(fd.get(), opened, file))
+        return refuse(std::move(*table));
+    // The write bits themselves, not access(): the superuser may write anything.
+    if ((opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return refuse("it is read-only");
+    r.info.kind = Target::RegularFile;
+    r.info.id = FileId{static_cast<std::uint64_t>(opened.st_dev),
+                       static_cast<std::uint64_t>(opened.st_ino)};
+    r.info.mode = opened.st_mode;
+    r.info.owner = opened.st_uid;
+    r.info.group = opened.st_gid;
+}
 
 Resolved resolve(const std::string& path)
 {
@@ -127,33 +160,63 @@ Resolved resolve(const std::string& path)
     if (auto companion = companionReason(upperExtension(file)))
         return refuse(std::move(*companion));
 
-    // Opened without blocking and without following a link swapped in meanwhile; the
-    // descriptor must still show the file just looked at.
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.valid())
-        return refuse("it cannot be read to make sure it is not a table: " + errnoReason(errno));
-    struct stat opened
-    {
-    };
-    if (::fstat(fd.get(), &opened) != 0)
-        return refuse("it cannot be read to make sure it is not a table: " + errnoReason(errno));
-    if (!S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
-        return refuse("it changed while it was looked at");
-    if (auto table = contentReason(fd.get(), opened, file))
-        return refuse(std::move(*table));
-    // The write bits themselves, not access(): the superuser may write anything.
-    if ((opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return refuse("it is read-only");
-
+    // Opened without blocking and without following a link swapped in meanwhile.
+    const UniqueFd fd(
+        ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+    inspectOpened(r, fd, st, file);
+    if (r.info.kind == Target::Refused)
+        return r;
     PathParts parts = splitPath(file);
     r.folder = std::move(parts.folder);
     r.name = std::move(parts.name);
-    r.info.kind = Target::RegularFile;
-    r.info.id = FileId{static_cast<std::uint64_t>(opened.st_dev),
-                       static_cast<std::uint64_t>(opened.st_ino)};
-    r.info.mode = opened.st_mode;
-    r.info.owner = opened.st_uid;
-    r.info.group = opened.st_gid;
+    return r;
+}
+
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           !hasNul(name);
+}
+
+// The target of a save by name into a folder held open: a symbolic link there is what the
+// save replaces, never where it leads.
+Resolved resolveIn(int dir, const std::string& folder, const std::string& name)
+{
+    Resolved r;
+    r.folder = folder;
+    r.name = name;
+    r.info.file = joinPath(folder, name);
+    const auto refuse = [&r](std::string reason) {
+        r.info.kind = Target::Refused;
+        r.info.reason = std::move(reason);
+        return r;
+    };
+    if (!isPlainName(name))
+        return refuse("it is not a name in the folder");
+    struct stat st
+    {
+    };
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return refuse(errnoReason(errno));
+        r.info.kind = Target::Missing;
+        return r;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        r.link = true;
+        r.info.kind = Target::RegularFile;
+        r.info.id =
+            FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        r.info.mode = st.st_mode;
+        return r;
+    }
+    if (!S_ISREG(st.st_mode))
+        return refuse(kindReason(st.st_mode));
+    if (auto companion = companionReason(upperExtension(name)))
+        return refuse(std::move(*companion));
+    const UniqueFd fd(
+        ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+    inspectOpened(r, fd, st, r.info.file);
     return r;
 }
 
@@ -181,6 +244,13 @@ public:
         }
         if (!m_fd.valid())
             throw cannotCreate(path, folderReason(errno));
+    }
+
+    /// The folder another descriptor holds open, with a descriptor of its own.
+    Folder(int fd, const std::string& path) : m_fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0))
+    {
+        if (!m_fd.valid())
+            throw cannotCreate(path, errnoReason(errno));
     }
 
     int get() const { return m_fd.get(); }
@@ -246,6 +316,7 @@ public:
                                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
             if (m_fd.valid()) {
                 m_name = std::move(name);
+                m_record.record(folder.get(), m_name);
                 return;
             }
             if (errno != EEXIST)
@@ -258,6 +329,7 @@ public:
         m_fd.reset();
         if (!m_name.empty())
             ::unlinkat(m_folder.get(), m_name.c_str(), 0);
+        m_record.forget();
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -316,13 +388,19 @@ public:
     void closePublished() { m_fd.reset(); }
 
     /// The temporary file now has the target's name: it is no longer ours to remove.
-    void published() { m_name.clear(); }
+    void published()
+    {
+        m_name.clear();
+        m_record.forget();
+    }
 
 private:
     const Folder& m_folder;
     std::string m_path;
     UniqueFd m_fd;
     std::string m_name;
+    // Where a signal that stops the program finds the file to remove it.
+    TemporaryRecord m_record;
 };
 
 bool noReplaceUnsupported(int error)
@@ -335,10 +413,11 @@ bool hardLinksUnsupported(int error)
     return error == EPERM || error == ENOTSUP || error == EMLINK;
 }
 
-bool sameFile(const struct stat& st, const TargetInfo& info)
+bool sameFile(const struct stat& st, const Resolved& target)
 {
-    return S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_dev) == info.id.device &&
-           static_cast<std::uint64_t>(st.st_ino) == info.id.inode;
+    return (target.link ? S_ISLNK(st.st_mode) : S_ISREG(st.st_mode)) &&
+           static_cast<std::uint64_t>(st.st_dev) == target.info.id.device &&
+           static_cast<std::uint64_t>(st.st_ino) == target.info.id.inode;
 }
 
 enum class Published
@@ -356,7 +435,7 @@ Published publishReplacing(const Resolved& target, const Folder& folder, Tempora
         {
         };
         if (::fstatat(dir, target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !sameFile(now, target.info))
+            !sameFile(now, target))
             return Published::Changed;
         if (::renameat(dir, temporary.name().c_str(), dir, target.name.c_str()) != 0)
             throw cannotCreate(path, errnoReason(errno));
@@ -438,12 +517,16 @@ TargetInfo inspectTarget(const std::string& path)
 
 namespace {
 
-Resolved resolveForWriting(const std::string& path)
+Resolved refusedThrown(Resolved target, const std::string& path)
 {
-    Resolved target = resolve(path);
     if (target.info.kind == Target::Refused)
         throw cannotCreate(path, target.info.reason);
     return target;
+}
+
+Resolved resolveForWriting(const std::string& path)
+{
+    return refusedThrown(resolve(path), path);
 }
 
 // Output is gathered into pieces of this size before it goes to the file.
@@ -457,6 +540,21 @@ struct ReplacingFile::State
         : path(path_), target(std::move(target_)), folder(target.folder, path),
           temporary(folder, target.name, path)
     {
+    }
+    // A save by name into a folder another descriptor holds open.
+    State(int folderFd, const std::string& folderPath, const std::string& name)
+        : path(joinPath(folderPath, name)),
+          target(refusedThrown(resolveIn(folderFd, folderPath, name), path)),
+          folder(folderFd, path), temporary(folder, name, path), inFolder(true)
+    {
+    }
+
+    /// What has the target's name now.
+    Resolved lookAgain() const
+    {
+        if (inFolder)
+            return refusedThrown(resolveIn(folder.get(), target.folder, target.name), path);
+        return resolveForWriting(path);
     }
 
     void flush()
@@ -483,6 +581,7 @@ struct ReplacingFile::State
     Resolved target;
     Folder folder;
     TemporaryFile temporary;
+    bool inFolder = false;
     std::string buffer;
     std::string failure;
     bool committed = false;
@@ -490,6 +589,12 @@ struct ReplacingFile::State
 
 ReplacingFile::ReplacingFile(const std::string& path)
     : m_state(std::make_unique<State>(path, resolveForWriting(path)))
+{
+    m_state->buffer.reserve(WriteBufferBytes);
+}
+
+ReplacingFile::ReplacingFile(const OutputFolder& folder, const std::string& name)
+    : m_state(std::make_unique<State>(folder.m_fd, folder.path(), name))
 {
     m_state->buffer.reserve(WriteBufferBytes);
 }
@@ -522,10 +627,11 @@ void ReplacingFile::commit()
         s.flush();
         // Looked at again: what has the name now is what the rename replaces.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const Resolved now = resolveForWriting(s.path);
+            const Resolved now = s.lookAgain();
             if (now.folder != s.target.folder)
                 throw cannotCreate(s.path, "it changed while it was written");
-            if (now.info.kind == Target::RegularFile)
+            // A link that is replaced has no permissions to hand on.
+            if (now.info.kind == Target::RegularFile && !now.link)
                 s.temporary.keepAttributesOf(now.info);
             s.temporary.sync();
             if (publishReplacing(now, s.folder, s.temporary, s.path) == Published::Done) {
@@ -537,6 +643,73 @@ void ReplacingFile::commit()
         }
         throw cannotCreate(s.path, "it kept changing while it was written");
     });
+}
+
+OutputFolder::OutputFolder(const std::string& path) : m_path(path)
+{
+    if (hasNul(path))
+        throw cannotCreate(path, "the name holds a NUL byte");
+    m_fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        throw cannotCreate(path, errno == ENOTDIR ? "it is not a folder" : folderReason(errno));
+}
+
+OutputFolder::~OutputFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::string OutputFolder::pathOf(const std::string& name) const
+{
+    return joinPath(m_path, name);
+}
+
+FolderEntry OutputFolder::look(const std::string& name, std::size_t limit) const
+{
+    FolderEntry entry;
+    const auto other = [&entry](std::string reason) {
+        entry.kind = FolderEntry::Kind::Other;
+        entry.reason = std::move(reason);
+        return entry;
+    };
+    if (!isPlainName(name))
+        return other("it is not a name in the folder");
+    struct stat st
+    {
+    };
+    if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? entry : other(errnoReason(errno));
+    if (S_ISLNK(st.st_mode)) {
+        entry.kind = FolderEntry::Kind::SymbolicLink;
+        return entry;
+    }
+    if (!S_ISREG(st.st_mode))
+        return other(kindReason(st.st_mode));
+    const UniqueFd fd(
+        ::openat(m_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat opened
+    {
+    };
+    if (!fd.valid() || ::fstat(fd.get(), &opened) != 0)
+        return other("it cannot be read: " + errnoReason(errno));
+    if (!S_ISREG(opened.st_mode))
+        return other(kindReason(opened.st_mode));
+    entry.kind = FolderEntry::Kind::RegularFile;
+    entry.size = static_cast<std::uint64_t>(opened.st_size);
+    if (entry.size > limit)
+        return entry;
+    entry.bytes.resize(static_cast<std::size_t>(entry.size));
+    std::size_t got = 0;
+    if (!readPrefix(fd.get(), entry.bytes.data(), entry.bytes.size(), got))
+        return other("it cannot be read: " + errnoReason(errno));
+    entry.bytes.resize(got);
+    return entry;
+}
+
+ReplacingFile OutputFolder::replace(const std::string& name) const
+{
+    return ReplacingFile(*this, name);
 }
 
 void writeReplacing(const std::string& path, std::string_view data)

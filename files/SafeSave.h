@@ -69,6 +69,8 @@ void writeReplacing(const std::string& path, std::string_view data);
 /// applies every rule of writeReplacing. Until commit() the old file does not change; an
 /// object that goes without a commit, or after a failure, leaves the old file as it was and
 /// no temporary file.
+class OutputFolder;
+
 class ReplacingFile
 {
 public:
@@ -87,8 +89,59 @@ public:
     void commit();
 
 private:
+    friend class OutputFolder;
+    ReplacingFile(const OutputFolder& folder, const std::string& name);
+
     struct State;
     std::unique_ptr<State> m_state;
+};
+
+/// What has a name in an OutputFolder, looked at without following a link.
+struct FolderEntry
+{
+    enum class Kind
+    {
+        Missing,
+        RegularFile,
+        SymbolicLink,
+        Other, ///< a folder, a FIFO, ...; or something that cannot be looked at: reason says
+    };
+    Kind kind = Kind::Missing;
+    std::string reason;     ///< Other: why it is not a regular file, in plain words
+    std::uint64_t size = 0; ///< RegularFile: its size
+    std::string bytes;      ///< RegularFile: its bytes, unless it has more than asked for
+};
+
+/// A folder that files are written into by name, held open from the start: no symbolic link
+/// in it is ever followed, so that nothing written into it lands outside it, and a folder
+/// swapped for another meanwhile is not written into.
+class OutputFolder
+{
+public:
+    /// Opens the folder at path. Throws FileError "Cannot create file <path>: <reason>".
+    explicit OutputFolder(const std::string& path);
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+    /// The path of a name in the folder, as messages show it.
+    std::string pathOf(const std::string& name) const;
+
+    /// What has the name now, with the content of a regular file of at most limit bytes.
+    /// Never throws but std::bad_alloc.
+    FolderEntry look(const std::string& name, std::size_t limit) const;
+
+    /// A file written under name and put in place whole, as ReplacingFile(path) does, with
+    /// every rule of writeReplacing but one: a symbolic link with the name is replaced itself,
+    /// never followed. Throws FileError "Cannot create file <folder>/<name>: <reason>".
+    ReplacingFile replace(const std::string& name) const;
+
+private:
+    friend class ReplacingFile;
+
+    std::string m_path;
+    int m_fd = -1;
 };
 
 enum class NewFile

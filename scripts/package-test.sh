@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from build/, installs it with apt-get, checks that the program,
-# its desktop entry, AppStream metainfo and man page are where the package says and valid,
-# starts the installed program under Xvfb, and removes the package again.
+# its desktop entry, AppStream metainfo, man page and the documents the man page names are
+# where the package says and valid, starts the installed program under Xvfb, and removes the
+# package again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 apt_get=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
@@ -22,7 +23,9 @@ metainfo=/usr/share/metainfo/io.github.tabledoc.metainfo.xml
 expected=(/usr/bin/tabledoc /usr/share/applications/tabledoc.desktop "$metainfo"
     /usr/share/icons/hicolor/scalable/apps/tabledoc.svg
     /usr/share/icons/hicolor/48x48/apps/tabledoc.png
-    /usr/share/tabledoc/examples/CUSTOMER.DBF)
+    /usr/share/tabledoc/examples/CUSTOMER.DBF
+    /usr/share/doc/tabledoc/README.md /usr/share/doc/tabledoc/docs/json.md
+    /usr/share/doc/tabledoc/docs/dictionary.md /usr/share/doc/tabledoc/docs/command-line.md)
 # The man page is expected once the source has one.
 if [ -e packaging/tabledoc.1 ]; then
     man_page=$(grep -xE '/usr/share/man/man1/tabledoc\.1(\.gz)?' <<<"$listed") ||

@@ -157,6 +157,30 @@ TEST_F(Round, theUpdateRefusesToDropADescriptionUntilToldAndThenLosesNoOther)
     EXPECT_EQ(modified(dictionary()), updatedStamp);
 }
 
+TEST_F(Round, noUpdateWhoseSummaryCannotBeWrittenForItAloneShowsWhatIsDropped)
+{
+    copyTables(changedTables("after"), dir.path());
+    const std::string before = readBytes(dictionary());
+    ProcessOptions full;
+    full.workingFolder = dir.path().string();
+    full.outputFile = "/dev/full";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"update", "--drop-removed", "dict.html"},
+          std::vector<std::string>{"update", "dict.html"}}) {
+        SCOPED_TRACE(args[1]);
+        const ProcessResult run = runTabledoc(args, full);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_EQ(readBytes(dictionary()), before);
+        EXPECT_EQ(folderEntries(dir.path()),
+                  (std::vector<std::string>{"CUSTOMER.DBF", "CUSTOMER.DBT", "ITEMS.DBF",
+                                            "ORDERS.DBF", "dict.html"}));
+    }
+    const ProcessResult dropping = runTabledoc({"update", "--drop-removed", "dict.html"}, full);
+    EXPECT_EQ(dropping.exitCode, 2);
+    EXPECT_EQ(dropping.err, "tabledoc: dict.html: not updated: what the update changes could not "
+                            "be written to standard output\n");
+}
+
 TEST_F(Round, aPageWhoseTableIsGoneStaysAndTheOthersAreUpdated)
 {
     copyTables(changedTables("after"), dir.path());

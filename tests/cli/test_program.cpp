@@ -7,6 +7,7 @@
 #include "SafeMarkup.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -602,6 +603,209 @@ TEST(FileNames, ANameThatIsNotUtf8WorksAndShowsDecoded)
                             "es/clients \xC3\x80 Paris.dbf"),
               std::string::npos);
     EXPECT_EQ(html.out.find('\xE9'), std::string::npos);
+}
+
+/// The text with the first Alias cell and the first two field descriptions typed in, as
+/// someone describing the tables by hand leaves it.
+std::string describedByHand(std::string text)
+{
+    const std::string alias = "<td width=\"50%\"></td>";
+    text.replace(text.find(alias), alias.size(), "<td width=\"50%\">Customers</td>");
+    const std::string field = "<td width=\"45%\"></td>";
+    for (const char* words : {"The customer's number", "Name, <b>as billed</b>\r\nin full"})
+        text.replace(text.find(field), field.size(),
+                     "<td width=\"45%\">" + std::string(words) + "</td>");
+    return text;
+}
+
+std::string describedReason(const std::string& path, int count)
+{
+    return "holds " + std::to_string(count) + " descriptions; use 'tabledoc update " + path +
+           "' to bring it up to date, or --force to replace it";
+}
+
+TEST(Output, ADescribedDictionaryIsNeverReplacedWithoutForce)
+{
+    REQUIRE_PROGRAM();
+    TempDir dir;
+    const std::string table = examples("CUSTOMER.DBF");
+    const std::string dictionary = dir.file("dictionary.html");
+    ASSERT_EQ(runTabledoc({"document", "-o", dictionary, table}).exitCode, 0);
+    const std::string fresh = readBytes(dictionary);
+    // Cells of nothing but blanks describe nothing: that dictionary is replaced as before.
+    std::string blanks = fresh;
+    blanks.replace(blanks.find("<td width=\"45%\"></td>"), 21, "<td width=\"45%\"> \r\n\t</td>");
+    writeBytes(dictionary, blanks);
+    EXPECT_EQ(runTabledoc({"document", "-o", dictionary, table}).exitCode, 0);
+    EXPECT_EQ(readBytes(dictionary), fresh);
+
+    const std::string described = describedByHand(fresh);
+    writeBytes(dictionary, described);
+    fs::create_symlink("dictionary.html", dir.path() / "link.html");
+    for (const std::string& target : {dictionary, dir.file("link.html")}) {
+        for (const std::string& format : Formats) {
+            SCOPED_TRACE(target + " " + format);
+            const ProcessResult refused =
+                runTabledoc({"document", "-f", format, "-o", target, table});
+            EXPECT_EQ(refused.exitCode, 2);
+            EXPECT_EQ(refused.err,
+                      "tabledoc: " + target + ": " + describedReason(target, 3) + "\n");
+            EXPECT_EQ(readBytes(dictionary), described);
+            EXPECT_EQ(folderEntries(dir.path()),
+                      (std::vector<std::string>{"dictionary.html", "link.html"}));
+        }
+    }
+    const ProcessResult forced = runTabledoc({"document", "--force", "-o", dictionary, table});
+    EXPECT_EQ(forced.exitCode, 0);
+    EXPECT_EQ(forced.err, "");
+    EXPECT_EQ(readBytes(dictionary), fresh);
+}
+
+// A folder of pages from an earlier run of --split, to run again into.
+class SplitAgain : public FolderTree
+{
+protected:
+    void SetUp() override
+    {
+        FolderTree::SetUp();
+        pages = dir.path() / "pages";
+        const ProcessResult first = runTabledoc({"document", "--split", pages.string(), at("sub")});
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        ASSERT_EQ(folderEntries(pages),
+                  (std::vector<std::string>{"PRODUCTS.DB.html", "index.html"}));
+        writeBytes(dir.path() / "outside.txt", "the user's own file\n");
+    }
+    std::string page(const std::string& name) const { return (pages / name).string(); }
+    ProcessResult again(std::vector<std::string> options = {})
+    {
+        std::vector<std::string> args = {"document", "--split", pages.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(at("sub"));
+        return runTabledoc(args);
+    }
+
+    fs::path pages;
+};
+
+TEST_F(SplitAgain, ItsOwnPagesAndIndexInEveryFormatAndEmptyFilesAreReplaced)
+{
+    REQUIRE_PROGRAM();
+    for (const std::string& format : Formats) {
+        SCOPED_TRACE(format);
+        for (int run = 0; run < 2; ++run) {
+            const ProcessResult result = again({"-f", format});
+            EXPECT_EQ(result.exitCode, 0);
+            EXPECT_EQ(result.err, "");
+        }
+    }
+    writeBytes(pages / "index.html", "");
+    writeBytes(pages / "PRODUCTS.DB.html", "");
+    const ProcessResult result = again();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readBytes(pages / "PRODUCTS.DB.html"), windowDocument({at("sub/PRODUCTS.DB")}));
+    EXPECT_NE(readBytes(pages / "index.html"), "");
+}
+
+TEST_F(SplitAgain, AFileOfTheUsersALinkOrADescribedPageIsRefusedUntilForced)
+{
+    REQUIRE_PROGRAM();
+    const std::string ownPage = readBytes(pages / "PRODUCTS.DB.html");
+    const std::string ownIndex = readBytes(pages / "index.html");
+    struct Case
+    {
+        std::string name; ///< the file in the folder that is the user's
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"index.html", [](const fs::path& p) { writeBytes(p, "<html>My own index</html>\n"); },
+         "is not a page or an index that tabledoc wrote; --force replaces it"},
+        {"PRODUCTS.DB.html", [](const fs::path& p) { writeBytes(p, "notes on products\n"); },
+         "is not a page or an index that tabledoc wrote; --force replaces it"},
+        {"PRODUCTS.DB.html",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_symlink("../outside.txt", p);
+         },
+         "is a symbolic link, which tabledoc never follows; --force replaces the link itself"},
+        {"index.html",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_symlink("../outside.txt", p);
+         },
+         "is a symbolic link, which tabledoc never follows; --force replaces the link itself"},
+        {"PRODUCTS.DB.html",
+         [&ownPage](const fs::path& p) { writeBytes(p, describedByHand(ownPage)); },
+         describedReason(page("PRODUCTS.DB.html"), 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        writeBytes(pages / "PRODUCTS.DB.html", ownPage);
+        fs::remove(pages / "index.html");
+        writeBytes(pages / "index.html", ownIndex);
+        c.make(pages / c.name);
+        const std::string before = fs::is_symlink(pages / c.name) ? "" : readBytes(pages / c.name);
+        const ProcessResult refused = again();
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err, "tabledoc: " + page(c.name) + ": " + c.reason + "\n");
+        if (before.empty())
+            EXPECT_TRUE(fs::is_symlink(pages / c.name));
+        else
+            EXPECT_EQ(readBytes(pages / c.name), before);
+        EXPECT_EQ(readBytes(dir.path() / "outside.txt"), "the user's own file\n");
+        EXPECT_EQ(folderEntries(pages),
+                  (std::vector<std::string>{"PRODUCTS.DB.html", "index.html"}));
+
+        const ProcessResult forced = again({"--force"});
+        EXPECT_EQ(forced.exitCode, 0);
+        EXPECT_EQ(forced.err, "");
+        EXPECT_FALSE(fs::is_symlink(pages / c.name)) << "the link itself is replaced";
+        EXPECT_EQ(readBytes(pages / "PRODUCTS.DB.html"), ownPage);
+        EXPECT_EQ(readBytes(dir.path() / "outside.txt"), "the user's own file\n");
+    }
+}
+
+TEST(NoDisplay, TheWindowSaysItNeedsADesktopAndAMistypedCommandIsNamed)
+{
+    REQUIRE_PROGRAM();
+    TempDir dir;
+    copyInto(examples("CUSTOMER.DBF"), dir.path());
+    const std::string desktop = "tabledoc: the window needs a graphical desktop (neither DISPLAY "
+                                "nor WAYLAND_DISPLAY is set); the commands document, update and "
+                                "check need none\n";
+    const std::string hint = "Try 'tabledoc --help' for more information.\n";
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{}, desktop},
+        {{dir.file("CUSTOMER.DBF")}, desktop},
+        {{dir.path().string()}, desktop},
+        {{"--", dir.file("CUSTOMER.DBF")}, desktop},
+        {{"docment", "tree"},
+         "tabledoc: 'docment' is neither a command nor a file; did you mean 'document'?\n" + hint},
+        {{"docment", "-r", "tree"},
+         "tabledoc: 'docment' is neither a command nor a file; did you mean 'document'?\n" + hint},
+        {{"chekc", "dictionary.html"},
+         "tabledoc: 'chekc' is neither a command nor a file; did you mean 'check'?\n" + hint},
+        {{"Update"},
+         "tabledoc: 'Update' is neither a command nor a file; did you mean 'update'?\n" + hint},
+        {{dir.file("CUSTOMER.DB")},
+         "tabledoc: '" + dir.file("CUSTOMER.DB") + "' is neither a command nor a file\n" + hint},
+    };
+    ProcessOptions options;
+    options.environment = {"QT_DEBUG_PLUGINS=1"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
+        const ProcessResult result = runTabledoc(c.args, options);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
 }
 
 } // namespace

@@ -629,3 +629,49 @@ TEST(SafeSave, ANameWithANulByteIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OutputFolder, WritesByNameAndNeverThroughALink)
+{
+    TempDir dir;
+    const fs::path folder = dir.path() / "pages";
+    fs::create_directory(folder);
+    writeBytes(dir.path() / "outside.txt", "outside");
+    fs::create_symlink("../outside.txt", folder / "link.html");
+    writeBytes(folder / "page.html", "old");
+    ASSERT_EQ(::chmod((folder / "page.html").c_str(), 0640), 0);
+    writeBytes(folder / "CUSTOMER.DBF.html", readBytes(OwnTables / "KEYED.DB"));
+
+    const OutputFolder pages(folder.string());
+    EXPECT_EQ(pages.look("link.html", 100).kind, FolderEntry::Kind::SymbolicLink);
+    const FolderEntry page = pages.look("page.html", 3);
+    EXPECT_EQ(page.kind, FolderEntry::Kind::RegularFile);
+    EXPECT_EQ(page.size, 3U);
+    EXPECT_EQ(page.bytes, "old");
+    EXPECT_EQ(pages.look("page.html", 2).bytes, "") << "more than asked for is not read";
+    EXPECT_EQ(pages.look("missing.html", 100).kind, FolderEntry::Kind::Missing);
+    EXPECT_EQ(pages.look("../outside.txt", 100).kind, FolderEntry::Kind::Other);
+
+    // The folder is held: renamed and replaced by another, it is still the one written into.
+    fs::rename(folder, dir.path() / "moved");
+    fs::create_directory(folder);
+    for (const char* name : {"link.html", "page.html", "new.html"}) {
+        ReplacingFile file = pages.replace(name);
+        file.write(std::string("new ") + name);
+        file.commit();
+    }
+    EXPECT_EQ(failure([&] { pages.replace("CUSTOMER.DBF.html"); }),
+              "Cannot create file " + folder.string() + "/CUSTOMER.DBF.html: it is a table");
+    EXPECT_EQ(readBytes(dir.path() / "outside.txt"), "outside");
+    const fs::path moved = dir.path() / "moved";
+    EXPECT_FALSE(fs::is_symlink(moved / "link.html"));
+    EXPECT_EQ(readBytes(moved / "link.html"), "new link.html");
+    EXPECT_EQ(readBytes(moved / "page.html"), "new page.html");
+    EXPECT_EQ(modeOf((moved / "page.html").string()) & 07777, 0640U);
+    EXPECT_EQ(folderEntries(moved), (std::vector<std::string>{"CUSTOMER.DBF.html", "link.html",
+                                                              "new.html", "page.html"}));
+    EXPECT_TRUE(folderEntries(folder).empty());
+}
+
+} // namespace
