@@ -2,6 +2,7 @@
 
 #include "Posix.h"
 #include "SafeSave.h"
+#include "TemporaryFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -62,6 +63,7 @@ struct OutputTree::File::State
     bool replacing = false;
     mode_t mode = 0644;
     bool committed = false;
+    detail::TemporaryRecord record; // so that a signal that stops the program removes it
 };
 
 OutputTree::OutputTree(const std::string& path, Recognizer ours, bool force)
@@ -172,6 +174,7 @@ std::unique_ptr<OutputTree::File> OutputTree::create(const std::string& relative
         if (fd >= 0) {
             state->fd = detail::UniqueFd(fd);
             state->temporary = std::move(temporary);
+            state->record.record(state->folder, state->temporary);
             break;
         }
         if (errno != EEXIST)
@@ -190,6 +193,7 @@ OutputTree::File::~File()
     if (m_state && !m_state->committed && !m_state->temporary.empty()) {
         m_state->fd.reset();
         ::unlinkat(m_state->folder, m_state->temporary.c_str(), 0);
+        m_state->record.forget();
     }
 }
 
@@ -215,6 +219,7 @@ void OutputTree::File::commit()
     if (::renameat(state.folder, state.temporary.c_str(), state.folder, state.name.c_str()) != 0)
         throw cannotCreate(state.path, detail::errnoReason(errno));
     state.committed = true;
+    state.record.forget();
     ::fsync(state.folder);
 }
 

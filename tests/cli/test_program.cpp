@@ -773,8 +773,8 @@ TEST(NoDisplay, TheWindowSaysItNeedsADesktopAndAMistypedCommandIsNamed)
     TempDir dir;
     copyInto(examples("CUSTOMER.DBF"), dir.path());
     const std::string desktop = "tabledoc: the window needs a graphical desktop (neither DISPLAY "
-                                "nor WAYLAND_DISPLAY is set); the commands document, update and "
-                                "check need none\n";
+                                "nor WAYLAND_DISPLAY is set); the commands document, update, "
+                                "check and export need none\n";
     const std::string hint = "Try 'tabledoc --help' for more information.\n";
     struct Case
     {
