@@ -184,6 +184,7 @@ public:
     {
         return std::make_unique<File>(m_tree.create(relativePath));
     }
+    void claim(const std::string& relativePath) override { m_tree.check(relativePath); }
 
 private:
     class File : public doc::OutputFile
@@ -210,6 +211,7 @@ public:
         file->write(MarkdownMark);
         return file;
     }
+    void claim(const std::string& relativePath) override { m_files.claim(relativePath); }
 
 private:
     doc::OutputFiles& m_files;
@@ -232,8 +234,8 @@ void stamp(doc::ExportInfo& info)
     }
     std::tm utc{};
     ::gmtime_r(&now, &utc);
-    const std::string date = std::to_string(utc.tm_year + 1900) + "-" +
-                             twoDigits(utc.tm_mon + 1) + "-" + twoDigits(utc.tm_mday);
+    const std::string date = std::to_string(utc.tm_year + 1900) + "-" + twoDigits(utc.tm_mon + 1) +
+                             "-" + twoDigits(utc.tm_mday);
     const std::string time = twoDigits(utc.tm_hour) + ":" + twoDigits(utc.tm_min);
     info.madeAt = date + "T" + time + ":" + twoDigits(utc.tm_sec) + "Z";
     info.madeOn = date + " " + time + " UTC";
@@ -321,8 +323,8 @@ int runExport(Invocation& invocation, const ParsedArguments& arguments)
         }
 
         doc::ExportInfo info;
-        info.title = arguments.value("title") ? *arguments.value("title")
-                                              : titleOf(arguments.operands);
+        info.title =
+            arguments.value("title") ? *arguments.value("title") : titleOf(arguments.operands);
         for (const std::string& operand : arguments.operands)
             info.dictionaries.push_back(data::displayText(operand));
         stamp(info);
@@ -340,10 +342,9 @@ int runExport(Invocation& invocation, const ParsedArguments& arguments)
         std::string where = "standard output";
         if (outputDir) {
             const files::OutputTree::Recognizer ours =
-                *format == Format::Site ? files::OutputTree::Recognizer(doc::isSiteFile)
-                                        : [](std::string_view bytes) {
-                                              return bytes.starts_with(MarkdownMark);
-                                          };
+                *format == Format::Site
+                    ? files::OutputTree::Recognizer(doc::isSiteFile)
+                    : [](std::string_view bytes) { return bytes.starts_with(MarkdownMark); };
             try {
                 tree = std::make_unique<files::OutputTree>(*outputDir, ours, force);
             } catch (const files::FileError& error) {
@@ -380,8 +381,6 @@ int runExport(Invocation& invocation, const ParsedArguments& arguments)
             sink = std::make_unique<doc::SqlExport>(*out, dialect);
             break;
         }
-        if (*format == Format::Markdown && !markedFiles)
-            *out << MarkdownMark;
 
         const auto check = [&] {
             if (file && !file->good())
@@ -406,8 +405,9 @@ int runExport(Invocation& invocation, const ParsedArguments& arguments)
 
         std::size_t notRead = 0;
         std::size_t count = 0;
+        // Begun at the first page, so that a dictionary without one writes nothing.
+        bool begun = false;
         try {
-            sink->begin(info);
             for (const auto& [operand, files] : sources) {
                 std::size_t pages = 0;
                 for (const std::string& path : files) {
@@ -421,6 +421,12 @@ int runExport(Invocation& invocation, const ParsedArguments& arguments)
                     const std::string shown = data::displayText(path);
                     doc::forEachPage(bytes, [&](const doc::ReadPage& page) {
                         ++pages;
+                        if (!begun) {
+                            if (*format == Format::Markdown && !markedFiles)
+                                *out << MarkdownMark;
+                            sink->begin(info);
+                            begun = true;
+                        }
                         if (progress)
                             progress->step(count, page.path);
                         doc::ExportTable exported = core::exportTableOf(page, path, table, maps);
@@ -479,8 +485,8 @@ constexpr std::string_view ExportExitStatus =
 } // namespace
 
 const Subcommand ExportCommand{
-    "export", "DICTIONARY...", "export a dictionary as a site, Markdown, JSON or SQL",
-    Details,  Options,         runExport,
+    "export",         "DICTIONARY...", "export a dictionary as a site, Markdown, JSON or SQL",
+    Details,          Options,         runExport,
     ExportExitStatus,
 };
 

@@ -140,6 +140,8 @@ std::string MarkdownExport::anchorFor(const std::string& heading)
 void MarkdownExport::begin(const ExportInfo& info)
 {
     m_info = info;
+    if (m_files)
+        m_files->claim("README.md");
     if (m_sections) {
         anchorFor(info.title);
         anchorFor(std::string(ContentsHeading));

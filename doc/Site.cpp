@@ -184,9 +184,9 @@ std::string factsList(const ExportTable& table)
         fact(text, "Memo file", companionText(facts.memo));
         fact(text, "Index", companionText(facts.index));
         if (facts.keyed)
-            fact(text, "Key", facts.keyFields == 1
-                                  ? std::string("the first field")
-                                  : "the first " + std::to_string(facts.keyFields) + " fields");
+            fact(text, "Key",
+                 facts.keyFields == 1 ? std::string("the first field")
+                                      : "the first " + std::to_string(facts.keyFields) + " fields");
         if (facts.sortOrder)
             fact(text, "Sort order", html(facts.sortOrderName));
         if (facts.blockSizeKiB)
@@ -347,6 +347,7 @@ std::string FieldAnchors::anchorFor(std::string_view fieldName)
 void SiteExport::begin(const ExportInfo& info)
 {
     m_info = info;
+    m_files.claim(std::string(SiteIndexFile));
     for (const auto& [path, bytes] :
          {std::pair{StylesheetFile, siteassets::Stylesheet}, {ScriptFile, siteassets::Script}}) {
         std::unique_ptr<OutputFile> file = m_files.create(std::string(path));
@@ -443,10 +444,9 @@ void SiteExport::table(const ExportTable& table)
     std::string row = "<tr data-i=\"" + std::to_string(m_rows.size()) +
                       "\"><td class=\"path\"><a href=\"" + html(href) + "\">" + html(page.path) +
                       "</a></td><td>" + html(cut(plainText(page.alias), IndexTextBytes)) +
-                      "</td><td>" +
-                      html(cut(plainText(page.description), IndexTextBytes)) + "</td><td>" +
-                      format + "</td><td class=\"num\">" + std::to_string(page.fields.size()) +
-                      "</td><td class=\"num\" data-v=\"" +
+                      "</td><td>" + html(cut(plainText(page.description), IndexTextBytes)) +
+                      "</td><td>" + format + "</td><td class=\"num\">" +
+                      std::to_string(page.fields.size()) + "</td><td class=\"num\" data-v=\"" +
                       (table.tableRead ? std::to_string(records) : std::string("-1")) + "\">" +
                       (table.tableRead ? grouped(records) : std::string("?")) +
                       "</td><td class=\"num\" data-v=\"" +

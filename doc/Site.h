@@ -32,6 +32,9 @@ class OutputFiles
 public:
     virtual ~OutputFiles() = default;
     virtual std::unique_ptr<OutputFile> create(const std::string& relativePath) = 0;
+    /// Says that a file will be written at the end: refuses now, as create would then, so
+    /// that nothing is written before a refusal.
+    virtual void claim(const std::string& relativePath) { (void)relativePath; }
 };
 
 /// The relative paths of the tables' pages in an output folder: the table's path with its

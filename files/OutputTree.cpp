@@ -54,10 +54,10 @@ std::string randomLetters()
 
 struct OutputTree::File::State
 {
-    std::string path;   // as messages show it
+    std::string path;          // as messages show it
     detail::UniqueFd folderFd; // a copy of the folder's, so that it outlives the tree's cache
     int folder = -1;
-    std::string name;   // the target's name in the folder
+    std::string name; // the target's name in the folder
     std::string temporary;
     detail::UniqueFd fd;
     bool replacing = false;
@@ -107,7 +107,8 @@ int OutputTree::folderFd(const std::string& folder)
         if (::mkdirat(fd, part.c_str(), 0777) != 0 && errno != EEXIST)
             throw cannotCreate(shown, detail::errnoReason(errno));
         // Never through a link: the folder must be a real one inside the tree.
-        const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next =
+            ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const int error = errno;
         if (fd != m_root)
             ::close(fd);
@@ -120,6 +121,46 @@ int OutputTree::folderFd(const std::string& folder)
     m_lastFd = fd;
     m_lastFolder = folder;
     return fd;
+}
+
+bool OutputTree::replaceable(int dir, const std::string& name, const std::string& shown,
+                             mode_t& mode)
+{
+    struct stat st
+    {
+    };
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            throw cannotCreate(shown, detail::errnoReason(errno));
+        return false;
+    }
+    if (S_ISLNK(st.st_mode))
+        throw cannotCreate(shown, "it is a symbolic link, which the output never follows");
+    if (!S_ISREG(st.st_mode))
+        throw cannotCreate(shown, detail::kindReason(st.st_mode));
+    if (st.st_size > 0 && !m_force) {
+        const detail::UniqueFd old(
+            ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        std::string start(RecognizedBytes, '\0');
+        std::size_t got = 0;
+        if (!old.valid() || !detail::readPrefix(old.get(), start.data(), start.size(), got))
+            throw cannotCreate(shown, detail::errnoReason(errno));
+        start.resize(got);
+        if (!m_ours || !m_ours(start))
+            throw cannotCreate(shown, "it is not a file tabledoc wrote; --force replaces it");
+    }
+    mode = st.st_mode & 07777;
+    return true;
+}
+
+void OutputTree::check(const std::string& relativePath)
+{
+    const std::size_t slash = relativePath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : relativePath.substr(0, slash);
+    const std::string name =
+        slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
+    mode_t mode = 0;
+    replaceable(folderFd(folder), name, joined(m_path, relativePath), mode);
 }
 
 std::unique_ptr<OutputTree::File> OutputTree::create(const std::string& relativePath)
@@ -142,30 +183,7 @@ std::unique_ptr<OutputTree::File> OutputTree::create(const std::string& relative
     state->folder = state->folderFd.get();
     state->name = name;
 
-    struct stat st
-    {
-    };
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(st.st_mode))
-            throw cannotCreate(shown, "it is a symbolic link, which the output never follows");
-        if (!S_ISREG(st.st_mode))
-            throw cannotCreate(shown, detail::kindReason(st.st_mode));
-        if (st.st_size > 0 && !m_force) {
-            const detail::UniqueFd old(
-                ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            std::string start(RecognizedBytes, '\0');
-            std::size_t got = 0;
-            if (!old.valid() || !detail::readPrefix(old.get(), start.data(), start.size(), got))
-                throw cannotCreate(shown, detail::errnoReason(errno));
-            start.resize(got);
-            if (!m_ours || !m_ours(start))
-                throw cannotCreate(shown, "it is not a file tabledoc wrote; --force replaces it");
-        }
-        state->replacing = true;
-        state->mode = st.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        throw cannotCreate(shown, detail::errnoReason(errno));
-    }
+    state->replacing = replaceable(dir, name, shown, state->mode);
 
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temporary = "." + name.substr(0, 200) + "." + randomLetters();

@@ -54,8 +54,15 @@ public:
     /// regular file that is neither empty nor recognised (unless force). Throws FileError.
     std::unique_ptr<File> create(const std::string& relativePath);
 
+    /// Whether create would take relativePath now; throws the FileError it would throw,
+    /// making its folders but no file.
+    void check(const std::string& relativePath);
+
 private:
     int folderFd(const std::string& folder);
+    /// Looks at what has the name: throws for what may not be replaced; true when there is a
+    /// regular file, whose mode is then set.
+    bool replaceable(int dir, const std::string& name, const std::string& shown, mode_t& mode);
 
     std::string m_path;
     Recognizer m_ours;
