@@ -5,6 +5,7 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 
 namespace tabledoc::doc {
@@ -23,6 +24,36 @@ constexpr std::size_t MySqlColumnCommentChars = 1024;
 constexpr std::size_t MySqlTableCommentChars = 2048;
 // MySQL's limit for the declared bytes of a row, less room for the row's own overhead.
 constexpr std::size_t MySqlRowBytes = 65000;
+// InnoDB keeps a row within half a page of 16 KiB (8126 bytes), less room for its headers.
+constexpr std::size_t InnoDbRowBytes = 7600;
+
+// The bytes InnoDB may keep in the row for a column: short variable columns whole, long
+// ones and LOBs as a pointer of 20 bytes and a length.
+std::size_t innoDbBytes(const std::string& type)
+{
+    const auto sized = [&type](std::string_view start) -> std::size_t {
+        return std::stoul(type.substr(start.size()));
+    };
+    if (type.starts_with("VARCHAR(")) {
+        const std::size_t bytes = 4 * sized("VARCHAR(") + 2;
+        return bytes <= 257 ? bytes : 40;
+    }
+    if (type.starts_with("VARBINARY("))
+        return sized("VARBINARY(") + 1;
+    if (type.starts_with("DECIMAL("))
+        return 4 * ((sized("DECIMAL(") + 8) / 9) + 4;
+    if (type.starts_with("LONG"))
+        return 40;
+    if (type == "SMALLINT")
+        return 2;
+    if (type == "INT")
+        return 4;
+    if (type == "BOOLEAN")
+        return 1;
+    if (type == "DATE" || type == "TIME")
+        return 3;
+    return 8;
+}
 
 std::string utf8Of(std::string_view text)
 {
@@ -39,6 +70,30 @@ std::string cutBytes(std::string text, std::size_t limit)
         --end;
     text.resize(end);
     return text;
+}
+
+// MySQL keeps comments in three-byte UTF-8: a character beyond is written as "U+1F600".
+std::string mySqlComment(const std::string& text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte >= 0xF0 && pos + 3 < text.size() + 0) {
+            const char32_t point =
+                (char32_t(byte & 0x07) << 18) |
+                (char32_t(static_cast<unsigned char>(text[pos + 1]) & 0x3F) << 12) |
+                (char32_t(static_cast<unsigned char>(text[pos + 2]) & 0x3F) << 6) |
+                char32_t(static_cast<unsigned char>(text[pos + 3]) & 0x3F);
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(point));
+            kept += hex;
+            pos += 3;
+            continue;
+        }
+        kept += text[pos];
+    }
+    return kept;
 }
 
 // At most limit characters of valid UTF-8 text, "..." ending a text that was cut.
@@ -128,8 +183,8 @@ Types typesOf(SqlDialect dialect)
         return {"LONGTEXT", "LONGBLOB", "BOOLEAN", "DATE",   "TIME",   "DATETIME",
                 "SMALLINT", "INT",      "BIGINT",  "DOUBLE", "DECIMAL"};
     }
-    return {"text",     "bytea",   "boolean", "date",   "time",   "timestamp",
-            "smallint", "integer", "bigint",  "double precision", "numeric"};
+    return {"text",    "bytea",  "boolean",          "date",   "time", "timestamp", "smallint",
+            "integer", "bigint", "double precision", "numeric"};
 }
 
 std::string varchar(SqlDialect dialect, unsigned size)
@@ -269,8 +324,7 @@ SqlType pageType(SqlDialect dialect, const PageField& field)
     case data::fldBOOL:
         return {std::string(t.boolean), {}};
     case data::fldFLOAT:
-        return {std::string(dialect == SqlDialect::PostgreSql ? "numeric" : t.doubleType),
-                {}};
+        return {std::string(dialect == SqlDialect::PostgreSql ? "numeric" : t.doubleType), {}};
     case data::fldBCD:
         return {decimal(dialect, 32, field.decimals < 0 ? 0U : unsigned(field.decimals)), {}};
     case data::fldTIME:
@@ -492,6 +546,7 @@ void SqlExport::table(const ExportTable& table)
     std::vector<Column> columns;
     std::set<std::string> taken;
     std::size_t rowBytes = 0;
+    std::size_t innoDb = 0;
     for (const PageField& field : page.fields) {
         Column& column = columns.emplace_back();
         std::string note;
@@ -501,16 +556,19 @@ void SqlExport::table(const ExportTable& table)
         const data::FieldFacts* facts = table.pageDiffers ? nullptr : fieldFactsOf(page, field);
         column.type = sqlTypeOf(m_dialect, format, facts, field);
         column.key = facts && facts->key;
-        column.autoincrement =
-            facts && (facts->autoincrement || facts->nativeType() == "+") &&
-            column.type.type == typesOf(m_dialect).integer;
-        if (m_dialect == SqlDialect::MySql && column.type.type.starts_with("VARCHAR(")) {
-            // MySQL counts four bytes a character of every VARCHAR against one row's limit.
-            const std::size_t bytes = 4U * field.size + 2U;
-            if (rowBytes + bytes > MySqlRowBytes)
+        column.autoincrement = facts && (facts->autoincrement || facts->nativeType() == "+") &&
+                               column.type.type == typesOf(m_dialect).integer;
+        if (m_dialect == SqlDialect::MySql) {
+            // MySQL counts four bytes a character of every VARCHAR against one row's limit,
+            // and InnoDB what it keeps in the row against half a page.
+            const bool varchar = column.type.type.starts_with("VARCHAR(");
+            const std::size_t bytes = varchar ? 4U * field.size + 2U : 0U;
+            if (varchar && (rowBytes + bytes > MySqlRowBytes ||
+                            innoDb + innoDbBytes(column.type.type) > InnoDbRowBytes))
                 column.type = {"LONGTEXT", "LONGTEXT, as a VARCHAR would pass MySQL's row size"};
             else
                 rowBytes += bytes;
+            innoDb += innoDbBytes(column.type.type);
         }
         if (!column.type.note.empty())
             text += commentLine("\"" + column.name + "\": " + column.type.note);
@@ -523,8 +581,8 @@ void SqlExport::table(const ExportTable& table)
         keyed = keyed || column.key;
     if (keyed && m_dialect == SqlDialect::MySql)
         for (const Column& column : columns)
-            if (column.key && (column.type.type.starts_with("LONG") ||
-                               column.type.type == "TEXT" || column.type.type == "BLOB")) {
+            if (column.key && (column.type.type.starts_with("LONG") || column.type.type == "TEXT" ||
+                               column.type.type == "BLOB")) {
                 keyed = false;
                 text += commentLine("The key is left out: MySQL keys no LONGTEXT or LONGBLOB.");
                 break;
@@ -541,8 +599,8 @@ void SqlExport::table(const ExportTable& table)
         if (column.autoincrement && m_dialect == SqlDialect::PostgreSql)
             text += " GENERATED BY DEFAULT AS IDENTITY";
         if (m_dialect == SqlDialect::MySql && !column.comment.empty())
-            text += " COMMENT " +
-                    sqlString(m_dialect, cutCharacters(column.comment, MySqlColumnCommentChars));
+            text += " COMMENT " + sqlString(m_dialect, cutCharacters(mySqlComment(column.comment),
+                                                                     MySqlColumnCommentChars));
         if (i + 1 < columns.size() || keyed)
             text += ',';
         text += '\n';
@@ -565,14 +623,14 @@ void SqlExport::table(const ExportTable& table)
     if (m_dialect == SqlDialect::MySql) {
         text += " DEFAULT CHARSET=utf8mb4";
         if (!comment.empty())
-            text +=
-                " COMMENT=" + sqlString(m_dialect, cutCharacters(comment, MySqlTableCommentChars));
+            text += " COMMENT=" + sqlString(m_dialect, cutCharacters(mySqlComment(comment),
+                                                                     MySqlTableCommentChars));
     }
     text += ";\n";
     if (m_dialect == SqlDialect::PostgreSql) {
         if (!comment.empty())
-            text += "COMMENT ON TABLE " + quotedTable + " IS " + sqlString(m_dialect, comment) +
-                    ";\n";
+            text +=
+                "COMMENT ON TABLE " + quotedTable + " IS " + sqlString(m_dialect, comment) + ";\n";
         for (const Column& column : columns)
             if (!column.comment.empty())
                 text += "COMMENT ON COLUMN " + quotedTable + "." +
