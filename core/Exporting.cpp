@@ -1,10 +1,11 @@
 #include "Exporting.h"
 
-#include "Documenting.h"
 #include "DictionaryUpdate.h"
+#include "Documenting.h"
 #include "Outputs.h"
 #include "TTable.h"
 
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -104,6 +105,21 @@ std::string matchingCase(const std::string& path)
     return built;
 }
 
+// An absolute path inside the dictionary's folder, from that folder.
+std::string placeOf(const std::string& path, const std::string& folder)
+{
+    if (path.empty() || path[0] != '/')
+        return path;
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (!resolved)
+        return path;
+    std::string base = resolved;
+    std::free(resolved);
+    if (base.back() != '/')
+        base += '/';
+    return path.starts_with(base) && path.size() > base.size() ? path.substr(base.size()) : path;
+}
+
 } // namespace
 
 std::optional<PathMap> pathMapOf(std::string_view value)
@@ -164,6 +180,7 @@ doc::ExportTable exportTableOf(const doc::ReadPage& page, const std::string& dic
     exported.page = doc::pageOfRead(page);
     exported.dictionary = dictionary;
     exported.coverage = doc::coverageOf(exported.page);
+    exported.place = placeOf(page.path, folderOf(dictionary));
     // A path with a control character names no file the page means.
     bool plain = !page.path.empty();
     for (const char c : page.path)

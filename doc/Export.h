@@ -52,6 +52,9 @@ struct ExportTable
     bool tableRead = false;
     /// Why the table could not be read, in the engine's words without the path.
     std::string tableError;
+    /// Where the table stands among the others, for the outputs that mirror the tables'
+    /// folders: the page's path, less the dictionary's folder where the path starts with it.
+    std::string place;
     /// The page no longer matches its table (fields added, removed or changed since): the
     /// fields shown are the page's, without the facts of each.
     bool pageDiffers = false;

@@ -161,7 +161,7 @@ void MarkdownExport::table(const ExportTable& table)
                                      "written");
         link = "#" + anchorFor(page.path);
     } else {
-        const std::string path = m_paths.pathFor(page.path);
+        const std::string path = m_paths.pathFor(table.place.empty() ? page.path : table.place);
         const std::string text = "# " + md(page.path, MarkdownPlace::Heading) + "\n\n[" +
                                  md(m_info.title) + "](" + hrefOfPath(upFrom(path)) +
                                  "README.md)\n\n" + body;

@@ -363,7 +363,7 @@ void SiteExport::begin(const ExportInfo& info)
 void SiteExport::table(const ExportTable& table)
 {
     const Page& page = table.page;
-    const std::string path = m_paths.pathFor(page.path);
+    const std::string path = m_paths.pathFor(table.place.empty() ? page.path : table.place);
     const std::string up = upFrom(path);
     const std::string href = hrefOfPath(path);
     const std::string name = html(fileNameOf(page.path));
