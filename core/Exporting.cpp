@@ -110,13 +110,19 @@ std::string placeOf(const std::string& path, const std::string& folder)
 {
     if (path.empty() || path[0] != '/')
         return path;
-    char* resolved = ::realpath(folder.c_str(), nullptr);
-    if (!resolved)
+    // Every page of a dictionary asks of the same folder.
+    static std::string lastFolder, lastBase;
+    if (folder != lastFolder) {
+        char* resolved = ::realpath(folder.c_str(), nullptr);
+        lastFolder = folder;
+        lastBase = resolved ? resolved : "";
+        std::free(resolved);
+        if (!lastBase.empty() && lastBase.back() != '/')
+            lastBase += '/';
+    }
+    const std::string& base = lastBase;
+    if (base.empty())
         return path;
-    std::string base = resolved;
-    std::free(resolved);
-    if (base.back() != '/')
-        base += '/';
     return path.starts_with(base) && path.size() > base.size() ? path.substr(base.size()) : path;
 }
 
@@ -142,6 +148,7 @@ std::string tablePathOf(const std::string& pagePath, const std::string& dictiona
                         const std::vector<PathMap>& maps)
 {
     std::string path = pagePath;
+    bool mapped = false;
     for (const PathMap& map : maps) {
         const bool ignoreCase = windowsLike(map.from);
         const std::string from = ignoreCase ? slashed(map.from) : map.from;
@@ -152,6 +159,7 @@ std::string tablePathOf(const std::string& pagePath, const std::string& dictiona
         if (!rest.empty() && rest[0] != '/' && !map.to.empty() && map.to.back() != '/')
             rest = "/" + rest;
         path = map.to + rest;
+        mapped = true;
         break;
     }
     if (path.empty())
@@ -167,10 +175,12 @@ std::string tablePathOf(const std::string& pagePath, const std::string& dictiona
                 return matched;
         }
     }
+    // An absolute path is looked at by the engine itself, once.
+    if (path[0] == '/' && !mapped)
+        return path;
     if (exists(path))
         return path;
-    const std::string matched = matchingCase(path);
-    return matched;
+    return matchingCase(path);
 }
 
 doc::ExportTable exportTableOf(const doc::ReadPage& page, const std::string& dictionary,

@@ -21,8 +21,7 @@ enum class Tag
     A,
 };
 
-constexpr std::array<std::string_view, 7> TagNames = {"b",    "i",  "em", "strong",
-                                                      "code", "br", "a"};
+constexpr std::array<std::string_view, 7> TagNames = {"b", "i", "em", "strong", "code", "br", "a"};
 
 std::string_view nameOf(Tag tag)
 {
@@ -68,38 +67,38 @@ struct NamedReference
 };
 
 constexpr NamedReference NamedReferences[] = {
-    {"amp", U'&'},       {"lt", U'<'},        {"gt", U'>'},       {"quot", U'"'},
-    {"apos", U'\''},     {"nbsp", 0xA0},      {"iexcl", 0xA1},    {"cent", 0xA2},
-    {"pound", 0xA3},     {"curren", 0xA4},    {"yen", 0xA5},      {"brvbar", 0xA6},
-    {"sect", 0xA7},      {"uml", 0xA8},       {"copy", 0xA9},     {"ordf", 0xAA},
-    {"laquo", 0xAB},     {"not", 0xAC},       {"shy", 0xAD},      {"reg", 0xAE},
-    {"macr", 0xAF},      {"deg", 0xB0},       {"plusmn", 0xB1},   {"sup2", 0xB2},
-    {"sup3", 0xB3},      {"acute", 0xB4},     {"micro", 0xB5},    {"para", 0xB6},
-    {"middot", 0xB7},    {"cedil", 0xB8},     {"sup1", 0xB9},     {"ordm", 0xBA},
-    {"raquo", 0xBB},     {"frac14", 0xBC},    {"frac12", 0xBD},   {"frac34", 0xBE},
-    {"iquest", 0xBF},    {"Agrave", 0xC0},    {"Aacute", 0xC1},   {"Acirc", 0xC2},
-    {"Atilde", 0xC3},    {"Auml", 0xC4},      {"Aring", 0xC5},    {"AElig", 0xC6},
-    {"Ccedil", 0xC7},    {"Egrave", 0xC8},    {"Eacute", 0xC9},   {"Ecirc", 0xCA},
-    {"Euml", 0xCB},      {"Igrave", 0xCC},    {"Iacute", 0xCD},   {"Icirc", 0xCE},
-    {"Iuml", 0xCF},      {"ETH", 0xD0},       {"Ntilde", 0xD1},   {"Ograve", 0xD2},
-    {"Oacute", 0xD3},    {"Ocirc", 0xD4},     {"Otilde", 0xD5},   {"Ouml", 0xD6},
-    {"times", 0xD7},     {"Oslash", 0xD8},    {"Ugrave", 0xD9},   {"Uacute", 0xDA},
-    {"Ucirc", 0xDB},     {"Uuml", 0xDC},      {"Yacute", 0xDD},   {"THORN", 0xDE},
-    {"szlig", 0xDF},     {"agrave", 0xE0},    {"aacute", 0xE1},   {"acirc", 0xE2},
-    {"atilde", 0xE3},    {"auml", 0xE4},      {"aring", 0xE5},    {"aelig", 0xE6},
-    {"ccedil", 0xE7},    {"egrave", 0xE8},    {"eacute", 0xE9},   {"ecirc", 0xEA},
-    {"euml", 0xEB},      {"igrave", 0xEC},    {"iacute", 0xED},   {"icirc", 0xEE},
-    {"iuml", 0xEF},      {"eth", 0xF0},       {"ntilde", 0xF1},   {"ograve", 0xF2},
-    {"oacute", 0xF3},    {"ocirc", 0xF4},     {"otilde", 0xF5},   {"ouml", 0xF6},
-    {"divide", 0xF7},    {"oslash", 0xF8},    {"ugrave", 0xF9},   {"uacute", 0xFA},
-    {"ucirc", 0xFB},     {"uuml", 0xFC},      {"yacute", 0xFD},   {"thorn", 0xFE},
-    {"yuml", 0xFF},      {"OElig", 0x152},    {"oelig", 0x153},   {"Scaron", 0x160},
-    {"scaron", 0x161},   {"euro", 0x20AC},    {"ndash", 0x2013},  {"mdash", 0x2014},
-    {"lsquo", 0x2018},   {"rsquo", 0x2019},   {"sbquo", 0x201A},  {"ldquo", 0x201C},
-    {"rdquo", 0x201D},   {"bdquo", 0x201E},   {"dagger", 0x2020}, {"Dagger", 0x2021},
-    {"bull", 0x2022},    {"hellip", 0x2026},  {"permil", 0x2030}, {"trade", 0x2122},
-    {"ensp", 0x2002},    {"emsp", 0x2003},    {"thinsp", 0x2009}, {"zwnj", 0x200C},
-    {"zwj", 0x200D},     {"lrm", 0x200E},     {"rlm", 0x200F},
+    {"amp", U'&'},     {"lt", U'<'},       {"gt", U'>'},       {"quot", U'"'},
+    {"apos", U'\''},   {"nbsp", 0xA0},     {"iexcl", 0xA1},    {"cent", 0xA2},
+    {"pound", 0xA3},   {"curren", 0xA4},   {"yen", 0xA5},      {"brvbar", 0xA6},
+    {"sect", 0xA7},    {"uml", 0xA8},      {"copy", 0xA9},     {"ordf", 0xAA},
+    {"laquo", 0xAB},   {"not", 0xAC},      {"shy", 0xAD},      {"reg", 0xAE},
+    {"macr", 0xAF},    {"deg", 0xB0},      {"plusmn", 0xB1},   {"sup2", 0xB2},
+    {"sup3", 0xB3},    {"acute", 0xB4},    {"micro", 0xB5},    {"para", 0xB6},
+    {"middot", 0xB7},  {"cedil", 0xB8},    {"sup1", 0xB9},     {"ordm", 0xBA},
+    {"raquo", 0xBB},   {"frac14", 0xBC},   {"frac12", 0xBD},   {"frac34", 0xBE},
+    {"iquest", 0xBF},  {"Agrave", 0xC0},   {"Aacute", 0xC1},   {"Acirc", 0xC2},
+    {"Atilde", 0xC3},  {"Auml", 0xC4},     {"Aring", 0xC5},    {"AElig", 0xC6},
+    {"Ccedil", 0xC7},  {"Egrave", 0xC8},   {"Eacute", 0xC9},   {"Ecirc", 0xCA},
+    {"Euml", 0xCB},    {"Igrave", 0xCC},   {"Iacute", 0xCD},   {"Icirc", 0xCE},
+    {"Iuml", 0xCF},    {"ETH", 0xD0},      {"Ntilde", 0xD1},   {"Ograve", 0xD2},
+    {"Oacute", 0xD3},  {"Ocirc", 0xD4},    {"Otilde", 0xD5},   {"Ouml", 0xD6},
+    {"times", 0xD7},   {"Oslash", 0xD8},   {"Ugrave", 0xD9},   {"Uacute", 0xDA},
+    {"Ucirc", 0xDB},   {"Uuml", 0xDC},     {"Yacute", 0xDD},   {"THORN", 0xDE},
+    {"szlig", 0xDF},   {"agrave", 0xE0},   {"aacute", 0xE1},   {"acirc", 0xE2},
+    {"atilde", 0xE3},  {"auml", 0xE4},     {"aring", 0xE5},    {"aelig", 0xE6},
+    {"ccedil", 0xE7},  {"egrave", 0xE8},   {"eacute", 0xE9},   {"ecirc", 0xEA},
+    {"euml", 0xEB},    {"igrave", 0xEC},   {"iacute", 0xED},   {"icirc", 0xEE},
+    {"iuml", 0xEF},    {"eth", 0xF0},      {"ntilde", 0xF1},   {"ograve", 0xF2},
+    {"oacute", 0xF3},  {"ocirc", 0xF4},    {"otilde", 0xF5},   {"ouml", 0xF6},
+    {"divide", 0xF7},  {"oslash", 0xF8},   {"ugrave", 0xF9},   {"uacute", 0xFA},
+    {"ucirc", 0xFB},   {"uuml", 0xFC},     {"yacute", 0xFD},   {"thorn", 0xFE},
+    {"yuml", 0xFF},    {"OElig", 0x152},   {"oelig", 0x153},   {"Scaron", 0x160},
+    {"scaron", 0x161}, {"euro", 0x20AC},   {"ndash", 0x2013},  {"mdash", 0x2014},
+    {"lsquo", 0x2018}, {"rsquo", 0x2019},  {"sbquo", 0x201A},  {"ldquo", 0x201C},
+    {"rdquo", 0x201D}, {"bdquo", 0x201E},  {"dagger", 0x2020}, {"Dagger", 0x2021},
+    {"bull", 0x2022},  {"hellip", 0x2026}, {"permil", 0x2030}, {"trade", 0x2122},
+    {"ensp", 0x2002},  {"emsp", 0x2003},   {"thinsp", 0x2009}, {"zwnj", 0x200C},
+    {"zwj", 0x200D},   {"lrm", 0x200E},    {"rlm", 0x200F},
 };
 
 // A code point that no output may carry: a control character other than white space, a
@@ -126,8 +125,10 @@ char32_t nextPoint(std::string_view text, std::size_t& pos)
     std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
     if (pos + length > text.size())
         length = text.size() - pos;
-    char32_t point = length == 1 ? byte : length == 2 ? byte & 0x1F : length == 3 ? byte & 0x0F
-                                                                                  : byte & 0x07;
+    char32_t point = length == 1   ? byte
+                     : length == 2 ? byte & 0x1F
+                     : length == 3 ? byte & 0x0F
+                                   : byte & 0x07;
     for (std::size_t i = 1; i < length; ++i)
         point = (point << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
     pos += length;
@@ -301,6 +302,12 @@ bool kept(std::string_view name, Tag& tag)
     return false;
 }
 
+// A byte that stands for itself in every output: printable ASCII but markup's own two.
+bool isPlainAscii(char c)
+{
+    return c >= 0x20 && c < 0x7F && c != '<' && c != '&';
+}
+
 // Reads the cell, handing its text and its kept tags to the visitor.
 class Scanner
 {
@@ -331,6 +338,15 @@ public:
                     pos += used;
                     continue;
                 }
+            }
+            // A run of plain printable ASCII goes over whole.
+            std::size_t end = pos;
+            while (end < m_cell.size() && isPlainAscii(m_cell[end]))
+                ++end;
+            if (end > pos) {
+                m_text.append(m_cell.substr(pos, end - pos));
+                pos = end;
+                continue;
             }
             const std::size_t start = pos;
             const char32_t point = nextPoint(m_cell, pos);
@@ -459,6 +475,19 @@ public:
     void text(std::string_view decoded) override
     {
         for (std::size_t pos = 0; pos < decoded.size();) {
+            std::size_t end = pos;
+            while (end < decoded.size() && decoded[end] > 0x20 && decoded[end] < 0x7F)
+                ++end;
+            if (end > pos) {
+                if (m_space && !out.empty() && out.back() != '\n')
+                    out += ' ';
+                m_space = false;
+                out.append(decoded.substr(pos, end - pos));
+                if (m_link)
+                    m_linkText.append(decoded.substr(pos, end - pos));
+                pos = end;
+                continue;
+            }
             const std::size_t start = pos;
             const char32_t point = nextPoint(decoded, pos);
             if (point < 0x80 && isHtmlSpace(static_cast<char>(point))) {
@@ -625,7 +654,8 @@ private:
             escape = m_place == MarkdownPlace::Cell;
             break;
         case '#':
-            escape = block || (m_place == MarkdownPlace::Heading && (m_out.empty() || m_prev == ' '));
+            escape =
+                block || (m_place == MarkdownPlace::Heading && (m_out.empty() || m_prev == ' '));
             break;
         case '-':
         case '+':
@@ -736,6 +766,29 @@ std::string safeHtml(std::string_view cell)
 
 std::string plainText(std::string_view cell)
 {
+    // Plain words, the most of descriptions, need no scanner: white space collapsed alone.
+    bool plain = true;
+    for (const char c : cell)
+        plain = plain && (isPlainAscii(c) || isHtmlSpace(c));
+    if (plain) {
+        std::string out;
+        out.reserve(cell.size());
+        std::size_t pos = 0;
+        while (pos < cell.size()) {
+            while (pos < cell.size() && isHtmlSpace(cell[pos]))
+                ++pos;
+            std::size_t end = pos;
+            while (end < cell.size() && !isHtmlSpace(cell[end]))
+                ++end;
+            if (end == pos)
+                break;
+            if (!out.empty())
+                out += ' ';
+            out.append(cell.substr(pos, end - pos));
+            pos = end;
+        }
+        return out;
+    }
     PlainVisitor visitor;
     Scanner(cell, visitor).run();
     std::string& out = visitor.out;
@@ -749,6 +802,13 @@ std::string plainText(std::string_view cell)
 
 bool isDescribed(std::string_view cell)
 {
+    // Mostly a description is words: any printable ASCII letter before markup shows.
+    for (const char c : cell) {
+        if (c == '<' || c == '&' || static_cast<unsigned char>(c) >= 0x7F)
+            break;
+        if (c > 0x20)
+            return true;
+    }
     const std::string text = plainText(cell);
     for (std::size_t pos = 0; pos < text.size();)
         if (!isWhiteSpacePoint(nextPoint(text, pos)))
