@@ -373,7 +373,8 @@ void SiteExport::table(const ExportTable& table)
     text += "<header class=\"top\"><nav aria-label=\"Site\"><a href=\"" + up + "index.html\">" +
             html(m_info.title) + "</a> \xE2\x80\xBA <span class=\"here\">" + html(page.path) +
             "</span></nav></header>\n<main id=\"main\">\n<h1>" + name + "</h1>\n";
-    text += "<p class=\"path\">" + html(page.path) + "</p>\n";
+    if (fileNameOf(page.path) != page.path)
+        text += "<p class=\"path\">" + html(page.path) + "</p>\n";
     if (table.coverage.alias)
         text += "<p class=\"alias\"><span class=\"label\">Alias</span> " + safeHtml(page.alias) +
                 "</p>\n";

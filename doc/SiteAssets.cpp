@@ -98,7 +98,9 @@ th button {
 }
 th[aria-sort="ascending"] button::after { content: " \2191"; }
 th[aria-sort="descending"] button::after { content: " \2193"; }
-.tables td.path { font-family: var(--mono); font-size: 0.9rem; overflow-wrap: anywhere; }
+.tables td.path { font-family: var(--mono); font-size: 0.9rem; overflow-wrap: break-word; }
+tbody th a { text-decoration: none; }
+tbody th a:hover, tbody th a:focus-visible { text-decoration: underline; }
 footer { color: var(--muted); font-size: 0.9rem; padding-top: 1rem; padding-bottom: 2rem; }
 [hidden] { display: none !important; }
 @media (max-width: 40rem) {
