@@ -161,7 +161,7 @@ void BM_ExportSql(benchmark::State& state)
 }
 BENCHMARK(BM_ExportSql)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-#ifdef TABLEDOC_PROGRAM
+#if defined(TABLEDOC_PROGRAM) && defined(TABLEDOC_PEAK_MEMORY)
 // The built program's peak resident memory exporting 10 or 10,000 tables: the site from the
 // folder of pages (0), the SQL from the dictionary file (1) and from the folder of pages (2).
 void BM_ExportPeakMemory(benchmark::State& state)
@@ -169,30 +169,29 @@ void BM_ExportPeakMemory(benchmark::State& state)
     const auto count = static_cast<int>(state.range(0));
     const Described& described = describedOf(count);
     test::TempDir out;
-    std::vector<std::string> args;
+    std::vector<std::string> args = {TABLEDOC_PROGRAM, "export", "-q", "-f"};
     switch (state.range(1)) {
     case 0:
-        args = {"export", "-f", "site", "--output-dir", out.file("site"), described.pages};
+        args.insert(args.end(), {"site", "--output-dir", out.file("site"), described.pages});
         state.SetLabel("site from pages");
         break;
     case 1:
-        args = {"export", "-f", "sql", described.dictionary};
+        args.insert(args.end(), {"sql", described.dictionary});
         state.SetLabel("sql from one file");
         break;
     default:
-        args = {"export", "-f", "sql", described.pages};
+        args.insert(args.end(), {"sql", described.pages});
         state.SetLabel("sql from pages");
         break;
     }
     test::ProcessOptions options;
-    options.outputFile = "/dev/null";
     options.limit = std::chrono::seconds(600);
     long peak = 0;
     for (auto _ : state) {
-        const test::ProcessResult result = test::runProcess(TABLEDOC_PROGRAM, args, options);
+        const test::ProcessResult result = test::runProcess(TABLEDOC_PEAK_MEMORY, args, options);
         if (result.exitCode != 0)
             state.SkipWithError("the program failed");
-        peak = std::max(peak, result.maxResidentKiB);
+        peak = std::max(peak, std::stol(result.out));
     }
     state.counters["peak_rss_KiB"] = static_cast<double>(peak);
     state.counters["dictionary_KiB"] = static_cast<double>(sizeOf(described.dictionary)) / 1024;

@@ -412,14 +412,8 @@ int runExport(Invocation& invocation, const ParsedArguments& arguments)
                 std::size_t pages = 0;
                 for (const std::string& path : files) {
                     ++count;
-                    std::string bytes;
-                    try {
-                        bytes = core::readDictionaryBytes(path);
-                    } catch (const core::DictionaryFileError& error) {
-                        throw ExportFailure{path, error.what()};
-                    }
                     const std::string shown = data::displayText(path);
-                    doc::forEachPage(bytes, [&](const doc::ReadPage& page) {
+                    const auto onPage = [&](const doc::ReadPage& page) {
                         ++pages;
                         if (!begun) {
                             if (*format == Format::Markdown && !markedFiles)
@@ -438,7 +432,12 @@ int runExport(Invocation& invocation, const ParsedArguments& arguments)
                         }
                         sink->table(exported);
                         check();
-                    });
+                    };
+                    try {
+                        core::forEachPageInFile(path, onPage);
+                    } catch (const core::DictionaryFileError& error) {
+                        throw ExportFailure{path, error.what()};
+                    }
                 }
                 if (pages == 0)
                     throw ExportFailure{operand, isFolder(operand)

@@ -1,13 +1,18 @@
 #include "Exporting.h"
 
+#include "Dictionaries.h"
 #include "DictionaryUpdate.h"
 #include "Documenting.h"
 #include "Outputs.h"
+#include "SystemFiles.h"
 #include "TTable.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tabledoc::core {
 
@@ -127,6 +132,68 @@ std::string placeOf(const std::string& path, const std::string& folder)
 }
 
 } // namespace
+
+void forEachPageInFile(const std::string& path,
+                       const std::function<void(const doc::ReadPage&)>& onPage)
+{
+    const auto notRegular = [](mode_t mode) {
+        if (const char* kind = data::fileKindName(mode))
+            return DictionaryFileError(std::string("it is ") + kind + ", not a dictionary file");
+        return DictionaryFileError("it is not a regular file");
+    };
+    if (path.empty() || path.find('\0') != std::string::npos)
+        throw DictionaryFileError("no valid file name was given");
+    // Looked at before it is opened, as opening a device can act on it; then opened without
+    // blocking, in case a FIFO took the name since.
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        throw DictionaryFileError(data::errnoText(errno));
+    if (!S_ISREG(st.st_mode))
+        throw notRegular(st.st_mode);
+    const data::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid())
+        throw DictionaryFileError(data::errnoText(errno));
+    if (::fstat(fd.get(), &st) != 0)
+        throw DictionaryFileError(data::errnoText(errno));
+    if (!S_ISREG(st.st_mode))
+        throw notRegular(st.st_mode);
+    constexpr std::size_t Block = std::size_t{1} << 20;
+    // Pages are handed on up to a start that has enough starts after it for a page whose
+    // description holds one to be read whole.
+    constexpr std::size_t KeptStarts = 9;
+    std::string buffer;
+    std::size_t total = 0;
+    while (true) {
+        const std::size_t had = buffer.size();
+        buffer.resize(had + Block);
+        ssize_t got = ::read(fd.get(), buffer.data() + had, Block);
+        while (got < 0 && errno == EINTR)
+            got = ::read(fd.get(), buffer.data() + had, Block);
+        if (got < 0)
+            throw DictionaryFileError(data::errnoText(errno));
+        buffer.resize(had + static_cast<std::size_t>(got));
+        total += static_cast<std::size_t>(got);
+        if (total > MaxDictionaryBytes)
+            throw DictionaryFileError("it is larger than the 1 GiB a dictionary may be");
+        if (got == 0) {
+            doc::forEachPage(buffer, onPage);
+            return;
+        }
+        std::vector<std::size_t> starts;
+        for (std::size_t at = buffer.find("<"); at != std::string::npos;
+             at = buffer.find('<', at + 1))
+            if ((at == 0 || buffer[at - 1] == '\n') && buffer.size() - at >= 5 &&
+                (buffer.compare(at, 5, "<html") == 0 || buffer.compare(at, 5, "<HTML") == 0))
+                starts.push_back(at);
+        if (starts.size() <= KeptStarts)
+            continue;
+        const std::size_t cut = starts[starts.size() - KeptStarts];
+        doc::forEachPage(std::string_view(buffer).substr(0, cut), onPage);
+        buffer.erase(0, cut);
+    }
+}
 
 std::optional<PathMap> pathMapOf(std::string_view value)
 {

@@ -6,6 +6,7 @@
 #include "Dictionary.h"
 #include "Export.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ std::optional<PathMap> pathMapOf(std::string_view value);
 /// as tables copied from DOS media are named.
 std::string tablePathOf(const std::string& pagePath, const std::string& dictionaryFolder,
                         const std::vector<PathMap>& maps);
+
+/// Hands each page of the dictionary file at path to onPage, reading the file a block at a
+/// time, so that a dictionary of any size is held no more than a few pages at once. The file
+/// is looked at as readDictionaryBytes looks at it. Throws DictionaryFileError.
+void forEachPageInFile(const std::string& path,
+                       const std::function<void(const doc::ReadPage&)>& onPage);
 
 /// The folder of a dictionary file's path: "." for a name without one.
 std::string folderOf(const std::string& path);
