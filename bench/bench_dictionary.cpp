@@ -8,6 +8,7 @@
 #include "MemoryTable.h"
 #include "Page.h"
 #include "Passwords.h"
+#include "Process.h"
 #include "SampleDictionary.h"
 #include "SampleFields.h"
 #include "TTable.h"
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,5 +120,80 @@ void BM_PlanUpdate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlanUpdate)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+#ifdef TABLEDOC_PROGRAM
+// A file of about bytes made of one piece repeated, written in steps so that this process
+// does not hold it.
+std::string repeatedFile(const test::TempDir& dir, const std::string& piece, std::size_t bytes)
+{
+    const std::string path = dir.file("dictionary.html");
+    std::ofstream out(path, std::ios::binary);
+    std::string block;
+    while (block.size() < (std::size_t{1} << 20))
+        block += piece;
+    for (std::size_t written = 0; written < bytes; written += block.size())
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    return path;
+}
+
+// The built program's peak resident memory while it checks a dictionary of 200 MB that is
+// the worst of its kind: page starts that do not read (as tabledoc writes them, and as an
+// editor leaves them), pages whose descriptions hold a byte that is not UTF-8 on every line,
+// pages of 255 rows without a blank between their tags, and described pages; their tables
+// are missing.
+void BM_CheckPeakMemory(benchmark::State& state)
+{
+    static const char* const Kinds[] = {"broken page starts", "edited broken page starts",
+                                        "stray bytes in every line", "joined 255-row pages",
+                                        "described pages"};
+    const auto kind = state.range(0);
+    std::string piece;
+    if (kind == 0) {
+        piece = "<html>\r\n  <head>\r\n";
+    } else if (kind == 1) {
+        piece = "<HTML>\n<head>\n";
+    } else if (kind == 2) {
+        data::TTable table(data::memoryTableFactory(test::tableOf(4)));
+        doc::Page page = *core::documentTableFile(table, "/nowhere/CUSTOMER.DBF").page;
+        for (doc::PageField& field : page.fields)
+            for (int line = 0; line < 2000; ++line)
+                field.description += "caf\xe9\r\n";
+        piece = doc::renderPage(page);
+    } else if (kind == 3) {
+        piece = pageText(255);
+        for (std::size_t at = piece.find("\r\n"); at != std::string::npos; at = piece.find("\r\n"))
+            piece.erase(at, 2);
+        for (std::size_t at = piece.find("  <"); at != std::string::npos; at = piece.find("  <"))
+            piece.erase(at, 1);
+        // Each page on a line of its own, where a page that is not as tabledoc writes it starts.
+        piece += "\n";
+    } else {
+        data::TTable table(data::memoryTableFactory(test::tableOf(64)));
+        piece = doc::renderPage(
+            test::describedPage(*core::documentTableFile(table, "/nowhere/CUSTOMER.DBF").page));
+    }
+    const test::TempDir dir;
+    constexpr std::size_t Size = 200'000'000;
+    const std::string path = repeatedFile(dir, piece, Size);
+    const auto fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    test::ProcessOptions options;
+    options.outputFile = "/dev/null";
+    long peak = 0;
+    for (auto _ : state) {
+        const test::ProcessResult result =
+            test::runProcess(TABLEDOC_PROGRAM, {"check", path}, options);
+        // 1: a page cannot be read or its table is missing; 2 from a reader that finds no
+        // page at all.
+        if (result.exitCode != 1 && result.exitCode != 2)
+            state.SkipWithError("the check did not end as a check does");
+        peak = std::max(peak, result.maxResidentKiB);
+    }
+    state.SetLabel(Kinds[kind]);
+    state.counters["file_MB"] = fileBytes / 1e6;
+    state.counters["peak_rss_MB"] = static_cast<double>(peak) * 1024 / 1e6;
+    state.counters["peak_per_file_byte"] = static_cast<double>(peak) * 1024 / fileBytes;
+}
+BENCHMARK(BM_CheckPeakMemory)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace

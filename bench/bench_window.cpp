@@ -62,7 +62,10 @@ public:
             return QStringList{TablePath};
         return chosen;
     }
-    void showError(QWidget*, const QString&, const QString&) override { failed = true; }
+    void showError(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        failed = true;
+    }
     void showReport(QWidget*, const QString&) override { failed = true; }
     std::optional<std::string> askPassword(QWidget*, const QString&, int) override
     {
@@ -76,6 +79,7 @@ public:
     }
     bool askDropDescriptions(QWidget*, int) override { return true; }
     bool askReplace(QWidget*, const QString&) override { return true; }
+    bool askReplaceWithEmpty(QWidget*, const QString&) override { return true; }
     std::unique_ptr<ui::Progress> startProgress(QWidget*, int) override { return nullptr; }
 
     bool failed = false;

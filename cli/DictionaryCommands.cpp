@@ -36,13 +36,19 @@ constexpr std::string_view UpdateDetails =
     "changed, each removed description in full. The update refuses to drop one\n"
     "unless --drop-removed is given: it changes nothing then. DICTIONARY is\n"
     "replaced in one step once the new text is complete, and only once what changes\n"
-    "was written to standard output in full.\n";
+    "was written to standard output in full.\n"
+    "\n"
+    "Text that starts as a page but cannot be read as one is named with the line it\n"
+    "starts on and what is wrong where, and stays as it is. Pages whose line ends\n"
+    "are LF, whose tags are in capitals or whose lines are indented otherwise are\n"
+    "read; bytes that are not UTF-8 are read as Windows-1252 and named by line.\n";
 
 constexpr std::string_view UpdateExitStatus =
     "Exit status:\n"
     " 0  if DICTIONARY is updated, or was up to date,\n"
     " 1  if it would drop a removed field's description (nothing is changed), or if a\n"
-    "    table could not be read (its page stays as it is, the others are updated),\n"
+    "    table could not be read or text that starts as a page is not one (that page\n"
+    "    stays as it is, the others are updated),\n"
     " 2  if the arguments are wrong, or DICTIONARY cannot be read or written.\n";
 
 constexpr OptionSpec CheckOptions[] = {
@@ -58,7 +64,10 @@ constexpr std::string_view CheckDetails =
     "Reads the table of every page of DICTIONARY and tells, per table, whether its\n"
     "page matches it (fields added, removed, changed; the table missing) and how\n"
     "many of its fields are described. Changes nothing. A page's table is read at\n"
-    "the path the page shows; a relative path is taken from the current folder.\n";
+    "the path the page shows; a relative path is taken from the current folder.\n"
+    "A field counts as described when its cell holds text a reader sees, not only\n"
+    "tags, comments or white space such as &nbsp;. Text that starts as a page but\n"
+    "cannot be read as one is named with its line and fails the check.\n";
 
 constexpr std::string_view CheckExitStatus =
     "Exit status:\n"
@@ -92,7 +101,8 @@ std::unique_ptr<NamedDictionary> readNamed(Invocation& invocation, const ParsedA
         invocation.reporter.error(named->path, error.what());
         return nullptr;
     }
-    if (named->dictionary.pageCount() == 0) {
+    // Pages it cannot read are reported by the command, with where and why.
+    if (named->dictionary.pageCount() == 0 && named->dictionary.brokenPages == 0) {
         invocation.reporter.error(named->path, "holds no page of a table that tabledoc can read");
         return nullptr;
     }
@@ -162,6 +172,12 @@ int runUpdate(Invocation& invocation, const ParsedArguments& arguments)
             unreadable = true;
         }
     }
+    for (const doc::TextNote& note : plan.notes) {
+        if (note.brokenPage())
+            invocation.reporter.error(named->path,
+                                      "line " + std::to_string(note.line) + ": " + note.note);
+    }
+    unreadable = unreadable || plan.brokenPages != 0;
     if (const std::size_t dropped = plan.droppedDescriptions();
         dropped != 0 && !arguments.has("drop-removed")) {
         invocation.reporter.error(named->path,

@@ -9,15 +9,8 @@
 
 namespace tabledoc::doc {
 
-/// How the dictionary's bytes were read.
-enum class SourceEncoding
-{
-    Utf8,        ///< the bytes are well-formed UTF-8 and are the text as they stand
-    Windows1252, ///< they are not: the old single-byte tool's, read as Windows-1252
-};
-
-/// One row of a page's field table as read. Every cell but the name is exactly the bytes
-/// between its opening tag and its `</td>`.
+/// One row of a page's field table as read. Every cell but the name is exactly the text
+/// between its opening tag and its `</td>`, read as decodeText reads bytes.
 struct ReadField
 {
     std::string order;             ///< the Order cell, "0001"
@@ -26,26 +19,51 @@ struct ReadField
     std::string size;              ///< the Size cell, "0040"
     std::string decimals;          ///< the Decimals cell, "000"
     std::string description;       ///< the Description cell, line ends and markup included
-    std::size_t descriptionAt = 0; ///< where that cell's text starts, from the page's first byte
+    std::size_t descriptionAt = 0; ///< where that cell's bytes start, from the page's first byte
 };
 
 /// One page as read.
 struct ReadPage
 {
-    /// The table's path, from the "Name of the table" cell with its entities decoded: the cell
-    /// is what the reader of the page sees and what a user corrects; the title is not shown.
+    /// The table's path, from the "Name of the table" cell without the blanks around it and
+    /// with its entities decoded: the cell is what the reader of the page sees and what a user
+    /// corrects; the title is not shown.
     std::string path;
-    /// The title's path, decoded the same way; differs from path only when someone edited one.
+    /// The title's path, read the same way; differs from path only when someone edited one.
     std::string titlePath;
     std::string alias;       ///< the Alias cell exactly
     std::string description; ///< the Description cell exactly
-    std::size_t aliasAt = 0; ///< where the Alias cell's text starts, from the page's first byte
+    std::size_t aliasAt = 0; ///< where the Alias cell's bytes start, from the page's first byte
     std::size_t descriptionAt = 0; ///< the same for the Description cell
     std::vector<ReadField> fields;
-    std::string recordSize;   ///< the number after "Size of the registration : "
+    std::string recordSize; ///< the number after "Size of the registration : ", unpadded by blanks
     bool charsetLine = false; ///< written by a tabledoc that declares UTF-8
-    bool finalLineEnd = true; ///< the page's last line ends in CR LF (the text may end without)
+    bool finalLineEnd = true; ///< the page's last line ends (the text may end without)
+    /// Its lines end in LF alone, as an editor or a checkout may leave them; else in CR LF, as
+    /// tabledoc writes them.
+    bool lfLineEnds = false;
 };
+
+/// Something in a dictionary's text that is not a page, or not as the page says, worth a word.
+struct TextNote
+{
+    enum class Kind
+    {
+        Text,       ///< text outside any page that is not blank
+        BrokenPage, ///< text that starts as a page does, but does not read as one
+        NotUtf8,    ///< a line that holds bytes that are not UTF-8, read as Windows-1252
+    };
+    Kind kind = Kind::Text;
+    std::size_t line = 1;   ///< where it starts, from 1
+    std::size_t offset = 0; ///< the same in Dictionary::text
+    std::string note;       ///< in words: what it is, what is wrong and where
+
+    bool brokenPage() const { return kind == Kind::BrokenPage; }
+};
+
+/// How many notes of each kind a dictionary names one by one; the rest are counted, so that
+/// a file of a million broken pages costs no more to read than its bytes.
+inline constexpr std::size_t MaxNamedNotes = 1000;
 
 /// A run of the dictionary's text: a page, or text that is not one.
 struct DictionaryPiece
@@ -59,20 +77,24 @@ struct DictionaryPiece
     std::size_t offset = 0; ///< where it starts in Dictionary::text
     std::size_t length = 0;
     std::size_t line = 1; ///< the line it starts on, from 1
-    /// For text that is not blank: why it is not a page.
+    /// For text that is not blank: the first note about it, such as why it is not a page.
     std::string note;
-    /// Whether it starts as a page does, so that a failing check can tell a broken page from
-    /// a note of the user's.
+    /// Whether some of it starts as a page does, so that a failing check can tell a broken
+    /// page from a note of the user's.
     bool brokenPage = false;
     ReadPage page; ///< for a page
 };
 
-/// A whole dictionary as read: its text and the pieces that cover it, in order, without gaps.
+/// A whole dictionary as read: its bytes and the pieces that cover them, in order, without gaps.
 struct Dictionary
 {
-    std::string text; ///< UTF-8; the file's bytes unless they were read as Windows-1252
-    SourceEncoding encoding = SourceEncoding::Utf8;
+    std::string text; ///< the bytes exactly as given; cells are decoded as they are read
     std::vector<DictionaryPiece> pieces;
+    /// In the text's order: each text outside the pages that is not blank, and up to
+    /// MaxNamedNotes page starts that do not read as pages and lines that are not UTF-8.
+    std::vector<TextNote> notes;
+    std::size_t brokenPages = 0;  ///< every page start that does not read as a page
+    std::size_t notUtf8Lines = 0; ///< every line that holds bytes that are not UTF-8
 
     std::string_view textOf(const DictionaryPiece& piece) const
     {
@@ -81,20 +103,31 @@ struct Dictionary
     std::size_t pageCount() const;
 };
 
-/// The text of a dictionary file's bytes: the bytes themselves when they are UTF-8, else the
-/// bytes read as Windows-1252; encoding says which. What the reader reads, and what the window
-/// loads.
-std::string dictionaryText(std::string bytes, SourceEncoding& encoding);
+/// Bytes as text: what is UTF-8 stays byte for byte; each run of bytes that are not is read as
+/// Windows-1252, the old single-byte tool's encoding, and the lines that held one are named.
+struct DecodedText
+{
+    std::string text;
+    std::vector<std::size_t> notUtf8Lines; ///< the first MaxNamedNotes of them, from 1
+    std::size_t notUtf8LineCount = 0;      ///< all of them
+};
+
+/// The text of a dictionary file's bytes, as the window loads it.
+DecodedText decodeText(std::string bytes);
+
+/// Lines in words for a message: "line 4", "lines 4 and 9", "lines 4, 9, 12 and 30 more".
+std::string lineList(const std::vector<std::size_t>& lines, std::size_t total);
 
 /// Reads a dictionary from the bytes of its file. Never fails: what is not a page is text.
-/// Linear in the size of bytes, however the pages in it are broken.
+/// Linear in the size of bytes, however the pages in it are broken, and holding little more
+/// than the bytes themselves.
 Dictionary readDictionary(std::string bytes);
 
-/// The dictionary's text from its pieces: for a dictionary as read, its text byte for byte.
+/// The dictionary's text from its pieces: for a dictionary as read, its bytes exactly.
 std::string writeDictionary(const Dictionary& dictionary);
 
-/// Where the cells to fill in that are still blank start in the dictionary's text, in order:
-/// each page's Alias and Description cells, then its fields' descriptions.
+/// Where the cells to fill in that are not described yet start in the dictionary's text, in
+/// order: each page's Alias and Description cells, then its fields' descriptions.
 std::vector<std::size_t> blankCells(const Dictionary& dictionary);
 
 /// Text without HTML's character references: the five named ones the page and the old tool
@@ -103,8 +136,14 @@ std::vector<std::size_t> blankCells(const Dictionary& dictionary);
 /// reads back unchanged.
 std::string decodeHtml(std::string_view text);
 
-/// Whether a cell holds nothing a reader would see as filled in: nothing but spaces, tabs and
-/// line ends.
+/// Whether a cell holds nothing at all but spaces, tabs and line ends: nothing typed into it
+/// that a rebuild could lose.
 bool isBlankCell(std::string_view cell);
+
+/// Whether a cell is described: it holds text a reader of the page sees, once tags, comments
+/// and white space (spaces, line ends, U+00A0 and the other Unicode spaces, and the entities
+/// that stand for them, &nbsp; &#32; ...) are set aside. "<br>", "&nbsp;" or "<!-- TODO -->"
+/// alone is not a description.
+bool isDescribed(std::string_view cell);
 
 } // namespace tabledoc::doc

@@ -122,8 +122,35 @@ std::string recordSizeCell(const Page& table)
     return ZeroPad(static_cast<std::int32_t>(recordSize(table)), 10);
 }
 
+// Why a page's path is not handed to the table reader: it holds a control character, which no
+// one types into a cell and which the file system would read otherwise (a NUL ends the path
+// there). Empty when the path may be looked up.
+std::string refusedPath(std::string_view path)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        std::string which;
+        if (c < 0x20 || c == 0x7F) {
+            which = std::string("0x") + Hex[c >> 4] + Hex[c & 0xF];
+        } else if (c == 0xC2 && i + 1 < path.size() &&
+                   static_cast<unsigned char>(path[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(path[i + 1]) <= 0x9F) {
+            const auto next = static_cast<unsigned char>(path[i + 1]);
+            which = std::string("U+00") + Hex[next >> 4] + Hex[next & 0xF];
+        } else {
+            continue;
+        }
+        return "the path on the page holds a control character (" + which + " at byte " +
+               std::to_string(i + 1) + "); no table is looked up by it";
+    }
+    return {};
+}
+
 TableRead readSafely(const TableReader& readTable, const std::string& path)
 {
+    if (std::string refused = refusedPath(path); !refused.empty())
+        return {std::nullopt, std::move(refused)};
     try {
         TableRead read = readTable(path);
         if (!read.page && read.error.empty())
@@ -239,20 +266,105 @@ void appendComparison(std::string& out, const PageComparison& comparison)
                comparison.newRecordSize + "\n";
 }
 
-std::vector<TextNote> notesOf(const Dictionary& dictionary)
+void appendNotes(std::string& out, const std::vector<TextNote>& notes, std::size_t brokenPages,
+                 std::size_t notUtf8Lines)
 {
-    std::vector<TextNote> notes;
-    for (const DictionaryPiece& piece : dictionary.pieces) {
-        if (piece.kind == DictionaryPiece::Kind::Text && !piece.note.empty())
-            notes.push_back({piece.line, piece.note, piece.brokenPage});
+    std::size_t namedBroken = 0;
+    std::size_t namedNotUtf8 = 0;
+    for (const TextNote& note : notes) {
+        out += "line " + std::to_string(note.line) + ": " + shown(note.note) + "\n";
+        namedBroken += note.kind == TextNote::Kind::BrokenPage ? 1 : 0;
+        namedNotUtf8 += note.kind == TextNote::Kind::NotUtf8 ? 1 : 0;
     }
-    return notes;
+    if (brokenPages > namedBroken)
+        out += "... and " + plural(brokenPages - namedBroken, "more page", "more pages") +
+               " that tabledoc cannot read, kept as text\n";
+    if (notUtf8Lines > namedNotUtf8)
+        out += "... and " + plural(notUtf8Lines - namedNotUtf8, "more line", "more lines") +
+               " with bytes that are not UTF-8, read as Windows-1252\n";
 }
 
-void appendNotes(std::string& out, const std::vector<TextNote>& notes)
+// The key by which two pages name the same table: the path without "." steps and doubled
+// slashes, as "./CUSTOMER.DBF" and "CUSTOMER.DBF" name one file.
+std::string tableKey(std::string_view path)
 {
-    for (const TextNote& note : notes)
-        out += "line " + std::to_string(note.line) + ": " + shown(note.note) + "\n";
+    std::string key;
+    std::size_t at = 0;
+    if (path.starts_with('/'))
+        key = "/";
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view step = path.substr(at, end - at);
+        if (!step.empty() && step != ".") {
+            if (!key.empty() && key.back() != '/')
+                key += '/';
+            key += step;
+        }
+        at = end + 1;
+    }
+    return key;
+}
+
+// For each page in order, the line of the first page before it of the same table, or 0.
+std::vector<std::size_t> sameTables(const Dictionary& dictionary)
+{
+    std::vector<std::size_t> lines;
+    std::unordered_map<std::string, std::size_t> firstLine;
+    for (const DictionaryPiece& piece : dictionary.pieces) {
+        if (piece.kind != DictionaryPiece::Kind::Page)
+            continue;
+        const auto [found, first] = firstLine.try_emplace(tableKey(piece.page.path), piece.line);
+        lines.push_back(first ? 0 : found->second);
+    }
+    return lines;
+}
+
+// Line ends in LF where the page's own text has CR LF, for a page rebuilt from one whose lines
+// ended so; the cells typed into it keep their bytes.
+std::string withLfLineEnds(const std::string& page)
+{
+    const Dictionary own = readDictionary(page);
+    if (own.pieces.size() != 1 || own.pieces[0].kind != DictionaryPiece::Kind::Page)
+        return page;
+    const ReadPage& read = own.pieces[0].page;
+    std::vector<std::pair<std::size_t, std::size_t>> cells = {
+        {read.aliasAt, read.alias.size()}, {read.descriptionAt, read.description.size()}};
+    for (const ReadField& field : read.fields)
+        cells.emplace_back(field.descriptionAt, field.description.size());
+    std::string out;
+    out.reserve(page.size());
+    std::size_t at = 0;
+    const auto convert = [&](std::size_t end) {
+        for (; at < end; ++at) {
+            if (page[at] != '\r' || at + 1 >= end || page[at + 1] != '\n')
+                out += page[at];
+        }
+    };
+    for (const auto& [start, length] : cells) {
+        convert(start);
+        out.append(page, start, length);
+        at = start + length;
+    }
+    convert(page.size());
+    return out;
+}
+
+// What the update does with the bytes that are not UTF-8 each note names: a rebuilt page holds
+// them as the characters they were read as, in UTF-8; anywhere else they stay.
+void sayWhereBytesGo(std::vector<TextNote>& notes, const std::vector<PageUpdate>& pages)
+{
+    std::size_t page = 0;
+    for (TextNote& note : notes) {
+        if (note.kind != TextNote::Kind::NotUtf8)
+            continue;
+        while (page < pages.size() && pages[page].offset + pages[page].length <= note.offset)
+            ++page;
+        const bool rebuilt = page < pages.size() && pages[page].offset <= note.offset &&
+                             pages[page].state == PageUpdate::State::Rebuilt;
+        note.note += rebuilt ? "; written in UTF-8 in the rebuilt page" : "; kept byte for byte";
+    }
 }
 
 } // namespace
@@ -351,8 +463,10 @@ std::size_t UpdatePlan::count(PageUpdate::State state) const
 UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable)
 {
     UpdatePlan plan;
-    plan.encoding = dictionary.encoding;
-    plan.notes = notesOf(dictionary);
+    plan.notes = dictionary.notes;
+    plan.brokenPages = dictionary.brokenPages;
+    plan.notUtf8Lines = dictionary.notUtf8Lines;
+    const std::vector<std::size_t> sameTableAs = sameTables(dictionary);
     // The text is made only once a page changes: up to then it is the dictionary's.
     bool rebuilt = false;
     const auto keep = [&](const DictionaryPiece& piece) {
@@ -374,6 +488,7 @@ UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable
         update.newOffset = rebuilt ? plan.text.size() : piece.offset;
         update.newLength = piece.length;
         update.titleDiffers = page.titlePath != page.path;
+        update.sameTableAs = sameTableAs[plan.pages.size() - 1];
         TableRead table = readSafely(readTable, page.path);
         if (!table.page) {
             update.state = PageUpdate::State::Unreadable;
@@ -396,12 +511,15 @@ UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable
         std::string text = renderPage(rebuildPage(page, *table.page));
         if (!page.finalLineEnd)
             text.resize(text.size() - 2);
+        if (page.lfLineEnds)
+            text = withLfLineEnds(text);
         update.newOffset = plan.text.size();
         update.newLength = text.size();
         plan.text += text;
     }
     if (!rebuilt)
         plan.text = dictionary.text;
+    sayWhereBytesGo(plan.notes, plan.pages);
     return plan;
 }
 
@@ -425,24 +543,30 @@ std::string updateSummary(const UpdatePlan& plan)
         }
         if (page.titleDiffers && page.state != PageUpdate::State::Unreadable)
             out += "  note: its title names another table; the \"Name of the table\" cell counts\n";
+        if (page.sameTableAs != 0)
+            out += "  warning: the same table as the page at line " +
+                   std::to_string(page.sameTableAs) + "; each page is updated on its own\n";
     }
-    appendNotes(out, plan.notes);
+    appendNotes(out, plan.notes, plan.brokenPages, plan.notUtf8Lines);
 
     out += plural(plan.pages.size(), "page", "pages") + ": " +
            std::to_string(plan.count(PageUpdate::State::Rebuilt)) + " rebuilt, " +
            std::to_string(plan.count(PageUpdate::State::Unchanged)) + " up to date, " +
            std::to_string(plan.count(PageUpdate::State::Unreadable)) + " cannot be read";
-    if (!plan.notes.empty())
-        out +=
-            "; " + plural(plan.notes.size(), "piece", "pieces") + " of other text kept unchanged";
+    const auto otherText = static_cast<std::size_t>(
+        std::count_if(plan.notes.begin(), plan.notes.end(),
+                      [](const TextNote& note) { return note.kind == TextNote::Kind::Text; }));
+    if (otherText != 0)
+        out += "; " + plural(otherText, "piece", "pieces") + " of other text kept unchanged";
+    if (plan.brokenPages != 0)
+        out += "; " + plural(plan.brokenPages, "page", "pages") +
+               " that tabledoc cannot read kept as text";
     out += ".\n";
     if (const std::size_t dropped = plan.droppedDescriptions(); dropped != 0)
         out += "The update drops " + plural(dropped, "description", "descriptions") +
                " of removed fields, shown above.\n";
     if (!plan.changes())
         out += "Nothing changes.\n";
-    else if (plan.encoding == SourceEncoding::Windows1252)
-        out += "The dictionary was read as Windows-1252; it is written in UTF-8.\n";
     return out;
 }
 
@@ -451,8 +575,7 @@ bool CheckReport::matches() const
     return std::all_of(
                pages.begin(), pages.end(),
                [](const PageCheck& page) { return page.state == PageCheck::State::Matches; }) &&
-           std::none_of(notes.begin(), notes.end(),
-                        [](const TextNote& note) { return note.brokenPage; });
+           brokenPages == 0;
 }
 
 bool CheckReport::complete() const
@@ -464,7 +587,10 @@ bool CheckReport::complete() const
 CheckReport checkDictionary(const Dictionary& dictionary, const TableReader& readTable)
 {
     CheckReport report;
-    report.notes = notesOf(dictionary);
+    report.notes = dictionary.notes;
+    report.brokenPages = dictionary.brokenPages;
+    report.notUtf8Lines = dictionary.notUtf8Lines;
+    const std::vector<std::size_t> sameTableAs = sameTables(dictionary);
     for (const DictionaryPiece& piece : dictionary.pieces) {
         if (piece.kind != DictionaryPiece::Kind::Page)
             continue;
@@ -472,15 +598,16 @@ CheckReport checkDictionary(const Dictionary& dictionary, const TableReader& rea
         PageCheck& check = report.pages.emplace_back();
         check.path = page.path;
         check.line = piece.line;
-        check.aliasEmpty = isBlankCell(page.alias);
-        check.descriptionEmpty = isBlankCell(page.description);
+        check.aliasEmpty = !isDescribed(page.alias);
+        check.descriptionEmpty = !isDescribed(page.description);
+        check.sameTableAs = sameTableAs[report.pages.size() - 1];
         TableRead table = readSafely(readTable, page.path);
         if (!table.page) {
             check.state = PageCheck::State::TableMissing;
             check.error = std::move(table.error);
             check.fields = page.fields.size();
             for (const ReadField& row : page.fields) {
-                if (isBlankCell(row.description))
+                if (!isDescribed(row.description))
                     check.undescribed.push_back(row.name);
             }
             check.described = check.fields - check.undescribed.size();
@@ -492,7 +619,7 @@ CheckReport checkDictionary(const Dictionary& dictionary, const TableReader& rea
         const std::vector<std::size_t> rowOf = pairFields(page, *table.page);
         check.fields = table.page->fields.size();
         for (std::size_t field = 0; field < check.fields; ++field) {
-            if (rowOf[field] == NoRow || isBlankCell(page.fields[rowOf[field]].description))
+            if (rowOf[field] == NoRow || !isDescribed(page.fields[rowOf[field]].description))
                 check.undescribed.push_back(table.page->fields[field].name);
         }
         check.described = check.fields - check.undescribed.size();
@@ -549,17 +676,23 @@ std::string checkSummary(const CheckReport& report)
             out += "; Alias empty";
         if (page.descriptionEmpty)
             out += "; Description empty";
+        if (page.sameTableAs != 0)
+            out +=
+                "; warning: the same table as the page at line " + std::to_string(page.sameTableAs);
         out += "\n";
         if (!page.complete())
             ++incomplete;
     }
-    appendNotes(out, report.notes);
+    appendNotes(out, report.notes, report.brokenPages, report.notUtf8Lines);
     const std::size_t matching = report.pages.size() - differ - missing;
     out += plural(report.pages.size(), "page", "pages") + ": " +
            plural(matching, "matches its table", "match their tables") + ", " +
            std::to_string(differ) + (differ == 1 ? " does not" : " do not") + ", " +
            plural(missing, "table", "tables") + " missing; " + std::to_string(incomplete) +
-           " with empty cells.\n";
+           " with empty cells";
+    if (report.brokenPages != 0)
+        out += "; " + plural(report.brokenPages, "page", "pages") + " that tabledoc cannot read";
+    out += ".\n";
     return out;
 }
 
@@ -576,6 +709,19 @@ std::string jsonList(const std::vector<std::string>& items)
 std::string jsonBool(bool value)
 {
     return value ? "true" : "false";
+}
+
+// A cell that holds a number, as a JSON number without its padding; null when it holds none.
+std::string jsonNumber(std::string_view cell)
+{
+    const std::size_t first = cell.find_first_not_of('0');
+    const std::string_view digits = first == std::string_view::npos
+                                        ? cell.substr(cell.empty() ? 0 : cell.size() - 1)
+                                        : cell.substr(first);
+    if (cell.empty() || digits.size() > 15 ||
+        !std::all_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return "null";
+    return std::string(digits);
 }
 
 std::string_view stateName(PageCheck::State state)
@@ -640,8 +786,10 @@ void appendPageJson(std::string& out, const PageCheck& page)
             "}";
     }
     out += c.changed.empty() ? "],\n" : "\n      ],\n";
-    out += "      \"record_size\": {\"page\": " + jsonString(c.oldRecordSize) +
-           ", \"table\": " + (missing ? std::string("null") : jsonString(c.newRecordSize)) + "}\n";
+    out += "      \"record_size\": {\"page\": " + jsonNumber(c.oldRecordSize) +
+           ", \"table\": " + (missing ? std::string("null") : jsonNumber(c.newRecordSize)) + "},\n";
+    out += "      \"same_table_as\": " +
+           (page.sameTableAs == 0 ? std::string("null") : std::to_string(page.sameTableAs)) + "\n";
     out += "    }";
 }
 
@@ -659,15 +807,26 @@ std::string checkJson(const CheckReport& report)
         appendPageJson(out, report.pages[i]);
     }
     out += report.pages.empty() ? "],\n" : "\n  ],\n";
-    out += "  \"not_pages\": [";
-    for (std::size_t i = 0; i < report.notes.size(); ++i) {
-        const TextNote& note = report.notes[i];
-        out += i == 0 ? "\n" : ",\n";
-        out += "    {\"line\": " + std::to_string(note.line) +
-               ", \"note\": " + jsonString(note.note) +
-               ", \"broken_page\": " + jsonBool(note.brokenPage) + "}";
-    }
-    out += report.notes.empty() ? "]\n" : "\n  ]\n";
+    const auto list = [&](const char* key, bool notUtf8) {
+        out += "  \"" + std::string(key) + "\": [";
+        bool first = true;
+        for (const TextNote& note : report.notes) {
+            if ((note.kind == TextNote::Kind::NotUtf8) != notUtf8)
+                continue;
+            out += first ? "\n" : ",\n";
+            first = false;
+            out += "    {\"line\": " + std::to_string(note.line) +
+                   ", \"note\": " + jsonString(note.note);
+            if (!notUtf8)
+                out += ", \"broken_page\": " + jsonBool(note.brokenPage());
+            out += "}";
+        }
+        out += first ? "],\n" : "\n  ],\n";
+    };
+    list("not_pages", false);
+    out += "  \"broken_pages\": " + std::to_string(report.brokenPages) + ",\n";
+    list("not_utf8", true);
+    out += "  \"not_utf8_lines\": " + std::to_string(report.notUtf8Lines) + "\n";
     out += "}\n";
     return out;
 }

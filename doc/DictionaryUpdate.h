@@ -21,7 +21,9 @@ struct TableRead
 };
 
 /// Reads the table a page names, by the path as the page shows it. The faces put the engine
-/// and the passwords behind it; it may also throw, which counts as an unreadable table.
+/// and the passwords behind it; it may also throw, which counts as an unreadable table. A path
+/// that holds a control character (a NUL, a line end) is never handed to it: the page's table
+/// counts as unreadable.
 using TableReader = std::function<TableRead(const std::string& path)>;
 
 /// A field on both the page and the table that differs in what the page shows of it. Each
@@ -70,14 +72,6 @@ PageComparison comparePage(const ReadPage& page, const Page& table);
 /// description, byte for byte.
 Page rebuildPage(const ReadPage& page, const Page& table);
 
-/// A piece of the dictionary that is not read as a page, with why.
-struct TextNote
-{
-    std::size_t line = 1;
-    std::string note;
-    bool brokenPage = false; ///< it starts as a page but is not one
-};
-
 /// What the update does to one page.
 struct PageUpdate
 {
@@ -96,15 +90,21 @@ struct PageUpdate
     std::string error; ///< why the table cannot be read
     /// The page's title names another table than its "Name of the table" cell, which counts.
     bool titleDiffers = false;
+    /// The line of an earlier page of the same table; 0 when this is its first.
+    std::size_t sameTableAs = 0;
 };
 
 /// The update of a whole dictionary, worked out before anything is written.
 struct UpdatePlan
 {
     std::vector<PageUpdate> pages;
+    /// The dictionary's notes; those of bytes that are not UTF-8 say whether the update keeps
+    /// them as they are or writes them in UTF-8 in a rebuilt page.
     std::vector<TextNote> notes;
-    SourceEncoding encoding = SourceEncoding::Utf8;
-    std::string text; ///< the dictionary as updated; its text as read when nothing changes
+    std::size_t brokenPages = 0;  ///< page starts that do not read as pages, kept as text
+    std::size_t notUtf8Lines = 0; ///< lines that hold bytes that are not UTF-8
+    /// The dictionary as updated: its bytes as read, but for the rebuilt pages, which are UTF-8.
+    std::string text;
 
     /// Whether any page is rebuilt.
     bool changes() const;
@@ -113,8 +113,8 @@ struct UpdatePlan
     std::size_t count(PageUpdate::State state) const;
 };
 
-/// Works out the update: every page whose table reads and differs is rebuilt, every other
-/// piece of the text stays byte for byte.
+/// Works out the update: every page whose table reads and differs is rebuilt, in the line ends
+/// it had; every other piece of the text stays byte for byte.
 UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable);
 
 /// The plan in words, one line per fact, each description of a removed field in full.
@@ -136,10 +136,11 @@ struct PageCheck
     PageComparison comparison;
     std::string error;
     std::size_t fields = 0;    ///< the table's fields, or the page's rows when it is missing
-    std::size_t described = 0; ///< how many of them the page describes
+    std::size_t described = 0; ///< how many of them the page describes, by isDescribed
     std::vector<std::string> undescribed;
-    bool aliasEmpty = false;
-    bool descriptionEmpty = false;
+    bool aliasEmpty = false;       ///< the Alias cell is not described
+    bool descriptionEmpty = false; ///< nor the Description cell
+    std::size_t sameTableAs = 0;   ///< the line of an earlier page of the same table, or 0
 
     bool complete() const { return described == fields && !aliasEmpty && !descriptionEmpty; }
 };
@@ -148,6 +149,8 @@ struct CheckReport
 {
     std::vector<PageCheck> pages;
     std::vector<TextNote> notes;
+    std::size_t brokenPages = 0;  ///< page starts that do not read as pages
+    std::size_t notUtf8Lines = 0; ///< lines that hold bytes that are not UTF-8
 
     /// Every page matches its table, and nothing that starts as a page failed to read as one.
     bool matches() const;
@@ -166,6 +169,6 @@ std::string checkSummary(const CheckReport& report);
 std::string checkJson(const CheckReport& report);
 
 /// The version of checkJson's layout; raised whenever a key changes meaning or goes away.
-inline constexpr int CheckJsonVersion = 1;
+inline constexpr int CheckJsonVersion = 2;
 
 } // namespace tabledoc::doc

@@ -7,7 +7,9 @@
 #include "Dictionary.h"
 #include "DictionaryUpdate.h"
 #include "Page.h"
+#include "Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -51,8 +53,9 @@ inline doc::TableRead tableFor(const std::string& path)
 
 inline void runDictionaryOnce(const std::uint8_t* data, std::size_t size)
 {
-    const doc::Dictionary dictionary =
-        doc::readDictionary(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const doc::Dictionary dictionary = doc::readDictionary(bytes);
+    require(dictionary.text == bytes, "the text is the bytes as they are");
     std::size_t covered = 0;
     for (const doc::DictionaryPiece& piece : dictionary.pieces) {
         require(piece.offset == covered && piece.length != 0, "the pieces follow each other");
@@ -60,16 +63,42 @@ inline void runDictionaryOnce(const std::uint8_t* data, std::size_t size)
     }
     require(covered == dictionary.text.size(), "the pieces cover the text");
     require(doc::writeDictionary(dictionary) == dictionary.text, "the text writes back");
+    for (const doc::DictionaryPiece& piece : dictionary.pieces) {
+        if (piece.kind != doc::DictionaryPiece::Kind::Page)
+            continue;
+        const doc::ReadPage& page = piece.page;
+        require(data::isValidUtf8(page.path) && data::isValidUtf8(page.alias) &&
+                    data::isValidUtf8(page.description),
+                "the cells are read as UTF-8");
+        for (const doc::ReadField& field : page.fields)
+            require(data::isValidUtf8(field.description), "the cells are read as UTF-8");
+    }
+    require(dictionary.brokenPages >= static_cast<std::size_t>(std::count_if(
+                                          dictionary.notes.begin(), dictionary.notes.end(),
+                                          [](const doc::TextNote& n) { return n.brokenPage(); })),
+            "every named broken page is counted");
 
     const doc::UpdatePlan plan = doc::planUpdate(dictionary, tableFor);
+    for (const doc::PageUpdate& page : plan.pages) {
+        const std::string_view now =
+            std::string_view(plan.text).substr(page.newOffset, page.newLength);
+        if (page.state == doc::PageUpdate::State::Rebuilt)
+            require(data::isValidUtf8(now), "a rebuilt page is UTF-8");
+        else
+            require(now == std::string_view(dictionary.text).substr(page.offset, page.length),
+                    "a page not rebuilt stays byte for byte");
+    }
     const doc::Dictionary updated = doc::readDictionary(plan.text);
-    require(updated.encoding == doc::SourceEncoding::Utf8, "the update writes UTF-8");
     require(updated.pageCount() == dictionary.pageCount(), "the updated pages read as pages");
+    require(updated.brokenPages == dictionary.brokenPages, "the broken pages stay as they were");
     const doc::UpdatePlan again = doc::planUpdate(updated, tableFor);
     require(!again.changes() && again.text == plan.text, "one update is enough");
 
     const doc::CheckReport report = doc::checkDictionary(dictionary, tableFor);
-    volatile std::size_t sink = doc::updateSummary(plan).size() + doc::checkSummary(report).size();
+    require(report.matches() == false || dictionary.brokenPages == 0,
+            "a page that cannot be read fails the check");
+    volatile std::size_t sink = doc::updateSummary(plan).size() + doc::checkSummary(report).size() +
+                                doc::checkJson(report).size() + doc::decodeText(bytes).text.size();
     (void)sink;
 }
 

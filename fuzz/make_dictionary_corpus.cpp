@@ -8,6 +8,7 @@
 #include "SampleDictionary.h"
 #include "TestFiles.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -133,6 +134,58 @@ int main(int argc, char** argv)
         const std::string whole = doc::renderPage(filled);
         write("broken.html", notes + brokenTd + whole + openComment + lf + whole +
                                  whole.substr(0, whole.size() / 2));
+
+        // Bytes that are not UTF-8 among UTF-8: a stray Windows-1252 byte in one description,
+        // a cut sequence, a surrogate, an overlong form, bytes no sequence starts with; the
+        // UTF-8 beside them is not to be read again.
+        doc::Page mixed = test::describedPage(people, 6);
+        mixed.description = "Caf\xc3\xa9 and a stray caf\xe9";
+        mixed.fields[1].description = "cut \xe2\x82, surrogate \xed\xa0\x80, overlong \xc0\x80, "
+                                      "\xf5\xff and \xe2\x82\xac";
+        write("stray-bytes.html", "Notas \x93"
+                                  "de 1999\x94\r\n" +
+                                      doc::renderPage(mixed) +
+                                      doc::renderPage(test::describedPage(people, 9)));
+
+        // What editors do to pages: line ends, letter case, indentation, lines joined, blanks in
+        // tags, all of which still read; an attribute, a NUL, an XML-style tag and a lost </td>
+        // in the first row, which do not; a path with blanks around it or a NUL in it; the same
+        // table twice; cells that show nothing.
+        const std::string page = doc::renderPage(filled);
+        std::string capitals = page;
+        for (const char* tag : {"<html>", "<head>", "</head>", "<title>", "</title>", "<tr>",
+                                "</tr>", "</td>", "<td width", "</table>", "<hr>", "</html>"}) {
+            std::string upper = tag;
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            replaceAll(capitals, tag, upper);
+        }
+        std::string indented = page;
+        replaceAll(indented, "\r\n  ", "\r\n\t");
+        std::string joined = page;
+        replaceAll(joined, "\r\n", "");
+        std::string blanks = page;
+        replaceAll(blanks, "<td width", "<td  width");
+        std::string lang = page;
+        replaceFirst(lang, "<html>", "<html lang=\"en\">");
+        std::string nul = page;
+        replaceFirst(nul, "<head>\r\n", std::string("<head>\r\n\0", 9));
+        std::string xml = page;
+        replaceFirst(xml, "<hr>", "<hr/>");
+        std::string lostTd = page;
+        replaceFirst(lostTd, filled.fields[0].description + "</td>", filled.fields[0].description);
+        std::string padded = page;
+        replaceFirst(padded, ">" + filled.path + "</td>", ">\r\n      " + filled.path + "  </td>");
+        std::string nulPath = page;
+        replaceFirst(nulPath, ">" + filled.path + "</td>",
+                     ">" + filled.path + std::string("\0.OLD/GONE.DBF", 14) + "</td>");
+        doc::Page invisible = people;
+        invisible.alias = "&nbsp;";
+        invisible.description = "<!-- TODO -->";
+        invisible.fields[0].description = "<br>&#32;\xc2\xa0";
+        write("edited.html", lf + capitals + indented + joined + "\r\n" + blanks + lang + page +
+                                 nul + xml + page + lostTd + padded + nulPath + page +
+                                 doc::renderPage(invisible));
 
         write("wide.html", doc::renderPage(test::describedPage(
                                pageOf(root, "tests/fixtures/infused__dbf/dbase_30.dbf"), 1)));

@@ -45,12 +45,57 @@ void closeCompletions(QFileDialog& dialog)
     }
 }
 
+// The progress dialog, shown on demand as its own timer shows it.
+class RunProgressDialog : public QProgressDialog
+{
+public:
+    using QProgressDialog::forceShow;
+    using QProgressDialog::QProgressDialog;
+};
+
+// Qt's own dialog selects in its list each typed name that the filter shows, and then gives
+// the selection alone: a typed name the filter hides was lost. Its name box holds every name
+// chosen, typed or selected in the list, so the names are read from there, as the dialog
+// reads typed names: one name, or several in double quotes, each in the folder shown unless
+// it names its own, the default suffix added to a name without one.
+std::optional<QStringList> namesInNameBox(const QFileDialog& dialog)
+{
+    const auto* nameBox = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameBox == nullptr || nameBox->text().isEmpty())
+        return std::nullopt;
+    const QString text = nameBox->text();
+    QStringList typed;
+    if (!text.contains(QLatin1Char('"'))) {
+        typed.append(text);
+    } else {
+        const QStringList tokens = text.split(QLatin1Char('"'));
+        for (qsizetype i = 1; i < tokens.size(); i += 2)
+            if (!tokens[i].isEmpty())
+                typed.append(tokens[i]);
+    }
+    const QDir folder = dialog.directory();
+    QStringList names;
+    for (QString name : typed) {
+        if (name == QLatin1String("~") || name.startsWith(QLatin1String("~/")))
+            name.replace(0, 1, QDir::homePath());
+        QString path = folder.absoluteFilePath(name);
+        const QString suffix = dialog.defaultSuffix();
+        if (!suffix.isEmpty() && !QFileInfo(path).fileName().contains(QLatin1Char('.')) &&
+            !QFileInfo(path).isDir())
+            path += QLatin1Char('.') + suffix;
+        names.append(path);
+    }
+    if (names.isEmpty())
+        return std::nullopt;
+    return names;
+}
+
 class DialogProgress : public Progress
 {
 public:
     DialogProgress(QWidget* parent, int total) : m_total(total)
     {
-        m_dialog = new QProgressDialog(parent);
+        m_dialog = new RunProgressDialog(parent);
         m_dialog->setObjectName(QStringLiteral("Progress"));
         m_dialog->setWindowTitle(QString::fromLatin1(ApplicationTitle));
         m_dialog->setWindowModality(Qt::WindowModal);
@@ -78,9 +123,19 @@ public:
         return !m_dialog->wasCanceled();
     }
 
+    QWidget* showForQuestion() override
+    {
+        if (!m_dialog)
+            return nullptr;
+        // A question beside it would be blocked by it once its timer showed it: as the
+        // question's parent it waits behind the question instead, and shows where the run is.
+        m_dialog->forceShow();
+        return m_dialog;
+    }
+
 private:
     int m_total;
-    QPointer<QProgressDialog> m_dialog;
+    QPointer<RunProgressDialog> m_dialog;
 };
 
 SaveChoice saveChoiceOf(int button)
@@ -98,9 +153,11 @@ SaveChoice saveChoiceOf(int button)
 } // namespace
 
 std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& text,
-                                          const QString& details)
+                                          const QString& details, const QString& summary)
 {
     auto box = makeBox(parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+    if (!summary.isEmpty())
+        box->setInformativeText(summary);
     if (!details.isEmpty())
         box->setDetailedText(details);
     return box;
@@ -199,6 +256,20 @@ std::unique_ptr<QMessageBox> makeReplaceBox(QWidget* parent, const QString& path
     return box;
 }
 
+std::unique_ptr<QMessageBox> makeReplaceWithEmptyBox(QWidget* parent, const QString& path)
+{
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Warning, QString::fromLatin1(ApplicationTitle),
+        QStringLiteral("The text is empty, and %1 is not.").arg(QFileInfo(path).fileName()),
+        QMessageBox::Yes | QMessageBox::No, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(
+        QStringLiteral("Saving would leave the file empty. Replace it with the empty text?"));
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
 std::unique_ptr<Progress> makeProgress(QWidget* parent, int total)
 {
     return std::make_unique<DialogProgress>(parent, total);
@@ -242,15 +313,20 @@ std::optional<QStringList> ModalDialogs::chooseFiles(QFileDialog& dialog)
     closeCompletions(dialog);
     if (result != QDialog::Accepted)
         return std::nullopt;
+    // Where the dialog itself checks that the files exist, its selection stands.
+    if (dialog.acceptMode() == QFileDialog::AcceptOpen && dialog.fileMode() == QFileDialog::AnyFile)
+        if (std::optional<QStringList> typed = namesInNameBox(dialog))
+            return typed;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
         return std::nullopt;
     return files;
 }
 
-void ModalDialogs::showError(QWidget* parent, const QString& text, const QString& details)
+void ModalDialogs::showError(QWidget* parent, const QString& text, const QString& details,
+                             const QString& summary)
 {
-    makeErrorBox(parent, text, details)->exec();
+    makeErrorBox(parent, text, details, summary)->exec();
 }
 
 void ModalDialogs::showReport(QWidget* parent, const QString& text)
@@ -295,6 +371,11 @@ bool ModalDialogs::askDropDescriptions(QWidget* parent, int count)
 bool ModalDialogs::askReplace(QWidget* parent, const QString& path)
 {
     return makeReplaceBox(parent, path)->exec() == QMessageBox::Yes;
+}
+
+bool ModalDialogs::askReplaceWithEmpty(QWidget* parent, const QString& path)
+{
+    return makeReplaceWithEmptyBox(parent, path)->exec() == QMessageBox::Yes;
 }
 
 std::unique_ptr<Progress> ModalDialogs::startProgress(QWidget* parent, int total)

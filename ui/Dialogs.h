@@ -33,6 +33,10 @@ public:
     /// done of the run's tables are documented and current comes next; false once the user
     /// has cancelled.
     virtual bool advance(int done, const QString& current) = 0;
+    /// For a question the run waits on (a table's password): the window the question is to
+    /// belong to, shown now, so that the question stands over it and takes the input while
+    /// the progress waits behind it. Nothing where the progress has no window.
+    virtual QWidget* showForQuestion() = 0;
 };
 
 class Dialogs
@@ -45,10 +49,10 @@ public:
     virtual std::optional<QString> chooseFile(QFileDialog& dialog) = 0;
     /// The same for a dialog that may give several files, in the order the dialog gives them.
     virtual std::optional<QStringList> chooseFiles(QFileDialog& dialog) = 0;
-    /// The error message box: caption "Error", an error icon, text and OK; details, when not
-    /// empty, behind the box's details button.
-    virtual void showError(QWidget* parent, const QString& text,
-                           const QString& details = QString()) = 0;
+    /// The error message box: caption "Error", an error icon, text and OK; summary, when not
+    /// empty, below the text; details, when not empty, behind the box's details button.
+    virtual void showError(QWidget* parent, const QString& text, const QString& details = QString(),
+                           const QString& summary = QString()) = 0;
     /// The general error report, with text already worded by reportText().
     virtual void showReport(QWidget* parent, const QString& text) = 0;
     /// Asks for the password of the table at tablePath; nothing when the user cancels.
@@ -61,6 +65,9 @@ public:
     virtual SaveChoice askSaveBeforeLoad(QWidget* parent) = 0;
     /// The file dialog's own question before an existing file is replaced; true for Yes.
     virtual bool askReplace(QWidget* parent, const QString& path) = 0;
+    /// Asked before an empty text replaces the file at path, which holds something; true for
+    /// Yes, No the default.
+    virtual bool askReplaceWithEmpty(QWidget* parent, const QString& path) = 0;
     /// The progress of a run of total tables, closed when the object goes.
     virtual std::unique_ptr<Progress> startProgress(QWidget* parent, int total) = 0;
     /// What an update will change, before anything does: question above the summary, which
@@ -79,13 +86,15 @@ class ModalDialogs : public Dialogs
 public:
     std::optional<QString> chooseFile(QFileDialog& dialog) override;
     std::optional<QStringList> chooseFiles(QFileDialog& dialog) override;
-    void showError(QWidget* parent, const QString& text, const QString& details) override;
+    void showError(QWidget* parent, const QString& text, const QString& details,
+                   const QString& summary) override;
     void showReport(QWidget* parent, const QString& text) override;
     std::optional<std::string> askPassword(QWidget* parent, const QString& tablePath,
                                            int attempt) override;
     SaveChoice askSaveChanges(QWidget* parent) override;
     SaveChoice askSaveBeforeLoad(QWidget* parent) override;
     bool askReplace(QWidget* parent, const QString& path) override;
+    bool askReplaceWithEmpty(QWidget* parent, const QString& path) override;
     std::unique_ptr<Progress> startProgress(QWidget* parent, int total) override;
     bool confirmUpdate(QWidget* parent, const QString& question, const QString& summary,
                        bool canApply) override;
@@ -94,7 +103,8 @@ public:
 
 /// The boxes that ModalDialogs shows, made ready but not shown.
 std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& text,
-                                          const QString& details = QString());
+                                          const QString& details = QString(),
+                                          const QString& summary = QString());
 std::unique_ptr<QMessageBox> makeReportBox(QWidget* parent, const QString& text);
 std::unique_ptr<QMessageBox> makeSaveChangesBox(QWidget* parent);
 std::unique_ptr<QMessageBox> makeSaveBeforeLoadBox(QWidget* parent);
@@ -104,6 +114,7 @@ std::unique_ptr<QDialog> makeUpdateDialog(QWidget* parent, const QString& questi
                                           const QString& summary, bool canApply);
 std::unique_ptr<QMessageBox> makeDropDescriptionsBox(QWidget* parent, int count);
 std::unique_ptr<QMessageBox> makeReplaceBox(QWidget* parent, const QString& path);
+std::unique_ptr<QMessageBox> makeReplaceWithEmptyBox(QWidget* parent, const QString& path);
 std::unique_ptr<QInputDialog> makePasswordDialog(QWidget* parent, const QString& tablePath,
                                                  int attempt);
 /// The progress that ModalDialogs starts: a window-modal progress dialog, a child of parent.

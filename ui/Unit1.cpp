@@ -173,6 +173,22 @@ QString failureLine(const std::string& path, const std::string& reason)
     return displayName(path) + QStringLiteral(": ") + displayName(reason);
 }
 
+// Nothing but white space: what a save would write holds nothing of a dictionary.
+bool isBlank(const QByteArray& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    });
+}
+
+bool isEmptyFile(const std::string& path)
+{
+    std::error_code failed;
+    const std::uintmax_t size = std::filesystem::file_size(path, failed);
+    // A file whose size cannot be told is taken to hold something.
+    return !failed && size == 0;
+}
+
 std::vector<std::string> droppedPaths(const QMimeData* mime)
 {
     std::vector<std::string> paths;
@@ -185,6 +201,19 @@ std::vector<std::string> droppedPaths(const QMimeData* mime)
     }
     return paths;
 }
+
+// Names the run's progress to the questions asked while it lasts.
+class ProgressScope
+{
+public:
+    ProgressScope(Progress*& slot, Progress* progress) : m_slot(slot) { m_slot = progress; }
+    ~ProgressScope() { m_slot = nullptr; }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    Progress*& m_slot;
+};
 
 class BusyScope
 {
@@ -314,7 +343,8 @@ void TForm1::build()
 
     m_document = std::make_unique<EditDocument>(*RichEdit1);
     m_passwords.setAsk([this](const std::string& path, int attempt) {
-        return m_dialogs->askPassword(this, displayName(path), attempt);
+        QWidget* over = m_runProgress ? m_runProgress->showForQuestion() : nullptr;
+        return m_dialogs->askPassword(over ? over : this, displayName(path), attempt);
     });
     Table1.setPasswords(&m_passwords);
 
@@ -607,9 +637,10 @@ void TForm1::loadDictionary(const std::string& path)
     } catch (const core::DictionaryFileError& failure) {
         throw std::runtime_error(path + ": " + failure.what());
     }
-    // Read as the update reads it: UTF-8, else the old tool's Windows-1252.
-    doc::SourceEncoding encoding = doc::SourceEncoding::Utf8;
-    const std::string text = doc::dictionaryText(std::move(bytes), encoding);
+    // Read as the update reads it: UTF-8 as it is, only the bytes that are not read as the old
+    // tool's Windows-1252, and the lines that held them named.
+    const doc::DecodedText decoded = doc::decodeText(std::move(bytes));
+    const std::string& text = decoded.text;
     // As setPlainText does, without its extra round of the widget: the text replaced with
     // nothing to undo, the undo history gone with the text it was about.
     QTextDocument& document = *RichEdit1->document();
@@ -624,6 +655,14 @@ void TForm1::loadDictionary(const std::string& path)
     setDocumentFile(path);
     RichEdit1->moveCursor(QTextCursor::Start);
     RichEdit1->setFocus(Qt::OtherFocusReason);
+    if (decoded.notUtf8LineCount != 0)
+        m_dialogs->showReport(
+            this, displayName(path) + QStringLiteral(": ") +
+                      QString::fromStdString(
+                          doc::lineList(decoded.notUtf8Lines, decoded.notUtf8LineCount) +
+                          (decoded.notUtf8LineCount == 1 ? " holds" : " hold") +
+                          " bytes that are not UTF-8, read as Windows-1252; Save writes them "
+                          "in UTF-8."));
 }
 
 void TForm1::BitBtn6Click()
@@ -663,6 +702,7 @@ void TForm1::BitBtn7Click()
         std::unique_ptr<Progress> progress;
         if (pages > 1)
             progress = m_dialogs->startProgress(this, static_cast<int>(pages));
+        const ProgressScope asking(m_runProgress, progress.get());
         bool cancelled = false;
         int done = 0;
         const doc::TableReader readTable = [&](const std::string& path) {
@@ -792,9 +832,12 @@ void TForm1::documentTables(const std::vector<RunItem>& items, Origin origin)
     if (total > 1)
         progress = m_dialogs->startProgress(this, total);
     std::vector<std::pair<std::string, std::string>> failures;
+    // The tables a Cancel of the run left undocumented.
+    std::vector<std::string> left;
     const int start = m_document->nextLinePosition();
     bool appended = false;
     {
+        const ProgressScope asking(m_runProgress, progress.get());
         // All the run's pages are one step to undo.
         const doc::AppendScope run(*m_document);
         int done = 0;
@@ -803,8 +846,10 @@ void TForm1::documentTables(const std::vector<RunItem>& items, Origin origin)
                 failures.emplace_back(item.path, item.reason);
                 continue;
             }
-            if (progress && !progress->advance(done, displayName(item.path)))
-                break;
+            if (!left.empty() || (progress && !progress->advance(done, displayName(item.path)))) {
+                left.push_back(item.path);
+                continue;
+            }
             const core::Documented documented = core::documentTableFile(Table1, item.path);
             ++done;
             if (documented.ok()) {
@@ -818,14 +863,24 @@ void TForm1::documentTables(const std::vector<RunItem>& items, Origin origin)
     progress.reset();
     if (appended)
         m_document->reveal(start);
-    if (failures.empty())
+    if (failures.empty() && left.empty())
         return;
     QStringList details;
     // The one table of an Open keeps its designed message, the engine's words unshown.
     if (origin != Origin::OpenDialog || items.size() > 1)
         for (const auto& [path, reason] : failures)
             details.append(failureLine(path, reason));
-    m_dialogs->showError(this, QLatin1String(CannotContinue), details.join(QLatin1Char('\n')));
+    QString summary;
+    if (!left.empty()) {
+        summary =
+            left.size() == 1
+                ? QStringLiteral("Cancelled: 1 table was left undocumented.")
+                : QStringLiteral("Cancelled: %1 tables were left undocumented.").arg(left.size());
+        for (const std::string& path : left)
+            details.append(displayName(path) + QStringLiteral(": left undocumented"));
+    }
+    m_dialogs->showError(this, QLatin1String(CannotContinue), details.join(QLatin1Char('\n')),
+                         summary);
 }
 
 std::optional<std::string> TForm1::chooseSaveTarget()
@@ -860,12 +915,19 @@ bool TForm1::saveCommand()
             return false;
         const files::TargetInfo found = files::inspectTarget(*target);
         const bool ownFile = m_documentStamp && fileStamp(*target) == m_documentStamp;
+        const QByteArray text = m_document->text();
         // No: the dialog comes back for another name, as the platform's own dialog does. What
         // may not be replaced at all is refused by the write, without a question.
-        if (found.kind == files::Target::RegularFile && !ownFile &&
-            !m_dialogs->askReplace(this, displayName(*target)))
-            continue;
-        files::writeReplacing(*target, m_document->text().toStdString());
+        if (found.kind == files::Target::RegularFile) {
+            // Even the document's own file: a Clear before the save would otherwise empty it.
+            if (isBlank(text) && !isEmptyFile(found.file)) {
+                if (!m_dialogs->askReplaceWithEmpty(this, displayName(*target)))
+                    continue;
+            } else if (!ownFile && !m_dialogs->askReplace(this, displayName(*target))) {
+                continue;
+            }
+        }
+        files::writeReplacing(*target, text.toStdString());
         markSaved(*target);
         return true;
     }

@@ -177,6 +177,8 @@ private:
     /// The file as the last save left it: another file there since, or the same file written
     /// by someone else, is no longer the document's own.
     std::optional<FileStamp> m_documentStamp;
+    /// The progress of the run going on, over which its questions are asked.
+    Progress* m_runProgress = nullptr;
     /// Set while a command runs, so that nothing queued meanwhile starts another inside it.
     bool m_busy = false;
 };

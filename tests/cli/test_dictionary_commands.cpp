@@ -213,14 +213,15 @@ TEST_F(Round, checkWritesJsonForScripts)
     EXPECT_EQ(run.exitCode, 1);
     const JsonValue json = JsonValue::parse(run.out);
     EXPECT_EQ(json.keys(), (std::vector<std::string>{"format_version", "matches", "complete",
-                                                     "pages", "not_pages"}));
-    EXPECT_EQ(json["format_version"].number(), 1);
+                                                     "pages", "not_pages", "broken_pages",
+                                                     "not_utf8", "not_utf8_lines"}));
+    EXPECT_EQ(json["format_version"].number(), 2);
     EXPECT_FALSE(json["matches"].boolean());
     const JsonValue& customer = json["pages"].array().at(0);
     EXPECT_EQ(customer.keys(),
               (std::vector<std::string>{"path", "line", "state", "error", "fields", "described",
                                         "undescribed", "alias_empty", "description_empty", "added",
-                                        "removed", "changed", "record_size"}));
+                                        "removed", "changed", "record_size", "same_table_as"}));
     EXPECT_EQ(customer["path"].string(), "CUSTOMER.DBF");
     EXPECT_EQ(customer["state"].string(), "differs");
     EXPECT_TRUE(customer["error"].isNull());
@@ -232,7 +233,10 @@ TEST_F(Round, checkWritesJsonForScripts)
     EXPECT_EQ(zip["name"].string(), "ZIP");
     EXPECT_EQ(zip["page"]["type"].string(), "Character");
     EXPECT_EQ(zip["table"]["type"].string(), "Numeric");
-    EXPECT_EQ(customer["record_size"]["table"].string(), "0000000167");
+    // Numbers, not the zero-padded text of the page.
+    EXPECT_EQ(customer["record_size"]["page"].number(), 112);
+    EXPECT_EQ(customer["record_size"]["table"].number(), 167);
+    EXPECT_TRUE(customer["same_table_as"].isNull());
     EXPECT_EQ(json["pages"].array().at(1)["state"].string(), "matches");
 }
 

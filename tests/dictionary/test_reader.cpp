@@ -17,6 +17,7 @@
 namespace {
 
 using namespace tabledoc;
+using namespace std::string_literals;
 using doc::DictionaryPiece;
 using Kind = doc::DictionaryPiece::Kind;
 
@@ -145,7 +146,8 @@ TEST(DictionaryReader, readsTheOldSingleByteToolsPagesAsWindows1252)
         oldToolPage("C:\\DADOS\\A\xC7\xC3O&CIA.DBF", "Clientes", "\x93Nome\x94 do cliente, 5\x80") +
         oldToolPage("C:\\DADOS\\CAF\xC9.DBF", "", "caf\xE9");
     const doc::Dictionary dictionary = doc::readDictionary(bytes);
-    EXPECT_EQ(dictionary.encoding, doc::SourceEncoding::Windows1252);
+    // The two titles, paths and descriptions.
+    EXPECT_EQ(dictionary.notUtf8Lines, 6u);
     ASSERT_EQ(dictionary.pieces.size(), 3u);
     EXPECT_EQ(dictionary.pieces[0].kind, Kind::Text);
     EXPECT_EQ(dictionary.pieces[0].note, "text outside any page");
@@ -161,7 +163,7 @@ TEST(DictionaryReader, readsTheOldSingleByteToolsPagesAsWindows1252)
     ASSERT_EQ(dictionary.pieces[2].kind, Kind::Page);
     EXPECT_EQ(dictionary.pieces[2].line, 45u);
     EXPECT_EQ(dictionary.pieces[2].page.path, "C:\\DADOS\\CAF\xC3\x89.DBF");
-    EXPECT_EQ(doc::writeDictionary(dictionary), data::windows1252ToUtf8(bytes));
+    EXPECT_EQ(doc::writeDictionary(dictionary), bytes);
 }
 
 TEST(DictionaryReader, keepsTheTextBetweenPagesAndNamesWhatIsNotBlank)
@@ -208,7 +210,7 @@ TEST(DictionaryReader, keepsABrokenPageAsTextAndSaysWhatBrokeWhere)
     {
         const char* what;
         std::string from, to;
-        const char* reason;
+        std::string reason;
         std::size_t line; ///< counted in the dictionary, whose first line is not the page's
     };
     const std::vector<Case> cases = {
@@ -222,10 +224,29 @@ TEST(DictionaryReader, keepsABrokenPageAsTextAndSaysWhatBrokeWhere)
          "the page is not as tabledoc writes it after the Description cell of row 2", 48},
         {"a cell given a class", "<td width=\"50%\"></td>", "<td width=\"50%\" class=\"x\"></td>",
          "the page is not as tabledoc writes it after the \"Name of the table\" cell", 16},
-        {"a cell closed in capitals", "about code</td>", "about code</TD>",
-         "the page is not as tabledoc writes it after the Description cell of row 1", 39},
-        {"a line indented by a tab", "    <td width=\"15%\">NAME", "\t<td width=\"15%\">NAME",
-         "the page is not as tabledoc writes it after the Order cell of row 2", 43},
+        // A cell that runs into the next row: named where its text ends, not where the
+        // </td> it ran on to stands.
+        {"a first row's </td> deleted", "about code</td>", "about code",
+         "the Description cell of row 1 has no </td>", 39},
+        {"an Alias cell's </td> deleted",
+         "<td width=\"50%\"></td>\r\n  </tr>\r\n  <tr>\r\n"
+         "    <td width=\"50%\" align=\"right\"><font "
+         "face=\"Tahoma\"><b>Description",
+         "<td width=\"50%\">\r\n  </tr>\r\n  <tr>\r\n    <td width=\"50%\" "
+         "align=\"right\"><font face=\"Tahoma\"><b>Description",
+         "the Alias cell has no </td>", 16},
+        {"an attribute added to the page's start", "<html>", "<html lang=\"en\">",
+         "the page is not as tabledoc writes it at its start: found '<html lang=\"en\">' where "
+         "tabledoc writes '<html>'",
+         2},
+        {"a NUL after the head", "<head>\r\n", "<head>\r\n\0"s,
+         "the page is not as tabledoc writes it at its title: found '\0' where tabledoc writes "
+         "'<title>'"s,
+         4},
+        {"a rule closed as XML", "<hr>", "<hr/>",
+         "the page is not as tabledoc writes it in its closing lines: found '<hr/>' where "
+         "tabledoc writes '<hr>'",
+         51},
         {"the closing cut off", "<hr>\r\n</body>\r\n</html>\r\n", "<hr>\r\n",
          "the page stops in its closing lines", 52},
         {"the title's end deleted", "</title>", "", "the page's title has no </title>", 5},
@@ -263,14 +284,89 @@ TEST(DictionaryReader, namesTheTableOfABrokenPageWhenItGotThatFar)
         << dictionary.pieces[0].note;
 }
 
-TEST(DictionaryReader, namesAPageWhoseLineEndsWereConvertedToLf)
+// What a text editor does to a page where what it meant is plain: each still reads as the page,
+// every cell as it was, and writes back byte for byte.
+TEST(DictionaryReader, readsAPageAsATextEditorLeftIt)
+{
+    doc::Page page = doc::pageOf("/t/CUSTOMER.DBF", {});
+    page.alias = "Clients";
+    page.description = "Who <b>buys</b>";
+    page.fields.push_back({1, "CODE", 7, 5, 0, "about code"});
+    page.fields.push_back({2, "NAME", 1, 40, 0, ""});
+    const std::string good = doc::renderPage(page);
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    const auto eachLine = [](const std::string& text, const auto& change) {
+        std::string out;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            end = end == std::string::npos ? text.size() : end + 1;
+            out += change(text.substr(start, end - start));
+            start = end;
+        }
+        return out;
+    };
+    const std::string lf = replaced(good, "\r\n", "\n");
+    std::string capitals = good;
+    for (const char* tag :
+         {"<html>", "<head>", "<meta charset=\"utf-8\">", "<title>", "</title>", "</head>",
+          "<body bgcolor=\"#C0C0C0\">", "<font face=\"tahoma\">",
+          "<table border=\"1\" width=\"100%\">", "<tr>", "</tr>", "<td width=\"50%\">", "</td>",
+          "</table>", "<p>", "</p>", "<hr>", "</body>", "</html>"}) {
+        std::string upper = tag;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        capitals = replaced(capitals, tag, upper);
+    }
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"line ends turned into LF", lf},
+        {"tags in capitals", capitals},
+        {"every line after the first indented by a tab more",
+         "<html>" + eachLine(good.substr(6), [](const std::string& line) { return "\t" + line; })},
+        {"indentation taken away",
+         eachLine(
+             lf, [](const std::string& line) { return line.substr(line.find_first_not_of(' ')); })},
+        {"lines joined", replaced(replaced(good, "\r\n", ""), "  <", "<")},
+        {"blanks inside tags", replaced(replaced(good, "<td width", "<td  width"), "\">", "\" >")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "before\r\n" + c.text + good;
+        const doc::Dictionary dictionary = doc::readDictionary(text);
+        ASSERT_EQ(dictionary.pieces.size(), 3u) << dictionary.pieces[1].note;
+        ASSERT_EQ(dictionary.pieces[1].kind, Kind::Page);
+        EXPECT_EQ(dictionary.pieces[1].length, c.text.size());
+        expectReadsAs(dictionary.pieces[1].page, page);
+        EXPECT_EQ(dictionary.brokenPages, 0u);
+        EXPECT_EQ(dictionary.pieces[2].line,
+                  2 + static_cast<std::size_t>(std::count(c.text.begin(), c.text.end(), '\n')));
+        EXPECT_EQ(doc::writeDictionary(dictionary), text);
+    }
+    // Pages whose lines were all joined, one after another: each page starts where the one
+    // before it ends.
+    const std::string joined = cases[4].text + cases[4].text;
+    const doc::Dictionary twice = doc::readDictionary(joined);
+    EXPECT_EQ(twice.pageCount(), 2u);
+    EXPECT_EQ(twice.pieces.size(), 2u);
+    EXPECT_TRUE(doc::readDictionary(lf).pieces[0].page.lfLineEnds);
+    EXPECT_FALSE(doc::readDictionary(capitals).pieces[0].page.lfLineEnds);
+}
+
+TEST(DictionaryReader, readsThePathWithoutTheBlanksAroundIt)
 {
     std::string text = doc::renderPage(doc::pageOf("/t/A.DBF", {}));
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    const doc::Dictionary dictionary = doc::readDictionary(text);
-    ASSERT_EQ(dictionary.pieces.size(), 1u);
-    EXPECT_NE(dictionary.pieces[0].note.find("LF alone"), std::string::npos);
-    EXPECT_EQ(doc::writeDictionary(dictionary), text);
+    text.replace(text.find("/t/A.DBF</td>"), 8, "\r\n      /t/A.DBF \t ");
+    EXPECT_EQ(onlyPage(doc::readDictionary(text)).path, "/t/A.DBF");
 }
 
 // Every cut of a two-page dictionary: the cut page is text, the other still a page, nothing
@@ -317,6 +413,61 @@ TEST(DictionaryReader, staysLinearOnLongLinesAndOnAMissingTdInALargeDictionary)
     EXPECT_TRUE(dictionary.pieces.front().brokenPage);
     EXPECT_NE(dictionary.pieces.front().note.find("has no -->"), std::string::npos);
     EXPECT_EQ(doc::writeDictionary(dictionary), text);
+}
+
+// Whatever the input, what the reader holds beside the bytes stays small: a file of page
+// starts that do not read is one piece of text, its first notes named and the rest counted.
+TEST(DictionaryReader, holdsLittleForAFileOfBrokenPageStartsOrStrayBytes)
+{
+    std::string starts;
+    for (int i = 0; i < 200'000; ++i)
+        starts += i % 2 == 0 ? "<html>\r\n  <head>\r\n" : "<HTML>\n<HEAD>\n";
+    const doc::Dictionary broken = doc::readDictionary(starts);
+    EXPECT_EQ(broken.pieces.size(), 1u);
+    EXPECT_EQ(broken.brokenPages, 200'000u);
+    EXPECT_EQ(broken.notes.size(), doc::MaxNamedNotes);
+    EXPECT_EQ(broken.notes.back().line, 2 * doc::MaxNamedNotes - 1);
+    EXPECT_TRUE(broken.pieces[0].brokenPage);
+    EXPECT_EQ(doc::writeDictionary(broken), starts);
+
+    std::string stray;
+    for (int i = 0; i < 5000; ++i)
+        stray += "caf\xe9 \xe8\r\n";
+    const doc::Dictionary bytes = doc::readDictionary(stray);
+    EXPECT_EQ(bytes.notUtf8Lines, 5000u);
+    // The text outside any page, then a note of each line, in the order of the text.
+    ASSERT_EQ(bytes.notes.size(), 1 + doc::MaxNamedNotes);
+    EXPECT_EQ(bytes.notes[0].kind, doc::TextNote::Kind::Text);
+    EXPECT_EQ(bytes.notes[2].kind, doc::TextNote::Kind::NotUtf8);
+    EXPECT_EQ(bytes.notes[2].note,
+              "bytes that are not UTF-8, read as Windows-1252: E9 as \xc3\xa9, E8 as \xc3\xa8");
+    EXPECT_EQ(bytes.notes[2].line, 2u);
+    EXPECT_EQ(bytes.text, stray);
+}
+
+// Only the bytes that are not UTF-8 are read as Windows-1252, each named by its line; UTF-8
+// next to them stays as it is.
+TEST(DictionaryReader, readsEachRunOfBytesThatAreNotUtf8AsWindows1252)
+{
+    const std::string bytes =
+        "caf\xc3\xa9 \xe9\r\n\xc3\x28 \xed\xa0\x80 \xf4\x90\x80\x80\r\nok \xe2\x82\xac\r\n"
+        "\x93quoted\x94\r\n";
+    const doc::DecodedText decoded = doc::decodeText(bytes);
+    EXPECT_EQ(decoded.text,
+              "caf\xc3\xa9 \xc3\xa9\r\n"
+              "\xc3\x83( \xc3\xad\xc2\xa0\xe2\x82\xac \xc3\xb4\xc2\x90\xe2\x82\xac\xe2\x82\xac\r\n"
+              "ok \xe2\x82\xac\r\n\xe2\x80\x9cquoted\xe2\x80\x9d\r\n");
+    EXPECT_EQ(decoded.notUtf8Lines, (std::vector<std::size_t>{1, 2, 4}));
+    EXPECT_EQ(decoded.notUtf8LineCount, 3u);
+    const std::string utf8 = "caf\xc3\xa9\r\n";
+    EXPECT_EQ(doc::decodeText(utf8).text, utf8);
+    EXPECT_EQ(doc::decodeText(utf8).notUtf8LineCount, 0u);
+
+    EXPECT_EQ(doc::lineList({4}, 1), "line 4");
+    EXPECT_EQ(doc::lineList({4, 9}, 2), "lines 4 and 9");
+    EXPECT_EQ(doc::lineList({4, 9, 12}, 3), "lines 4, 9 and 12");
+    EXPECT_EQ(doc::lineList({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 2000),
+              "lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 1990 more");
 }
 
 TEST(DictionaryReader, decodesTheReferencesAPageHoldsAndLeavesTheRest)
@@ -375,15 +526,27 @@ TEST(DictionaryReader, readsTheCommittedDictionariesAsWhatTheyAre)
     EXPECT_EQ(described.pieces[2].page.path, "tests/fixtures/albfernandez__javadbf/gbk.dbf");
 
     const doc::Dictionary old = committed("old-tool-1252.html");
-    EXPECT_EQ(old.encoding, doc::SourceEncoding::Windows1252);
+    EXPECT_EQ(old.notUtf8Lines, 4u);
     ASSERT_EQ(old.pageCount(), 1u);
     EXPECT_EQ(old.pieces[0].page.path, "C:\\DADOS\\A\xc3\x87\xc3\x83O&CIA\\PEOPLE.DBF");
     EXPECT_EQ(old.pieces[0].page.fields[0].description, "Nome completo, sem abrevia\xc3\xa7\xc3\xb5"
                                                         "es");
 
+    // Its page with LF line ends reads.
     const doc::Dictionary broken = committed("broken.html");
-    EXPECT_EQ(broken.pageCount(), 2u);
+    EXPECT_EQ(broken.pageCount(), 3u);
     EXPECT_EQ(brokenPages(broken), 3u);
+    EXPECT_EQ(broken.brokenPages, 3u);
+
+    const doc::Dictionary stray = committed("stray-bytes.html");
+    EXPECT_EQ(stray.pageCount(), 2u);
+    EXPECT_EQ(stray.notUtf8Lines, 3u);
+    EXPECT_EQ(stray.pieces[1].page.description, "Caf\xc3\xa9 and a stray caf\xc3\xa9");
+
+    const doc::Dictionary edited = committed("edited.html");
+    EXPECT_EQ(edited.pageCount(), 11u);
+    EXPECT_EQ(edited.brokenPages, 4u);
+    EXPECT_TRUE(edited.pieces[0].page.lfLineEnds);
 
     EXPECT_EQ(committed("wide.html").pieces[0].page.fields.size(), 145u);
     EXPECT_EQ(committed("people.html").pageCount(), 1u);

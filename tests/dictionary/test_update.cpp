@@ -17,6 +17,7 @@
 namespace {
 
 using namespace tabledoc;
+using namespace std::string_literals;
 using State = doc::PageUpdate::State;
 using test::rowNamed;
 
@@ -344,23 +345,134 @@ TEST(DictionaryUpdate, aRebuiltLastPageKeepsTheMissingLineEndMissing)
     EXPECT_EQ(plan.text, expected.substr(0, expected.size() - 2));
 }
 
-TEST(DictionaryUpdate, aSingleByteDictionaryIsWrittenInUtf8OnlyWhenItChanges)
+// One stray byte is one character read as Windows-1252: the UTF-8 around it stays as it is,
+// and only a page the update rebuilds is written again, in UTF-8.
+TEST(DictionaryUpdate, readsAStrayByteAsWindows1252AndRewritesOnlyTheRebuiltPages)
 {
-    std::string page = doc::renderPage(pageOfFields("/t/T.DBF", {"A"}));
-    page.erase(page.find("    <meta"), 28);
-    const std::string bytes = "Notas \xE9\r\n" + page;
-    std::map<std::string, doc::Page> tables = {{"/t/T.DBF", pageOfFields("/t/T.DBF", {"A"})}};
+    doc::Page t = pageOfFields("/t/T.DBF", {"A"});
+    t.fields[0].description = "caf\xC3\xA9 and a stray caf\xE9";
+    doc::Page u = pageOfFields("/t/U.DBF", {"A"});
+    u.fields[0].description = "na\xEFve";
+    const std::string notes = "Notas \xE9\r\n";
+    const std::string bytes = notes + doc::renderPage(t) + doc::renderPage(u);
+    std::map<std::string, doc::Page> tables = {{"/t/T.DBF", pageOfFields("/t/T.DBF", {"A"})},
+                                               {"/t/U.DBF", pageOfFields("/t/U.DBF", {"A"})}};
     const doc::Dictionary dictionary = doc::readDictionary(bytes);
-    ASSERT_EQ(dictionary.encoding, doc::SourceEncoding::Windows1252);
+    ASSERT_EQ(dictionary.pageCount(), 2u);
+    EXPECT_EQ(dictionary.pieces[1].page.fields[0].description,
+              "caf\xC3\xA9 and a stray caf\xC3\xA9");
+    EXPECT_EQ(dictionary.notUtf8Lines, 3u);
 
     const doc::UpdatePlan same = doc::planUpdate(dictionary, test::memoryReader(tables));
     EXPECT_FALSE(same.changes());
-    EXPECT_EQ(doc::updateSummary(same).find("UTF-8"), std::string::npos);
+    EXPECT_EQ(same.text, bytes);
+    const std::string sameSummary = doc::updateSummary(same);
+    EXPECT_NE(sameSummary.find("line 1: a byte that is not UTF-8, read as Windows-1252: E9 as "
+                               "\xC3\xA9; kept byte for byte\n"),
+              std::string::npos)
+        << sameSummary;
 
-    tables["/t/T.DBF"] = pageOfFields("/t/T.DBF", {"B"});
+    tables["/t/T.DBF"] = pageOfFields("/t/T.DBF", {"A", "B"});
     const doc::UpdatePlan changed = doc::planUpdate(dictionary, test::memoryReader(tables));
-    EXPECT_EQ(changed.text.substr(0, 10), "Notas \xC3\xA9\r\n");
-    EXPECT_NE(doc::updateSummary(changed).find("read as Windows-1252; it is written in UTF-8"),
+    ASSERT_EQ(changed.pages[0].state, State::Rebuilt);
+    const std::string rebuilt =
+        changed.text.substr(changed.pages[0].newOffset, changed.pages[0].newLength);
+    EXPECT_NE(rebuilt.find(">caf\xC3\xA9 and a stray caf\xC3\xA9</td>"), std::string::npos);
+    EXPECT_EQ(changed.text.substr(0, notes.size()), notes);
+    EXPECT_EQ(changed.text.substr(changed.pages[1].newOffset), doc::renderPage(u));
+    const std::string summary = doc::updateSummary(changed);
+    EXPECT_NE(summary.find(": E9 as \xC3\xA9; written in UTF-8 in the rebuilt page\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find(": EF as \xC3\xAF; kept byte for byte\n"), std::string::npos);
+}
+
+// A page whose lines an editor or a checkout turned into LF is rebuilt in LF; the cells keep
+// their bytes, CR LF inside them included.
+TEST(DictionaryUpdate, aRebuiltPageKeepsTheLineEndsItHad)
+{
+    doc::Page page = pageOfFields("/t/T.DBF", {"A"});
+    std::string text = doc::renderPage(page);
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    const std::string cell = "typed\r\nin two lines";
+    text.replace(text.find("<td width=\"45%\"></td>") + 16, 0, cell);
+    const std::map<std::string, doc::Page> tables = {
+        {"/t/T.DBF", pageOfFields("/t/T.DBF", {"A", "B"})}};
+    const doc::UpdatePlan plan =
+        doc::planUpdate(doc::readDictionary(text), test::memoryReader(tables));
+    ASSERT_TRUE(plan.changes());
+    doc::Page expected = tables.at("/t/T.DBF");
+    expected.fields[0].description = cell;
+    std::string lf = doc::renderPage(expected);
+    for (std::size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at))
+        lf.erase(at, 1);
+    lf.replace(lf.find("typed\nin"), 8, "typed\r\nin");
+    EXPECT_EQ(plan.text, lf);
+}
+
+// A path with a control character is never looked up: a NUL would end it early, so that the
+// page of CUSTOMER.DBF\0.OLD/GONE.DBF checked against CUSTOMER.DBF.
+TEST(DictionaryUpdate, aPathWithAControlCharacterIsRefusedForItsPage)
+{
+    std::vector<std::string> asked;
+    const doc::TableReader reader = [&asked](const std::string& path) {
+        asked.push_back(path);
+        return doc::TableRead{pageOfFields(path, {"A"}), {}};
+    };
+    for (const std::string& path : {"/t/CUSTOMER.DBF\0.OLD/GONE.DBF"s, "/t/A\tB.DBF"s,
+                                    "/t/A\x7f.DBF"s, "/t/A\xc2\x85.DBF"s}) {
+        SCOPED_TRACE(path);
+        asked.clear();
+        const doc::Dictionary dictionary =
+            doc::readDictionary(doc::renderPage(pageOfFields(path, {"A"})));
+        ASSERT_EQ(dictionary.pageCount(), 1u);
+        ASSERT_EQ(dictionary.pieces[0].page.path, path);
+        const doc::CheckReport report = doc::checkDictionary(dictionary, reader);
+        EXPECT_FALSE(report.matches());
+        EXPECT_EQ(report.pages[0].state, doc::PageCheck::State::TableMissing);
+        EXPECT_NE(report.pages[0].error.find("the path on the page holds a control character ("),
+                  std::string::npos);
+        const doc::UpdatePlan plan = doc::planUpdate(dictionary, reader);
+        EXPECT_EQ(plan.pages[0].state, State::Unreadable);
+        EXPECT_TRUE(asked.empty());
+    }
+    const doc::CheckReport nul = doc::checkDictionary(
+        doc::readDictionary(doc::renderPage(pageOfFields("CUSTOMER.DBF\0.OLD/GONE.DBF"s, {"A"}))),
+        reader);
+    EXPECT_NE(doc::checkSummary(nul).find(
+                  "CUSTOMER.DBF\\x00.OLD/GONE.DBF: table missing (the path on the page holds a "
+                  "control character (0x00 at byte 13); no table is looked up by it)"),
+              std::string::npos)
+        << doc::checkSummary(nul);
+}
+
+TEST(DictionaryUpdate, twoPagesOfOneTableAreWarnedOf)
+{
+    const std::map<std::string, doc::Page> tables = {{"/t/T.DBF", pageOfFields("/t/T.DBF", {"A"})},
+                                                     {"/t/U.DBF", pageOfFields("/t/U.DBF", {"A"})}};
+    const std::string text = doc::renderPage(tables.at("/t/T.DBF")) +
+                             doc::renderPage(tables.at("/t/U.DBF")) +
+                             doc::renderPage(pageOfFields("/t/./T.DBF", {"A"}));
+    const doc::Dictionary dictionary = doc::readDictionary(text);
+    const doc::TableReader reader = [&](const std::string& path) {
+        return test::memoryReader(tables)(path == "/t/./T.DBF" ? "/t/T.DBF" : path);
+    };
+    const doc::CheckReport report = doc::checkDictionary(dictionary, reader);
+    ASSERT_EQ(report.pages.size(), 3u);
+    EXPECT_EQ(report.pages[0].sameTableAs, 0u);
+    EXPECT_EQ(report.pages[1].sameTableAs, 0u);
+    EXPECT_EQ(report.pages[2].sameTableAs, 1u);
+    EXPECT_TRUE(report.matches()) << "a warning, not a failure";
+    EXPECT_NE(doc::checkSummary(report).find(
+                  "/t/./T.DBF: 0 of 1 field described; Alias empty; Description empty; warning: "
+                  "the same table as the page at line 1\n"),
+              std::string::npos)
+        << doc::checkSummary(report);
+    EXPECT_NE(doc::checkJson(report).find("\"same_table_as\": 1\n"), std::string::npos);
+    EXPECT_NE(doc::updateSummary(doc::planUpdate(dictionary, reader))
+                  .find("/t/./T.DBF: up to date\n  warning: the same table as the page at line 1; "
+                        "each page is updated on its own\n"),
               std::string::npos);
 }
 
@@ -430,6 +542,62 @@ TEST(DictionaryCheck, tellsPerTableWhetherItsPageIsTrueAndHowMuchIsDescribed)
         << summary;
 }
 
+// A cell counts as described for what a reader of the page sees in it.
+TEST(DictionaryCheck, countsADescriptionOnlyForTextAReaderSees)
+{
+    struct Case
+    {
+        std::string cell;
+        bool described;
+    };
+    const std::vector<Case> cases = {
+        {"", false},
+        {" \t\r\n ", false},
+        {"&nbsp;", false},
+        {"&nbsp", false},
+        {"&#32;&#x20;&#160;&#xA0;&#9;&#10", false},
+        {"\xc2\xa0", false},
+        {"\xe2\x80\x83\xe3\x80\x80\xe2\x80\x8b\xef\xbb\xbf", false},
+        {"<br>", false},
+        {"<BR/>\r\n<p></p>", false},
+        {"<!-- TODO -->", false},
+        {"<!-- TODO", false},
+        {"<!-->", false},
+        {"<b>&ensp;</b><i>&thinsp;&ZeroWidthSpace;</i>", false},
+        {"<span title=\"a > b\"></span>", false},
+        {"<style>p { color: red }</style><script>x()</script>", false},
+        {"x", true},
+        {"&amp;", true},
+        {"&bogus;", true},
+        {"&#65;", true},
+        {"<b>bold</b>", true},
+        {"<!-- TODO --> done", true},
+        {"a < b", true},
+        {"caf\xc3\xa9", true},
+        {"\xc2\xa0x\xc2\xa0", true},
+        {"<br>.", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(doc::isDescribed(c.cell), c.described) << c.cell;
+
+    doc::Page page = pageOfFields("/t/T.DBF", {"A", "B"});
+    page.alias = "&nbsp;";
+    page.description = "<!-- TODO -->";
+    page.fields[0].description = "<br>";
+    page.fields[1].description = "B holds this";
+    const std::map<std::string, doc::Page> tables = {
+        {"/t/T.DBF", pageOfFields("/t/T.DBF", {"A", "B"})}};
+    const doc::Dictionary dictionary = doc::readDictionary(doc::renderPage(page));
+    const doc::CheckReport report = doc::checkDictionary(dictionary, test::memoryReader(tables));
+    EXPECT_EQ(report.pages[0].described, 1u);
+    EXPECT_EQ(report.pages[0].undescribed, (std::vector<std::string>{"A"}));
+    EXPECT_TRUE(report.pages[0].aliasEmpty);
+    EXPECT_TRUE(report.pages[0].descriptionEmpty);
+    EXPECT_FALSE(report.complete());
+    // F3 goes to them too.
+    EXPECT_EQ(doc::blankCells(dictionary).size(), 3u);
+}
+
 TEST(DictionaryCheck, aBrokenPageFailsTheCheckAndANoteDoesNot)
 {
     doc::Page page = pageOfFields("/t/T.DBF", {"A"});
@@ -453,6 +621,38 @@ TEST(DictionaryCheck, aBrokenPageFailsTheCheckAndANoteDoesNot)
     EXPECT_NE(doc::checkSummary(failed).find("line 45: a page kept as text (its table: /t/T.DBF)"),
               std::string::npos)
         << doc::checkSummary(failed);
+}
+
+// The summaries and the JSON name page starts that do not read as pages, each with its line,
+// and the check fails on them.
+TEST(DictionaryCheck, namesEveryPageStartThatDoesNotReadAndFailsOnIt)
+{
+    const std::map<std::string, doc::Page> tables = {{"/t/T.DBF", pageOfFields("/t/T.DBF", {"A"})}};
+    const std::string good = doc::renderPage(tables.at("/t/T.DBF"));
+    std::string edited = good;
+    edited.replace(0, 6, "<html lang=\"en\">");
+    const doc::Dictionary dictionary = doc::readDictionary(good + edited);
+    EXPECT_EQ(dictionary.brokenPages, 1u);
+    const doc::CheckReport report = doc::checkDictionary(dictionary, test::memoryReader(tables));
+    EXPECT_FALSE(report.matches());
+    const std::string summary = doc::checkSummary(report);
+    EXPECT_NE(summary.find("line 45: a page kept as text: the page is not as tabledoc writes it at "
+                           "its start: found '<html lang=\"en\">' where tabledoc writes '<html>' "
+                           "(line 45)\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("; 1 page that tabledoc cannot read.\n"), std::string::npos) << summary;
+    const std::string json = doc::checkJson(report);
+    EXPECT_NE(json.find("\"broken_page\": true"), std::string::npos);
+    EXPECT_NE(json.find("\"broken_pages\": 1,"), std::string::npos);
+    const doc::UpdatePlan plan = doc::planUpdate(dictionary, test::memoryReader(tables));
+    EXPECT_EQ(plan.brokenPages, 1u);
+    EXPECT_EQ(plan.text, good + edited);
+    EXPECT_NE(doc::updateSummary(plan).find(
+                  "1 page: 0 rebuilt, 1 up to date, 0 cannot be read; 1 page that tabledoc "
+                  "cannot read kept as text.\n"),
+              std::string::npos)
+        << doc::updateSummary(plan);
 }
 
 } // namespace

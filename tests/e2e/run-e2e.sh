@@ -3,8 +3,10 @@
 # documented and saved, a file that is not a table, the refusal of an existing name, a new
 # work area, the Save command over a file with the user's own text, two tables selected
 # together in the dialog, Ctrl+S with the caption naming the file, the question before another
-# file is replaced, the refusal to save over a table, Exit with unsaved text, and a table and
-# a folder named on the command line.
+# file is replaced, the refusal to save over a table, the question before an empty text
+# replaces a dictionary, Exit with unsaved text, a table and a folder named on the command
+# line, a folder with a protected table among others named at start, and names typed in Open
+# that its filter does not show.
 #   run-e2e.sh PROGRAM SOURCE_DIR
 # Exits 77 (skipped) when Xvfb is not installed.
 set -euo pipefail
@@ -329,6 +331,32 @@ expect_file "$XS_DIR/people-described" "$pages/people.html" \
     "the loaded page, with its Alias typed after F3, was not saved over its own file"
 only_main_window "after saving the loaded page"
 
+xs_log "9b: Clear, Exit, Save twice: the question before the dictionary is emptied, No"
+cp -p "$pages/people.html" "$XS_DIR/people.before"
+xs_key "$main" alt+c
+xs_key "$main" alt+x
+xs_wait_window '^tabledoc$' "the question about unsaved text after Clear and Alt+X"
+question=$XS_FOUND
+xs_key "$question" Return
+xs_wait_gone "$question" "the question about unsaved text"
+xs_wait_window '^Save As$' "the save dialog, offering the dictionary's own name"
+save=$XS_FOUND
+xs_key "$save" Return
+xs_wait_gone "$save" "the save dialog"
+xs_wait_window '^tabledoc$' "the question before the empty text replaces people.html"
+question=$XS_FOUND
+expect_modal_box "$question" "the question before an empty save"
+# No is the default: Return keeps the file and brings the dialog back.
+xs_key "$question" Return
+xs_wait_gone "$question" "the question before an empty save"
+xs_wait_window '^Save As$' "the save dialog again after No"
+xs_key "$XS_FOUND" Escape
+xs_wait_gone "$XS_FOUND" "the save dialog"
+only_main_window "after No to the empty save"
+xs_alive "$XS_APP_PID" || xs_fail "the program ended although the save was refused"
+cmp -s "$XS_DIR/people.before" "$pages/people.html" ||
+    xs_fail "Return through the questions wrote the empty text over people.html"
+
 xs_log "10: Exit with unsaved text, answered Discard"
 click_at 640 400
 xdotool key ctrl+End
@@ -374,6 +402,62 @@ expect_file "$XS_DIR/start" "$pages/start.html" \
     "the page saved at start is not that of the table, then the folder's two tables"
 only_main_window "after saving the tables named at start"
 # Saved: Exit asks nothing.
+xs_key "$main" alt+x
+end=$((SECONDS + XS_TIMEOUT))
+while xs_alive "$XS_APP_PID"; do
+    [ $SECONDS -lt $end ] || xs_fail "timed out after ${XS_TIMEOUT} s waiting for the program to end"
+    sleep 0.2
+done
+status=0
+wait "$XS_APP_PID" || status=$?
+XS_APP_PID=""
+[ "$status" -eq 0 ] || xs_fail "the program ended with status $status"
+
+xs_log "12: a folder with a protected table among others, named at start"
+locked="$work/locked"
+saved="$work/locked-pages"
+mkdir -p "$locked" "$saved"
+# In name order the protected table comes third, with a table after it.
+cp "$source_dir/examples/AREACODE.DB" "$source_dir/examples/PERSONS7.DBF" \
+    "$source_dir/examples/SALARIES.DB" "$locked/"
+cp "$fixture" "$locked/people.dbf"
+# The command line writes what the window appends for the same tables.
+printf 'tabledoc\n' | "$program" document --quiet --password-file - "$locked" >"$XS_DIR/locked"
+"$program" document --quiet "$locked/AREACODE.DB" "$locked/PERSONS7.DBF" >"$XS_DIR/typed"
+[ "$(grep -c '<title>Table: ' "$XS_DIR/locked")" -eq 4 ] ||
+    xs_fail "the command line did not document the four tables of $locked"
+printf '%s\r\n' "$locked" >"$work/InitDir.INI"
+xs_start_app "$program" "$work" "$locked"
+xs_wait_window "$main_title" "the main window started with the folder" $((2 * XS_TIMEOUT))
+main=$XS_FOUND
+xs_wait_window '^Enter password$' "the password dialog for SALARIES.DB"
+password=$XS_FOUND
+# The run's progress is shown by now; the password dialog must still take the keys.
+xs_wait_window '^tabledoc$' "the run's progress beside the password dialog"
+xs_type_into "$password" "guess"
+xs_wait_gone "$password" "the password dialog after a wrong password was typed into it"
+xs_wait_window '^Enter password$' "the password dialog again after the wrong password"
+password=$XS_FOUND
+xs_type_into "$password" "tabledoc"
+xs_wait_gone "$password" "the password dialog after the right password"
+xs_wait_window '^Save As$' "the save dialog after the run"
+save=$XS_FOUND
+xs_type_into "$save" "$saved/locked.html"
+expect_file "$XS_DIR/locked" "$saved/locked.html" \
+    "the page saved after the run is not that of all four tables, the protected one included"
+only_main_window "after saving the run with a protected table"
+
+xs_log "13: names typed in Open that its filter does not show"
+xs_key "$main" alt+o
+xs_wait_window '^Open$' "the open dialog, in the new work area"
+# The dBase filter, chosen at the first showing, shows only PERSONS7.DBF and people.dbf.
+xs_type_into "$XS_FOUND" '"AREACODE.DB" "PERSONS7.DBF"'
+xs_wait_window '^Save As$' "the save dialog after the typed tables"
+xs_type_into "$XS_FOUND" "$saved/typed.html"
+cat "$XS_DIR/locked" "$XS_DIR/typed" >"$XS_DIR/locked-typed"
+expect_file "$XS_DIR/locked-typed" "$saved/typed.html" \
+    "the typed Paradox table under the dBase filter was not documented with the dBase one"
+only_main_window "after saving the typed tables"
 xs_key "$main" alt+x
 end=$((SECONDS + XS_TIMEOUT))
 while xs_alive "$XS_APP_PID"; do

@@ -31,6 +31,8 @@ struct ProgressRecord
     int total = 0;
     std::vector<int> done;
     QStringList current;
+    /// How many questions the run asked over it.
+    int questions = 0;
     bool closed = false;
 };
 
@@ -50,6 +52,8 @@ public:
     std::deque<std::optional<std::string>> passwords;
     std::deque<SaveChoice> saveChoices;
     std::deque<bool> replaceAnswers;
+    /// Yes (true) or No before an empty text replaces a file that holds something.
+    std::deque<bool> emptyAnswers;
     /// What the Load dialog answers.
     std::deque<std::optional<QString>> loadAnswers;
     /// Apply (true) or Cancel in the update's summary; Drop (true) or not after it.
@@ -64,9 +68,13 @@ public:
     QStringList errors;
     /// The details of each error box, empty where it had none.
     QStringList errorDetails;
+    /// The line below the text of each error box, empty where it had none.
+    QStringList errorSummaries;
     QStringList reports;
     /// The names the replace question was asked about.
     QStringList replaceQuestions;
+    /// The names the question before an empty save was asked about.
+    QStringList emptyQuestions;
     std::vector<std::shared_ptr<ProgressRecord>> progresses;
     std::vector<int> passwordAttempts;
     int saveQuestions = 0;
@@ -103,10 +111,12 @@ public:
         openAnswers.pop_front();
         return answer.files;
     }
-    void showError(QWidget*, const QString& text, const QString& details) override
+    void showError(QWidget*, const QString& text, const QString& details,
+                   const QString& summary) override
     {
         errors.append(text);
         errorDetails.append(details);
+        errorSummaries.append(summary);
     }
     void showReport(QWidget*, const QString& text) override { reports.append(text); }
     std::optional<std::string> askPassword(QWidget*, const QString&, int attempt) override
@@ -168,6 +178,17 @@ public:
         replaceAnswers.pop_front();
         return answer;
     }
+    bool askReplaceWithEmpty(QWidget*, const QString& path) override
+    {
+        emptyQuestions.append(path);
+        if (emptyAnswers.empty()) {
+            unexpected.append(QStringLiteral("empty save question"));
+            return false;
+        }
+        const bool answer = emptyAnswers.front();
+        emptyAnswers.pop_front();
+        return answer;
+    }
     std::unique_ptr<Progress> startProgress(QWidget*, int total) override
     {
         auto record = std::make_shared<ProgressRecord>();
@@ -193,6 +214,11 @@ private:
             m_record->done.push_back(done);
             m_record->current.append(current);
             return done != m_cancelAt;
+        }
+        QWidget* showForQuestion() override
+        {
+            ++m_record->questions;
+            return nullptr;
         }
 
     private:

@@ -9,3 +9,4 @@ QObject* makeDesktopTest();
 QObject* makeManyTablesTest();
 QObject* makeSavesTest();
 QObject* makeDictionaryTest();
+QObject* makeRealDialogsTest();

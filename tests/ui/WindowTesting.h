@@ -159,6 +159,12 @@ public:
         dialogs = fake.get();
         form = std::make_unique<TForm1>(std::move(fake), std::move(factory));
     }
+    /// The window as the program makes it: real dialogs, reading real table files.
+    void makeFormWithRealDialogs()
+    {
+        closeForm();
+        form = std::make_unique<TForm1>();
+    }
     void makeFormReadingFiles()
     {
         closeForm();

@@ -612,7 +612,8 @@ private slots:
         QTest::newRow("new file") << QByteArray("<none>") << QByteArray("a\r\nb\r\n");
         QTest::newRow("replaces an existing file, asked")
             << QByteArray("a longer old content\r\n") << QByteArray("new");
-        QTest::newRow("empty document, asked") << QByteArray("old") << QByteArray();
+        QTest::newRow("empty document, asked whether to empty the file")
+            << QByteArray("old") << QByteArray();
     }
     void saveWritesTheWholeText()
     {
@@ -625,11 +626,15 @@ private slots:
         edit()->setPlainText(QString::fromUtf8(document));
         edit()->document()->setModified(true);
         m_dialogs->saveAnswers = {target};
-        if (existing != "<none>")
+        const bool emptying = existing != "<none>" && document.isEmpty();
+        if (emptying)
+            m_dialogs->emptyAnswers = {true};
+        else if (existing != "<none>")
             m_dialogs->replaceAnswers = {true};
         m_form->BitBtn4Click();
         QCOMPARE(contents(target), document);
-        QCOMPARE(m_dialogs->replaceQuestions.size(), existing != "<none>" ? 1 : 0);
+        QCOMPARE(m_dialogs->replaceQuestions.size(), existing != "<none>" && !emptying ? 1 : 0);
+        QCOMPARE(m_dialogs->emptyQuestions.size(), emptying ? 1 : 0);
         QVERIFY(m_dialogs->messages().isEmpty());
         QVERIFY(!edit()->document()->isModified());
         QCOMPARE(text(), document);

@@ -174,14 +174,22 @@ private slots:
             QCOMPARE(contents(m_window.path("mine.html")), "unsaved");
     }
 
-    void loadReadsTheOldToolsFilesAsWindows1252()
+    // Only the bytes that are not UTF-8 are read as Windows-1252, and their lines are named:
+    // the UTF-8 beside them is not read again as something else.
+    void loadReadsTheOldToolsBytesAsWindows1252AndNamesTheirLines()
     {
         m_window.makeForm();
-        put(m_window.path("old.html"), "Caf\xe9 \x93quoted\x94\r\n");
+        put(m_window.path("old.html"),
+            "Caf\xe9 \x93quoted\x94\r\ncaf\xc3\xa9 in UTF-8\r\n\xe9\r\n");
         m_window.dialogs->loadAnswers = {m_window.path("old.html")};
         m_window.form->BitBtn6Click();
-        QCOMPARE(m_window.text(), "Caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d\r\n");
+        QCOMPARE(m_window.text(), "Caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d\r\ncaf\xc3\xa9 in "
+                                  "UTF-8\r\n\xc3\xa9\r\n");
         QVERIFY(!m_window.edit()->document()->isModified());
+        QCOMPARE(m_window.dialogs->reports,
+                 QStringList{m_window.path("old.html") +
+                             ": lines 1 and 3 hold bytes that are not UTF-8, read as "
+                             "Windows-1252; Save writes them in UTF-8."});
     }
 
     void loadThatFailsChangesNothing()

@@ -183,8 +183,47 @@ private slots:
         // The two pages made before Cancel stay; the save offer still follows.
         const QByteArray first = expectedPage({}, chosen[0], customerTable());
         QCOMPARE(m_window.text(), expectedPage(first, chosen[1], orderTable()));
-        QVERIFY(m_window.dialogs->messages().isEmpty());
         QCOMPARE(m_window.dialogs->showings.size(), 2u);
+        // The one report says how many tables Cancel left, and which.
+        QCOMPARE(m_window.dialogs->errors, QStringList{CannotContinue});
+        QCOMPARE(m_window.dialogs->errorSummaries,
+                 QStringList{"Cancelled: 3 tables were left undocumented."});
+        QCOMPARE(m_window.dialogs->errorDetails,
+                 QStringList{chosen[2] + ": left undocumented\n" + chosen[3] +
+                             ": left undocumented\n" + chosen[4] + ": left undocumented"});
+    }
+
+    void aCancelledPasswordSkipsOnlyItsTable()
+    {
+        const QString locked = m_window.path("LOCKED.DB");
+        const QStringList chosen{m_window.path("CUSTOMER.DBF"), locked, m_window.path("notes.txt"),
+                                 m_window.path("ORDERS.DB")};
+        const data::CursorFactory known = tables();
+        m_window.makeForm([&](const std::string& path, data::PasswordKeeper* ask) {
+            if (path == locked.toStdString() &&
+                (ask == nullptr || ask->ask(path, 1) != std::optional<std::string>("secret")))
+                throw data::EngineError(data::Status::PasswordCancelled,
+                                        path + ": no valid password was given");
+            return known(path == locked.toStdString() ? m_window.path("CUSTOMER.DBF").toStdString()
+                                                      : path,
+                         ask);
+        });
+        m_window.dialogs->passwords = {std::nullopt};
+        m_window.dialogs->openAnswers = {chosen};
+        m_window.dialogs->saveAnswers = {std::nullopt};
+        m_window.form->BitBtn1Click();
+
+        // Asked over the run's progress, which waits behind the question.
+        QCOMPARE(m_window.dialogs->passwordAttempts, std::vector<int>{1});
+        QCOMPARE(m_window.dialogs->progresses.size(), 1u);
+        QCOMPARE(m_window.dialogs->progresses[0]->questions, 1);
+        const QByteArray first = expectedPage({}, chosen[0], customerTable());
+        QCOMPARE(m_window.text(), expectedPage(first, chosen[3], orderTable()));
+        QCOMPARE(m_window.dialogs->errors, QStringList{CannotContinue});
+        QCOMPARE(m_window.dialogs->errorDetails,
+                 QStringList{locked + ": no valid password was given\n" + chosen[2] +
+                             " is not a table"});
+        QCOMPARE(m_window.dialogs->errorSummaries, QStringList{QString()});
     }
 
     void theRealProgress()

@@ -156,6 +156,79 @@ private slots:
         QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
     }
 
+    void anEmptyTextReplacesAFileOnlyAfterTheQuestion_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("the loaded file, No") << "own" << QByteArray() << false;
+        QTest::newRow("the loaded file, Yes") << "own" << QByteArray() << true;
+        QTest::newRow("another file, line ends only, No") << "other" << QByteArray("\n\n") << false;
+        QTest::newRow("another file, Yes") << "other" << QByteArray() << true;
+    }
+    void anEmptyTextReplacesAFileOnlyAfterTheQuestion()
+    {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, text);
+        QFETCH(bool, yes);
+        m_window.makeForm();
+        m_window.showActive();
+        const QString dictionary = m_window.path("dictionary.html");
+        const QString other = m_window.path("other.html");
+        put(dictionary, "<p>described</p>\r\n");
+        put(other, "someone else's page");
+        const QString chosen = target == "own" ? dictionary : other;
+        const QByteArray before = contents(chosen);
+        // Load, Clear, Exit, and Save taken in the question and in its dialog.
+        m_window.dialogs->loadAnswers = {dictionary};
+        m_window.form->BitBtn6Click();
+        m_window.form->BitBtn2Click();
+        m_window.edit()->insertPlainText(QString::fromLatin1(text));
+        m_window.dialogs->saveChoices = {ui::SaveChoice::Save};
+        m_window.dialogs->saveAnswers = {chosen};
+        m_window.dialogs->emptyAnswers = {yes};
+        if (!yes)
+            m_window.dialogs->saveAnswers.push_back(std::nullopt);
+        m_window.form->BitBtn5Click();
+
+        QCOMPARE(m_window.dialogs->emptyQuestions, QStringList{chosen});
+        // The one question: it says all the replace question would.
+        QVERIFY(m_window.dialogs->replaceQuestions.isEmpty());
+        // No puts the save dialog back; cancelled, the window stays open.
+        QCOMPARE(m_window.dialogs->showings.size(), yes ? 2u : 3u);
+        QCOMPARE(contents(chosen), yes ? m_window.text() : before);
+        QCOMPARE(m_window.form->isVisible(), !yes);
+    }
+
+    void anEmptyTextIsSavedWithoutTheQuestionWhereNothingIsLost_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("a new file") << "new.html";
+        QTest::newRow("an empty file") << "empty.html";
+    }
+    void anEmptyTextIsSavedWithoutTheQuestionWhereNothingIsLost()
+    {
+        QFETCH(QString, target);
+        m_window.makeForm();
+        put(m_window.path("empty.html"), {});
+        m_window.dialogs->saveAnswers = {m_window.path(target)};
+        m_window.dialogs->replaceAnswers = {true};
+        m_window.form->BitBtn4Click();
+        QVERIFY(m_window.dialogs->emptyQuestions.isEmpty());
+        QCOMPARE(contents(m_window.path(target)), QByteArray());
+    }
+
+    void theRealEmptySaveQuestion()
+    {
+        const auto box = ui::makeReplaceWithEmptyBox(nullptr, "/t/pages/dictionary.html");
+        QCOMPARE(box->windowTitle(), "tabledoc");
+        QCOMPARE(box->text(), "The text is empty, and dictionary.html is not.");
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        QCOMPARE(box->escapeButton(), box->button(QMessageBox::No));
+    }
+
     void noSaveReplacesATable_data()
     {
         QTest::addColumn<QString>("fixture");
