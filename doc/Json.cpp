@@ -1,3 +1,4 @@
+#include "Dictionary.h"
 #include "ExportOutputs.h"
 #include "Outputs.h"
 #include "SafeMarkup.h"
@@ -243,8 +244,8 @@ std::string jsonString(std::string_view text)
 void JsonDocument::begin(std::string_view title, std::string_view madeAt)
 {
     put(m_out, "{\n  \"format_version\": " + std::to_string(JsonOutput::FormatVersion) +
-                   ",\n  \"title\": " + jsonString(title) + ",\n  \"made_at\": " +
-                   jsonString(madeAt) + ",\n  \"tables\": [");
+                   ",\n  \"title\": " + jsonString(title) +
+                   ",\n  \"made_at\": " + jsonString(madeAt) + ",\n  \"tables\": [");
 }
 
 void JsonDocument::separate()
@@ -339,17 +340,16 @@ void JsonDocument::failure(const Failure& failure)
 void JsonDocument::end()
 {
     const std::size_t tables = m_documented;
-    put(m_out, std::string(m_documented + m_failed == 0 ? "]" : "\n  ]") +
-                   ",\n  \"documented\": " + std::to_string(m_documented) +
-                   ",\n  \"failed\": " + std::to_string(m_failed) +
-                   ",\n  \"coverage\": {\n    \"tables\": " + std::to_string(tables) +
-                   ",\n    \"tables_described\": " + std::to_string(m_tablesDescribed) +
-                   ",\n    \"tables_percent\": " +
-                   std::to_string(percentOf(m_tablesDescribed, tables)) +
-                   ",\n    \"fields\": " + std::to_string(m_fields) +
-                   ",\n    \"fields_described\": " + std::to_string(m_fieldsDescribed) +
-                   ",\n    \"fields_percent\": " +
-                   std::to_string(percentOf(m_fieldsDescribed, m_fields)) + "\n  }\n}\n");
+    put(m_out,
+        std::string(m_documented + m_failed == 0 ? "]" : "\n  ]") + ",\n  \"documented\": " +
+            std::to_string(m_documented) + ",\n  \"failed\": " + std::to_string(m_failed) +
+            ",\n  \"coverage\": {\n    \"tables\": " + std::to_string(tables) +
+            ",\n    \"tables_described\": " + std::to_string(m_tablesDescribed) +
+            ",\n    \"tables_percent\": " + std::to_string(percentOf(m_tablesDescribed, tables)) +
+            ",\n    \"fields\": " + std::to_string(m_fields) +
+            ",\n    \"fields_described\": " + std::to_string(m_fieldsDescribed) +
+            ",\n    \"fields_percent\": " + std::to_string(percentOf(m_fieldsDescribed, m_fields)) +
+            "\n  }\n}\n");
 }
 
 void JsonOutput::begin()
@@ -379,9 +379,8 @@ void JsonExport::begin(const ExportInfo& info)
 
 void JsonExport::table(const ExportTable& table)
 {
-    m_document.table(table.page,
-                     TableSource{table.dictionary, table.tableRead, table.tableError,
-                                 table.pageDiffers});
+    m_document.table(table.page, TableSource{table.dictionary, table.tableRead, table.tableError,
+                                             table.pageDiffers});
 }
 
 void JsonExport::end()

@@ -718,14 +718,6 @@ public:
     void lineBreak() override { writer.raw("<br>"); }
 };
 
-bool isWhiteSpacePoint(char32_t point)
-{
-    return point == ' ' || point == '\t' || point == '\n' || point == '\r' || point == '\f' ||
-           point == 0xA0 || point == 0x1680 || (point >= 0x2000 && point <= 0x200D) ||
-           point == 0x2028 || point == 0x2029 || point == 0x202F || point == 0x205F ||
-           point == 0x2060 || point == 0x3000 || point == 0xFEFF || point == 0xAD;
-}
-
 } // namespace
 
 std::string escapeHtmlText(std::string_view text)
@@ -798,22 +790,6 @@ std::string plainText(std::string_view cell)
     while (start < out.size() && out[start] == '\n')
         ++start;
     return out.substr(start);
-}
-
-bool isDescribed(std::string_view cell)
-{
-    // Mostly a description is words: any printable ASCII letter before markup shows.
-    for (const char c : cell) {
-        if (c == '<' || c == '&' || static_cast<unsigned char>(c) >= 0x7F)
-            break;
-        if (c > 0x20)
-            return true;
-    }
-    const std::string text = plainText(cell);
-    for (std::size_t pos = 0; pos < text.size();)
-        if (!isWhiteSpacePoint(nextPoint(text, pos)))
-            return true;
-    return false;
 }
 
 std::string markdownText(std::string_view text, MarkdownPlace place)

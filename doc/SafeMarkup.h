@@ -20,10 +20,6 @@ std::string safeHtml(std::string_view cell);
 /// parentheses when the two differ. Trimmed.
 std::string plainText(std::string_view cell);
 
-/// Whether a reader of the page sees anything in the cell: its visible text, once tags,
-/// comments and entities for white space are set aside, holds something.
-bool isDescribed(std::string_view cell);
-
 /// Where text stands in GitHub-flavoured Markdown, which decides what must be escaped there.
 enum class MarkdownPlace
 {

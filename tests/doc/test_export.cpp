@@ -98,15 +98,6 @@ TEST(SafeMarkup, KeepsTheSubsetAndShowsEverythingElseAsText)
     }
 }
 
-TEST(SafeMarkup, ACellIsDescribedWhenItShowsSomething)
-{
-    for (const char* empty : {"", "   ", "\r\n\t", "&nbsp;", "&#32;&#160;", "\xC2\xA0", "<br>",
-                              "<!-- TODO -->", "<b> </b>", "&#x200B;<br/>&nbsp;"})
-        EXPECT_FALSE(doc::isDescribed(empty)) << empty;
-    for (const char* shown : {"x", "<b>x</b>", "&lt;", "<script>", "<!-- a --> b", "0"})
-        EXPECT_TRUE(doc::isDescribed(shown)) << shown;
-}
-
 TEST(SafeMarkup, MarkdownKeepsTheSubsetAsInlineHtml)
 {
     using doc::MarkdownPlace;
