@@ -269,6 +269,12 @@ doc::ExportTable exportTableOf(const doc::ReadPage& page, const std::string& dic
     }
     const std::string path = tablePathOf(page.path, folderOf(dictionary), maps);
     Documented documented = documentTableFile(table, path, Facts::Include);
+    if (!documented.ok() && documented.status == data::Status::FileNotFound) {
+        // Tables copied from DOS media may have changed the letter case of their names.
+        const std::string matched = matchingCase(path);
+        if (matched != path)
+            documented = documentTableFile(table, matched, Facts::Include);
+    }
     if (!documented.ok()) {
         exported.tableError = doc::reasonOf(documented.error, path);
         return exported;

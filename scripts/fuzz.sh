@@ -29,3 +29,9 @@ cp --backup=numbered -t "$pages" tests/pages/*.html tests/e2e/expected/people.ht
 build-fuzz/fuzz/tabledoc_fuzz_dictionary "$pages" -max_total_time="$seconds" -max_len=65536 \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -dict=fuzz/dictionary.dict \
     -artifact_prefix=build-fuzz/artifacts/dictionary- 2>&1 | tail -n 25
+
+# The exports of the same pages, for as long again.
+cmake --build build-fuzz --target tabledoc_fuzz_export -j "${JOBS:-$(nproc)}"
+build-fuzz/fuzz/tabledoc_fuzz_export "$pages" -max_total_time="$seconds" -max_len=65536 \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -dict=fuzz/dictionary.dict \
+    -artifact_prefix=build-fuzz/artifacts/export- 2>&1 | tail -n 25
