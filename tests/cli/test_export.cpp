@@ -140,7 +140,7 @@ TEST(Export, SplitPagesAndAMissingTableFromThePageAlone)
 
     const ProcessResult json = exportWith({"-f", "json", dir.file("pages")});
     EXPECT_EQ(json.exitCode, 1);
-    EXPECT_EQ(json.err, "tabledoc: " + dir.file("AREACODE.DB") +
+    EXPECT_EQ(json.err, ProgramName + ": " + dir.file("AREACODE.DB") +
                             ": no such file; exported from its page alone\n");
     const JsonValue document = JsonValue::parse(json.out);
     const std::vector<JsonValue>& tables = document["tables"].array();
@@ -196,7 +196,7 @@ TEST(Export, OutputsReplaceOnlyWhatTabledocWrote)
     ProcessResult result = exportWith({"-f", "markdown", "-o", out, dictionary});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err,
-              "tabledoc: " + out + ": is not a file tabledoc wrote; --force replaces it\n");
+              ProgramName + ": " + out + ": is not a file tabledoc wrote; --force replaces it\n");
     EXPECT_EQ(readBytes(out), "my own notes\n");
     result = exportWith({"-f", "markdown", "-o", out, "--force", dictionary});
     EXPECT_EQ(result.exitCode, 1) << result.err; // SALARIES.DB asks a password
@@ -208,7 +208,7 @@ TEST(Export, OutputsReplaceOnlyWhatTabledocWrote)
     // Never the dictionary it reads, whatever is said.
     result = exportWith({"-f", "json", "-o", dictionary, "--force", dictionary});
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err, "tabledoc: " + dictionary + ": is a dictionary being exported\n");
+    EXPECT_EQ(result.err, ProgramName + ": " + dictionary + ": is a dictionary being exported\n");
 
     // A site's folder: a file of the user's, and a link, are never replaced or followed.
     const fs::path site = dir.path() / "site";
@@ -243,28 +243,31 @@ TEST(Export, UsageErrorsAndUnreadableDictionariesAreTwo)
     TempDir dir;
     const std::string dictionary = sampleDictionary(dir);
     writeBytes(dir.file("notes.html"), "<html><body>no page here</body></html>");
-    const std::string hint = "\nTry 'tabledoc export --help' for more information.\n";
+    const std::string hint = "\nTry '" + ProgramName + " export --help' for more information.\n";
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{dictionary}, "tabledoc: no format given: -f site, markdown, json or sql" + hint},
+        {{dictionary}, ProgramName + ": no format given: -f site, markdown, json or sql" + hint},
         {{"-f", "pdf", dictionary},
-         "tabledoc: unknown format 'pdf'; the formats are site, markdown, json and sql" + hint},
+         ProgramName + ": unknown format 'pdf'; the formats are site, markdown, json and sql" +
+             hint},
         {{"-f", "site", dictionary},
-         "tabledoc: the site is a folder: name it with --output-dir DIR" + hint},
+         ProgramName + ": the site is a folder: name it with --output-dir DIR" + hint},
         {{"-f", "json", "--dialect", "sqlite", dictionary},
-         "tabledoc: --dialect is for -f sql" + hint},
+         ProgramName + ": --dialect is for -f sql" + hint},
         {{"-f", "sql", "--dialect", "oracle", dictionary},
-         "tabledoc: unknown dialect 'oracle'; the dialects are postgresql, sqlite and mysql" +
+         ProgramName + ": unknown dialect 'oracle'; the dialects are postgresql, sqlite and mysql" +
              hint},
         {{"-f", "json", "--output-dir", dir.file("x"), dictionary},
-         "tabledoc: --output-dir is for the site and Markdown; write json with -o FILE" + hint},
+         ProgramName + ": --output-dir is for the site and Markdown; write json with -o FILE" +
+             hint},
         {{"-f", "sql", "--map", "nothing", dictionary},
-         "tabledoc: --map takes FROM=TO, not 'nothing'" + hint},
+         ProgramName + ": --map takes FROM=TO, not 'nothing'" + hint},
         {{"-f", "sql"},
-         "tabledoc: no DICTIONARY given: name the dictionary files or folders of pages" + hint},
+         ProgramName + ": no DICTIONARY given: name the dictionary files or folders of pages" +
+             hint},
         {{"-f", "sql", dir.file("missing.html")},
-         "tabledoc: " + dir.file("missing.html") + ": no such file or directory\n"},
+         ProgramName + ": " + dir.file("missing.html") + ": no such file or directory\n"},
         {{"-f", "sql", dir.file("notes.html")},
-         "tabledoc: " + dir.file("notes.html") +
+         ProgramName + ": " + dir.file("notes.html") +
              ": holds no page of a table that tabledoc can read\n"},
     };
     for (const auto& [args, err] : cases) {
