@@ -333,6 +333,7 @@ int runExport(Invocation& invocation, const ParsedArguments& arguments)
         data::PasswordKeeper keeper(passwords ? passwords->asker() : data::PasswordKeeper::Ask{});
         data::TTable table;
         table.setPasswords(&keeper);
+        core::PageTables tables(table, maps);
 
         std::unique_ptr<files::OutputTree> tree;
         std::unique_ptr<TreeFiles> treeFiles;
@@ -423,7 +424,7 @@ int runExport(Invocation& invocation, const ParsedArguments& arguments)
                         }
                         if (progress)
                             progress->step(count, page.path);
-                        doc::ExportTable exported = core::exportTableOf(page, path, table, maps);
+                        doc::ExportTable exported = tables.exportTableOf(page, path);
                         exported.dictionary = shown;
                         if (!exported.tableRead) {
                             ++notRead;

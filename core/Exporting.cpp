@@ -110,27 +110,6 @@ std::string matchingCase(const std::string& path)
     return built;
 }
 
-// An absolute path inside the dictionary's folder, from that folder.
-std::string placeOf(const std::string& path, const std::string& folder)
-{
-    if (path.empty() || path[0] != '/')
-        return path;
-    // Every page of a dictionary asks of the same folder.
-    static std::string lastFolder, lastBase;
-    if (folder != lastFolder) {
-        char* resolved = ::realpath(folder.c_str(), nullptr);
-        lastFolder = folder;
-        lastBase = resolved ? resolved : "";
-        std::free(resolved);
-        if (!lastBase.empty() && lastBase.back() != '/')
-            lastBase += '/';
-    }
-    const std::string& base = lastBase;
-    if (base.empty())
-        return path;
-    return path.starts_with(base) && path.size() > base.size() ? path.substr(base.size()) : path;
-}
-
 } // namespace
 
 void forEachPageInFile(const std::string& path,
@@ -250,9 +229,28 @@ std::string tablePathOf(const std::string& pagePath, const std::string& dictiona
     return matchingCase(path);
 }
 
-doc::ExportTable exportTableOf(const doc::ReadPage& page, const std::string& dictionary,
-                               data::TTable& table, const std::vector<PathMap>& maps)
+std::string PageTables::placeOf(const std::string& path, const std::string& folder)
 {
+    if (path.empty() || path[0] != '/')
+        return path;
+    // Every page of a dictionary asks of the same folder.
+    if (folder != m_folder) {
+        char* resolved = ::realpath(folder.c_str(), nullptr);
+        m_folder = folder;
+        m_resolved = resolved ? resolved : "";
+        std::free(resolved);
+        if (!m_resolved.empty() && m_resolved.back() != '/')
+            m_resolved += '/';
+    }
+    if (m_resolved.empty() || !path.starts_with(m_resolved) || path.size() == m_resolved.size())
+        return path;
+    return path.substr(m_resolved.size());
+}
+
+doc::ExportTable PageTables::exportTableOf(const doc::ReadPage& page, const std::string& dictionary)
+{
+    data::TTable& table = m_table;
+    const std::vector<PathMap>& maps = m_maps;
     doc::ExportTable exported;
     exported.page = doc::pageOfRead(page);
     exported.dictionary = dictionary;

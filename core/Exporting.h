@@ -45,10 +45,29 @@ void forEachPageInFile(const std::string& path,
 /// The folder of a dictionary file's path: "." for a name without one.
 std::string folderOf(const std::string& path);
 
-/// The export's model of a read page: the page's path, cells and rows, and the table read
-/// through table (whose passwords the caller set) with every fact the engine knows. A table
-/// that cannot be read gives the page alone, with the engine's reason.
-doc::ExportTable exportTableOf(const doc::ReadPage& page, const std::string& dictionary,
-                               data::TTable& table, const std::vector<PathMap>& maps);
+/// The tables of the pages an export reads, found as tablePathOf finds them.
+class PageTables
+{
+public:
+    /// table: the caller's table component, with its passwords set; it must outlive this.
+    PageTables(data::TTable& table, std::vector<PathMap> maps)
+        : m_table(table), m_maps(std::move(maps))
+    {
+    }
+
+    /// The export's model of a read page of the dictionary file at dictionary: the page's
+    /// path, cells and rows, and its table read with every fact the engine knows. A table that
+    /// cannot be read gives the page alone, with the engine's reason.
+    doc::ExportTable exportTableOf(const doc::ReadPage& page, const std::string& dictionary);
+
+private:
+    /// An absolute path inside the dictionary's folder, from that folder.
+    std::string placeOf(const std::string& path, const std::string& folder);
+
+    data::TTable& m_table;
+    std::vector<PathMap> m_maps;
+    std::string m_folder;   ///< the last dictionary's folder asked of
+    std::string m_resolved; ///< that folder without links, with a slash at its end
+};
 
 } // namespace tabledoc::core
