@@ -143,6 +143,8 @@ void forEachPageInFile(const std::string& path,
     // description holds one to be read whole.
     constexpr std::size_t KeptStarts = 9;
     std::string buffer;
+    std::vector<std::size_t> starts; // the page starts in buffer, at line starts
+    std::size_t scanned = 0;         // up to where buffer was looked through
     std::size_t total = 0;
     while (true) {
         const std::size_t had = buffer.size();
@@ -160,17 +162,21 @@ void forEachPageInFile(const std::string& path,
             doc::forEachPage(buffer, onPage);
             return;
         }
-        std::vector<std::size_t> starts;
-        for (std::size_t at = buffer.find("<"); at != std::string::npos;
-             at = buffer.find('<', at + 1))
-            if ((at == 0 || buffer[at - 1] == '\n') && buffer.size() - at >= 5 &&
-                (buffer.compare(at, 5, "<html") == 0 || buffer.compare(at, 5, "<HTML") == 0))
-                starts.push_back(at);
+        // Only the new bytes are looked through, from the line end before them.
+        for (std::size_t at = buffer.find('\n', scanned == 0 ? 0 : scanned - 1);
+             at != std::string::npos && buffer.size() - at > 5; at = buffer.find('\n', at + 1))
+            if (buffer.compare(at + 1, 5, "<html") == 0 || buffer.compare(at + 1, 5, "<HTML") == 0)
+                starts.push_back(at + 1);
+        scanned = buffer.size() >= 5 ? buffer.size() - 5 : 0;
         if (starts.size() <= KeptStarts)
             continue;
         const std::size_t cut = starts[starts.size() - KeptStarts];
         doc::forEachPage(std::string_view(buffer).substr(0, cut), onPage);
         buffer.erase(0, cut);
+        starts.erase(starts.begin(), starts.end() - KeptStarts);
+        for (std::size_t& start : starts)
+            start -= cut;
+        scanned -= cut;
     }
 }
 
