@@ -129,7 +129,8 @@ void forEachPage(std::string_view text, const std::function<void(const ReadPage&
     starts.push_back(text.size());
     const std::size_t last = starts.size() - 1;
     const auto pagesOf = [&](std::size_t from, std::size_t to, bool& broken) {
-        Dictionary read = readDictionary(std::string(text.substr(starts[from], starts[to] - starts[from])));
+        Dictionary read =
+            readDictionary(std::string(text.substr(starts[from], starts[to] - starts[from])));
         broken = !read.pieces.empty() && read.pieces.front().brokenPage;
         return read;
     };

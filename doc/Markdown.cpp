@@ -1,5 +1,4 @@
 #include "Outputs.h"
-
 #include "SafeMarkup.h"
 
 #include <ostream>
