@@ -101,6 +101,16 @@ TEST(Export, EveryDescriptionInEveryFormat)
     EXPECT_FALSE(contains(markdown.out, "\\.")) << "a dot is never escaped";
     EXPECT_FALSE(contains(markdown.out, "\\-")) << "nor a dash";
 
+    // Markdown a file a table, and the contents beside them.
+    const ProcessResult folder = exportWith({"-f", "markdown", "--output-dir", dir.file("md"),
+                                             "--password-file", passwords, dictionary});
+    ASSERT_EQ(folder.exitCode, 0) << folder.err;
+    const std::string contents = readBytes(dir.path() / "md" / "README.md");
+    EXPECT_TRUE(contains(contents, "- [CUSTOMER.DBF](CUSTOMER.DBF.md) (alias 1 it's): it's"));
+    const std::string customer = readBytes(dir.path() / "md" / "CUSTOMER.DBF.md");
+    EXPECT_TRUE(contains(customer, "\n# CUSTOMER.DBF\n\n[dictionary](README.md)\n"));
+    EXPECT_TRUE(contains(customer, "| 1 | CUST_ID | Numeric | N | 6 | 0 | it's"));
+
     // SQL: one CREATE TABLE a table, the descriptions as comments.
     const ProcessResult sql = exportWith({"-f", "sql", "--password-file", passwords, dictionary});
     ASSERT_EQ(sql.exitCode, 0) << sql.err;
