@@ -6,6 +6,7 @@
 #include "Outputs.h"
 #include "SystemFiles.h"
 #include "TTable.h"
+#include "TextHelpers.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -108,6 +109,24 @@ std::string matchingCase(const std::string& path)
         built = candidate;
     }
     return built;
+}
+
+// Whether every row of the page shows its field of the table in its place, cell for cell, and
+// the record size too: what comparePage finds matching, without working out what changed.
+bool rowsMatch(const doc::ReadPage& page, const doc::Page& table)
+{
+    if (page.fields.size() != table.fields.size() ||
+        page.recordSize != doc::ZeroPad(static_cast<std::int32_t>(doc::recordSize(table)), 10))
+        return false;
+    for (std::size_t i = 0; i < page.fields.size(); ++i) {
+        const doc::ReadField& row = page.fields[i];
+        const doc::PageField& field = table.fields[i];
+        if (row.name != field.name || row.type != doc::TypeLabel(field.type) ||
+            row.order != doc::orderCell(field) || row.size != doc::sizeCell(field) ||
+            row.decimals != doc::decimalsCell(field))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -284,7 +303,8 @@ doc::ExportTable PageTables::exportTableOf(const doc::ReadPage& page, const std:
         return exported;
     }
     exported.tableRead = true;
-    exported.pageDiffers = !doc::comparePage(page, *documented.page).matches();
+    exported.pageDiffers =
+        !rowsMatch(page, *documented.page) && !doc::comparePage(page, *documented.page).matches();
     exported.page.facts = std::move(documented.page->facts);
     return exported;
 }

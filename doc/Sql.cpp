@@ -55,11 +55,6 @@ std::size_t innoDbBytes(const std::string& type)
     return 8;
 }
 
-std::string utf8Of(std::string_view text)
-{
-    return data::isValidUtf8(text) ? std::string(text) : data::windows1252ToUtf8(text);
-}
-
 // At most limit bytes of valid UTF-8 text, never cutting a character.
 std::string cutBytes(std::string text, std::size_t limit)
 {
@@ -149,7 +144,12 @@ std::string folded(std::string_view name)
 
 std::string mappedName(std::string_view text)
 {
-    const std::string utf8 = utf8Of(text);
+    std::string converted;
+    if (!data::isValidUtf8(text)) {
+        converted = data::windows1252ToUtf8(text);
+        text = converted;
+    }
+    const std::string_view utf8 = text;
     std::string name;
     name.reserve(utf8.size());
     for (const char c : utf8) {
@@ -451,7 +451,8 @@ SqlType sqlTypeOf(SqlDialect dialect, std::string_view format, const data::Field
     return pageType(dialect, field);
 }
 
-std::string SqlExport::unique(std::string name, std::set<std::string>& taken, std::string& note)
+std::string SqlExport::unique(std::string name, std::unordered_set<std::string>& taken,
+                              std::string& note)
 {
     if (taken.insert(folded(name)).second)
         return name;
@@ -470,7 +471,10 @@ namespace {
 // A comment line of the script: "-- " and the text on one line.
 std::string commentLine(std::string_view text)
 {
-    return "-- " + oneLine(utf8Of(text)) + "\n";
+    std::string line = "-- ";
+    line += oneLine(data::isValidUtf8(text) ? std::string(text) : data::windows1252ToUtf8(text));
+    line += '\n';
+    return line;
 }
 
 // Every line of text as a comment line.
@@ -564,7 +568,8 @@ void SqlExport::table(const ExportTable& table)
     };
     std::vector<Column> columns;
     columns.reserve(page.fields.size());
-    std::set<std::string> taken;
+    std::unordered_set<std::string> taken;
+    taken.reserve(2 * page.fields.size());
     std::size_t rowBytes = 0;
     std::size_t innoDb = 0;
     for (const PageField& field : page.fields) {

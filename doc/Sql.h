@@ -8,9 +8,9 @@
 
 #include <iosfwd>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace tabledoc::doc {
 
@@ -58,11 +58,11 @@ public:
     void end() override;
 
 private:
-    std::string unique(std::string name, std::set<std::string>& taken, std::string& note);
+    std::string unique(std::string name, std::unordered_set<std::string>& taken, std::string& note);
 
     std::ostream& m_out;
     SqlDialect m_dialect;
-    std::set<std::string> m_tables; ///< the folded names taken
+    std::unordered_set<std::string> m_tables; ///< the folded names taken
 };
 
 } // namespace tabledoc::doc
