@@ -56,9 +56,9 @@ constexpr std::size_t MaxJoinedStarts = 8;
 
 } // namespace
 
-Coverage coverageOf(const Page& page)
+TableCoverage coverageOf(const Page& page)
 {
-    Coverage coverage;
+    TableCoverage coverage;
     coverage.alias = isDescribed(page.alias);
     coverage.description = isDescribed(page.description);
     coverage.fields = page.fields.size();

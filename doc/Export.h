@@ -17,7 +17,7 @@
 namespace tabledoc::doc {
 
 /// How much of a table the dictionary describes.
-struct Coverage
+struct TableCoverage
 {
     bool alias = false;       ///< the Alias cell shows something
     bool description = false; ///< the Description cell shows something
@@ -35,7 +35,7 @@ struct Coverage
 };
 
 /// The coverage of a page, by isDescribed on each of its cells.
-Coverage coverageOf(const Page& page);
+TableCoverage coverageOf(const Page& page);
 
 /// Whole percent of part in whole, rounded down so that 100 means all; 0 of 0 is 100.
 unsigned percentOf(std::size_t part, std::size_t whole);
@@ -58,7 +58,7 @@ struct ExportTable
     /// The page no longer matches its table (fields added, removed or changed since): the
     /// fields shown are the page's, without the facts of each.
     bool pageDiffers = false;
-    Coverage coverage;
+    TableCoverage coverage;
 };
 
 /// The page of a read dictionary page: its path, cells and rows, every number read back

@@ -82,7 +82,7 @@ std::string section(const ExportTable& table)
     else if (table.pageDiffers)
         text += "> The table has changed since its page was written: the fields are those of "
                 "the page. `tabledoc update` brings the dictionary up to date.\n\n";
-    const Coverage& coverage = table.coverage;
+    const TableCoverage& coverage = table.coverage;
     text += markdownFactsLine(page) + "; described: " + std::to_string(coverage.cellsDescribed()) +
             " of " + std::to_string(coverage.cells()) + " cells (" +
             std::to_string(percentOf(coverage.cellsDescribed(), coverage.cells())) + "%)\n\n";

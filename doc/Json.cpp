@@ -151,7 +151,7 @@ void fieldOf(JsonWriter& json, const data::FieldFacts& field, const PageField* s
     json.endObject();
 }
 
-void coverage(JsonWriter& json, const Coverage& coverage)
+void coverage(JsonWriter& json, const TableCoverage& coverage)
 {
     json.key("coverage").beginObject();
     json.key("alias").boolean(coverage.alias);
@@ -257,7 +257,7 @@ void JsonDocument::table(const Page& page, const TableSource& source)
 {
     separate();
     ++m_documented;
-    const Coverage covered = coverageOf(page);
+    const TableCoverage covered = coverageOf(page);
     m_tablesDescribed += covered.tableDescribed() ? 1 : 0;
     m_fields += covered.fields;
     m_fieldsDescribed += covered.fieldsDescribed;

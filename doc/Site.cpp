@@ -203,7 +203,7 @@ std::string factsList(const ExportTable& table)
         fact(text, "Record size", grouped(recordSize(page)) + " bytes");
     }
     fact(text, "Dictionary", "<span class=\"mono\">" + html(table.dictionary) + "</span>");
-    const Coverage& coverage = table.coverage;
+    const TableCoverage& coverage = table.coverage;
     fact(text, "Described",
          std::to_string(coverage.cellsDescribed()) + " of " + std::to_string(coverage.cells()) +
              " cells (" + percentText(coverage.cellsDescribed(), coverage.cells()) + ")");
@@ -437,7 +437,7 @@ void SiteExport::table(const ExportTable& table)
     m_search->write(entry);
     m_searchBytes += entry.size();
 
-    const Coverage& coverage = table.coverage;
+    const TableCoverage& coverage = table.coverage;
     std::string format;
     if (page.facts && !page.facts->format.empty())
         format = html(page.facts->version.empty() ? page.facts->format : page.facts->version);

@@ -432,7 +432,7 @@ TEST(Export, CoverageCountsWhatAReaderSees)
     page.fields[1].description = "<!-- later -->";
     page.fields[2].description = "<br>";
     page.fields[3].description = "&lt;";
-    const doc::Coverage coverage = doc::coverageOf(page);
+    const doc::TableCoverage coverage = doc::coverageOf(page);
     EXPECT_FALSE(coverage.alias);
     EXPECT_TRUE(coverage.description);
     EXPECT_EQ(coverage.fieldsDescribed, 2U);
