@@ -76,6 +76,9 @@ struct FolderSurvey
     std::vector<std::pair<std::string, std::string>> mdxOwners;
 };
 
+/// A database container as read once for all the tables of its folder (DatabaseContainer.cpp).
+struct ContainerData;
+
 class KeysFolder
 {
 public:
@@ -120,6 +123,13 @@ public:
     {
         m_outlines.clear();
         m_survey.reset();
+        m_containers.clear();
+    }
+
+    /// The place kept for the container read under key: empty until it is first read.
+    std::shared_ptr<ContainerData>& keptContainer(const std::string& key)
+    {
+        return m_containers[key];
     }
 
     /// The folder's path on the disk with a trailing "/", or "" for one in memory.
@@ -144,6 +154,7 @@ private:
         std::string why;
     };
     std::unordered_map<std::string, Outline> m_outlines;
+    std::unordered_map<std::string, std::shared_ptr<ContainerData>> m_containers;
 };
 
 /// Text in upper case, ASCII letters only.
