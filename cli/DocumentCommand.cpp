@@ -1,6 +1,7 @@
 // tabledoc document: the pages of tables and of folders of tables, in one output or split
 // into a folder with an index.
 #include "Commands.h"
+#include "CompanionCache.h"
 #include "Dictionaries.h"
 #include "Documenting.h"
 #include "FileOutput.h"
@@ -40,6 +41,10 @@ constexpr OptionSpec Options[] = {
     {"force", 0, "",
      "replace an output that holds descriptions, and in\n"
      "DIR files tabledoc did not write"},
+    {"no-implied", 0, "",
+     "markdown and json: show only the relations the\n"
+     "tables' files declare, none that a field's name,\n"
+     "type and size imply"},
     PasswordFileOption,
     {"quiet", 'q', "", "show no progress on the terminal"},
     HelpOption,
@@ -183,7 +188,8 @@ public:
 class SingleOutput : public Destination
 {
 public:
-    SingleOutput(std::ostream& out, const std::string* file, doc::Format format, bool force)
+    SingleOutput(std::ostream& out, const std::string* file, doc::Format format, bool force,
+                 bool implied)
     {
         if (file) {
             m_where = *file;
@@ -195,7 +201,7 @@ public:
             }
         }
         m_out = m_file ? &m_file->stream() : &out;
-        m_sink = doc::makeOutput(format, *m_out);
+        m_sink = doc::makeOutput(format, *m_out, implied);
     }
 
     void begin() override { m_sink->begin(); }
@@ -389,6 +395,7 @@ public:
         : m_invocation(invocation), m_destination(destination), m_facts(facts), m_progress(progress)
     {
         m_table.setPasswords(&passwords);
+        m_table.setCompanionCache(&m_companions);
     }
 
     /// Every table in the folder at path, and in its subfolders with recursive.
@@ -447,6 +454,8 @@ private:
     Destination& m_destination;
     core::Facts m_facts;
     Progress* m_progress;
+    // Each folder's listing and database container read once for all its tables.
+    data::CompanionCache m_companions;
     data::TTable m_table;
     std::size_t m_count = 0;
     std::size_t m_failed = 0;
@@ -512,7 +521,8 @@ int runDocument(Invocation& invocation, const ParsedArguments& arguments)
         if (split)
             destination = std::make_unique<SplitOutput>(*split, format, force);
         else
-            destination = std::make_unique<SingleOutput>(invocation.out, output, format, force);
+            destination = std::make_unique<SingleOutput>(invocation.out, output, format, force,
+                                                         !arguments.has("no-implied"));
         DocumentRun run(invocation, *destination, facts ? core::Facts::Include : core::Facts::Skip,
                         keeper, progress.get());
         destination->begin();

@@ -1,6 +1,7 @@
 // tabledoc export: a described dictionary as a site, Markdown, JSON or SQL, every
 // description carried over, the tables' facts read where the tables are.
 #include "Commands.h"
+#include "CompanionCache.h"
 #include "Dictionaries.h"
 #include "ExportOutputs.h"
 #include "Exporting.h"
@@ -42,6 +43,9 @@ constexpr OptionSpec Options[] = {
      "look for the tables whose page path begins with\n"
      "FROM under TO instead; may be given more than once"},
     {"force", 0, "", "replace files that tabledoc did not write"},
+    {"no-implied", 0, "",
+     "show only the relations the tables' files declare,\n"
+     "none that a field's name, type and size imply"},
     PasswordFileOption,
     {"quiet", 'q', "", "show no progress on the terminal"},
     HelpOption,
@@ -328,11 +332,15 @@ int runExport(Invocation& invocation, const ParsedArguments& arguments)
         for (const std::string& operand : arguments.operands)
             info.dictionaries.push_back(data::displayText(operand));
         stamp(info);
+        info.impliedRelations = !arguments.has("no-implied");
 
         std::optional<PasswordList> passwords = passwordsOf(invocation, arguments);
         data::PasswordKeeper keeper(passwords ? passwords->asker() : data::PasswordKeeper::Ask{});
         data::TTable table;
         table.setPasswords(&keeper);
+        // Each folder's listing and database container read once for all its tables.
+        data::CompanionCache companions;
+        table.setCompanionCache(&companions);
         core::PageTables tables(table, maps);
 
         std::unique_ptr<files::OutputTree> tree;

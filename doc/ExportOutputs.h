@@ -19,7 +19,7 @@ namespace tabledoc::doc {
 class JsonExport : public ExportSink
 {
 public:
-    explicit JsonExport(std::ostream& out) : m_document(out) {}
+    explicit JsonExport(std::ostream& out, bool implied = true) : m_document(out, implied) {}
     void begin(const ExportInfo& info) override;
     void table(const ExportTable& table) override;
     void end() override;

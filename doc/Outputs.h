@@ -5,6 +5,7 @@
 
 #include "Engine.h"
 #include "Page.h"
+#include "Relations.h"
 
 #include <iosfwd>
 #include <memory>
@@ -66,8 +67,9 @@ std::string_view formatExtension(Format format);
 /// Whether the format shows more than the page: the facts need reading then.
 bool formatShowsFacts(Format format);
 
-/// A sink writing format to out. out must outlive the sink.
-std::unique_ptr<OutputSink> makeOutput(Format format, std::ostream& out);
+/// A sink writing format to out. out must outlive the sink. implied: the relations shown
+/// include those a field's name, type and size imply.
+std::unique_ptr<OutputSink> makeOutput(Format format, std::ostream& out, bool implied = true);
 
 /// Each page exactly as renderPage makes it, one after another, as the window's document
 /// holds them; a failure writes nothing.
@@ -87,13 +89,19 @@ private:
 class MarkdownOutput : public OutputSink
 {
 public:
-    explicit MarkdownOutput(std::ostream& out) : m_out(out) {}
+    explicit MarkdownOutput(std::ostream& out, bool implied = true)
+        : m_out(out), m_relations(implied)
+    {
+    }
     void table(const Page& page) override;
     void failure(const Failure& failure) override;
+    /// The relations between the tables, listed and drawn, once all of them are known.
+    void end() override;
 
 private:
     std::ostream& m_out;
     bool m_first = true;
+    RelationFinder m_relations;
 };
 
 /// The facts of a page in one Markdown line: "format: dBase III; records: 3; fields: 8; ...".
@@ -106,6 +114,7 @@ struct TableSource
     bool tableRead = true;
     std::string_view tableError;
     bool pageDiffers = false;
+    std::string_view location; ///< where the table's file was read; the page's path if empty
 };
 
 /// The JSON document described in docs/json.md, written as its tables come: every table an
@@ -113,8 +122,12 @@ struct TableSource
 class JsonDocument
 {
 public:
-    explicit JsonDocument(std::ostream& out) : m_out(out) {}
+    /// implied: the relations list those a field's name, type and size imply too.
+    explicit JsonDocument(std::ostream& out, bool implied = true) : m_out(out), m_relations(implied)
+    {
+    }
     void begin(std::string_view title, std::string_view madeAt);
+    void setImplied(bool implied) { m_relations.setImplied(implied); }
     void table(const Page& page, const TableSource& source);
     void failure(const Failure& failure);
     void end();
@@ -128,6 +141,7 @@ private:
     std::size_t m_tablesDescribed = 0;
     std::size_t m_fields = 0;
     std::size_t m_fieldsDescribed = 0;
+    RelationFinder m_relations;
 };
 
 /// The JSON document of tables just read: every description empty.
@@ -135,9 +149,9 @@ class JsonOutput : public OutputSink
 {
 public:
     /// The version of the JSON layout; raised whenever a key changes meaning or goes away.
-    static constexpr int FormatVersion = 2;
+    static constexpr int FormatVersion = 3;
 
-    explicit JsonOutput(std::ostream& out) : m_document(out) {}
+    explicit JsonOutput(std::ostream& out, bool implied = true) : m_document(out, implied) {}
     void begin() override;
     void table(const Page& page) override;
     void failure(const Failure& failure) override;
