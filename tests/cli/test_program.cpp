@@ -39,12 +39,16 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 }
 
 /// The headings of a Markdown output: its sections, one a table.
+// The tables' headings: those before the relations between them, which end the output.
 std::vector<std::string> headings(const std::string& markdown)
 {
     std::vector<std::string> found;
-    for (const std::string& line : linesOf(markdown))
+    for (const std::string& line : linesOf(markdown)) {
+        if (line == "## Relations")
+            break;
         if (line.starts_with("## "))
             found.push_back(line.substr(3));
+    }
     return found;
 }
 
