@@ -312,11 +312,10 @@ public:
         const long nameMax = folder.nameMax();
         for (int attempt = 0; attempt < 64; ++attempt) {
             std::string name = temporaryName(target, nameMax);
-            m_fd = UniqueFd(::openat(folder.get(), name.c_str(),
-                                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+            m_fd = UniqueFd(
+                m_record.create(folder.get(), name, O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0666));
             if (m_fd.valid()) {
                 m_name = std::move(name);
-                m_record.record(folder.get(), m_name);
                 return;
             }
             if (errno != EEXIST)

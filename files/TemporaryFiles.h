@@ -3,7 +3,8 @@
 // stays beside its target.
 #pragma once
 
-#include <string_view>
+#include <string>
+#include <sys/types.h>
 
 namespace tabledoc::files {
 
@@ -14,7 +15,7 @@ void removeTemporaryFiles() noexcept;
 namespace detail {
 
 /// One temporary file, by its folder's descriptor and its name in that folder, registered
-/// from record() for as long as the object lives or until forget(). The descriptor must stay
+/// by create() for as long as the object lives or until forget(). The descriptor must stay
 /// open as long. Registration never fails loudly: with every place taken the file is simply
 /// not removed.
 class TemporaryRecord
@@ -25,7 +26,11 @@ public:
     TemporaryRecord(const TemporaryRecord&) = delete;
     TemporaryRecord& operator=(const TemporaryRecord&) = delete;
 
-    void record(int folderFd, std::string_view name) noexcept;
+    /// Creates the file name in the folder, exclusively (openat with flags, O_CREAT and
+    /// O_EXCL), and registers it, with the signals of this thread held meanwhile: a signal
+    /// falls either before the file exists or after its record does. Returns the descriptor,
+    /// or -1 with errno set, and then nothing is registered.
+    int create(int folderFd, const std::string& name, int flags, mode_t mode) noexcept;
     /// The name is no longer the temporary file's: removed, or put in the target's place.
     void forget() noexcept;
 
