@@ -656,7 +656,7 @@ void TForm1::loadDictionary(const std::string& path)
     RichEdit1->moveCursor(QTextCursor::Start);
     RichEdit1->setFocus(Qt::OtherFocusReason);
     if (decoded.notUtf8LineCount != 0)
-        m_dialogs->showReport(
+        m_dialogs->showInformation(
             this, displayName(path) + QStringLiteral(": ") +
                       QString::fromStdString(
                           doc::lineList(decoded.notUtf8Lines, decoded.notUtf8LineCount) +

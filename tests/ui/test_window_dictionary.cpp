@@ -186,10 +186,12 @@ private slots:
         QCOMPARE(m_window.text(), "Caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d\r\ncaf\xc3\xa9 in "
                                   "UTF-8\r\n\xc3\xa9\r\n");
         QVERIFY(!m_window.edit()->document()->isModified());
-        QCOMPARE(m_window.dialogs->reports,
+        // A notice, not an error: the text was read as asked.
+        QCOMPARE(m_window.dialogs->notices,
                  QStringList{m_window.path("old.html") +
                              ": lines 1 and 3 hold bytes that are not UTF-8, read as "
                              "Windows-1252; Save writes them in UTF-8."});
+        QCOMPARE(m_window.dialogs->errors + m_window.dialogs->reports, QStringList{});
     }
 
     void loadThatFailsChangesNothing()
