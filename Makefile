@@ -13,4 +13,4 @@ package:
 	scripts/package.sh
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-cli build-fuzz

@@ -98,15 +98,32 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// What a first argument that is neither a command nor an existing file or folder is told.
+std::string commandList()
+{
+    std::string list;
+    for (std::size_t i = 0; i < Subcommands.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == Subcommands.size() ? " and " : ", ";
+        list += Subcommands[i]->name;
+    }
+    return list;
+}
+
+// What a first argument that is neither a command nor an option is told: in the program with
+// the window, where it is not an existing file or folder either.
 std::optional<std::string> unknownCommand(const std::string& first)
 {
-    if (first.empty() || first[0] == '-' || subcommandNamed(first) != nullptr || exists(first))
+    if (first.empty() || first[0] == '-' || subcommandNamed(first) != nullptr)
         return std::nullopt;
-    std::string message = "'" + shownOnTerminal(first) + "' is neither a command nor a file";
-    if (const Subcommand* nearest = nearestCommand(first))
-        message += "; did you mean '" + std::string(nearest->name) + "'?";
-    return message;
+    const Subcommand* nearest = nearestCommand(first);
+    const std::string suggestion =
+        nearest == nullptr ? "" : "; did you mean '" + std::string(nearest->name) + "'?";
+    if (!program().hasWindow)
+        return "unknown command '" + shownOnTerminal(first) + "'" +
+               (nearest == nullptr ? "; the commands are " + commandList() : suggestion);
+    if (exists(first))
+        return std::nullopt;
+    return "'" + shownOnTerminal(first) + "' is neither a command nor a file" + suggestion;
 }
 
 bool isSet(const char* name)
@@ -133,35 +150,41 @@ bool platformNeedsNoDisplay()
     return false;
 }
 
-std::string commandList()
-{
-    std::string list;
-    for (std::size_t i = 0; i < Subcommands.size(); ++i) {
-        if (i > 0)
-            list += i + 1 == Subcommands.size() ? " and " : ", ";
-        list += Subcommands[i]->name;
-    }
-    return list;
-}
-
 std::string usageLine(const Subcommand& command)
 {
-    return std::string(ProgramName) + " " + std::string(command.name) + " [OPTION...] " +
+    return std::string(programName()) + " " + std::string(command.name) + " [OPTION...] " +
            std::string(command.operands);
+}
+
+// The program's usage lines: the window's first where the program has one.
+std::string synopsis()
+{
+    const std::string name(programName());
+    std::vector<std::string> forms;
+    if (program().hasWindow)
+        forms.push_back(name + " [FILE...]");
+    for (const Subcommand* command : Subcommands)
+        forms.push_back(usageLine(*command));
+    forms.push_back(name + " --help | --version");
+    std::string text;
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        text += (i == 0 ? "Usage: " : "  or:  ") + forms[i] + "\n";
+    return text;
 }
 
 std::string programHelp()
 {
-    std::string text = "Usage: " + std::string(ProgramName) + " [FILE...]\n";
-    for (const Subcommand* command : Subcommands)
-        text += "  or:  " + usageLine(*command) + "\n";
-    text += "  or:  " + std::string(ProgramName) + " --help | --version\n";
+    std::string text = synopsis();
     text += "Write HTML data-dictionary pages for dBase (.DBF) and Paradox (.DB) tables.\n"
-            "\n"
-            "Without arguments, or with FILEs, tabledoc opens its window and documents the\n"
-            "FILEs in it. A command documents tables without the window, and without any\n"
-            "display.\n"
-            "\n"
+            "\n";
+    if (program().hasWindow)
+        text += "Without arguments, or with FILEs, tabledoc opens its window and documents the\n"
+                "FILEs in it. A command documents tables without the window, and without any\n"
+                "display.\n";
+    else
+        text += "tabledoc-cli runs the commands of tabledoc without its window: it needs no\n"
+                "display and no graphical library.\n";
+    text += "\n"
             "Commands:\n";
     for (const Subcommand* command : Subcommands) {
         std::string line = "  " + std::string(command->name);
@@ -177,7 +200,7 @@ std::string programHelp()
     text += "\n";
     text += ExitStatusHelp;
     text += OtherExitStatus;
-    text += "\nSee tabledoc(1) for more, with examples.\n";
+    text += "\nSee " + std::string(programName()) + "(1) for more, with examples.\n";
     return text;
 }
 
@@ -234,7 +257,7 @@ private:
 
 int runCommand(Invocation& invocation, const Subcommand& command, std::span<const std::string> args)
 {
-    const std::string help = std::string(ProgramName) + " " + std::string(command.name);
+    const std::string help = std::string(programName()) + " " + std::string(command.name);
     try {
         const ParsedArguments arguments = parseArguments(command.options, args);
         if (arguments.has("help")) {
@@ -252,6 +275,13 @@ int runCommand(Invocation& invocation, const Subcommand& command, std::span<cons
 
 int runProgram(Invocation& invocation, std::span<const std::string> args)
 {
+    // Without a command, the program without a window has nothing to do but say how it is used.
+    if (args.empty() && !program().hasWindow) {
+        invocation.err << synopsis() << "Try '" << programName()
+                       << " --help' for more information.\n"
+                       << std::flush;
+        return ExitTrouble;
+    }
     try {
         // A mistyped command, before its options are taken for the program's own.
         if (!args.empty())
@@ -263,13 +293,13 @@ int runProgram(Invocation& invocation, std::span<const std::string> args)
             return invocation.out ? ExitDocumented : ExitTrouble;
         }
         if (arguments.has("version")) {
-            invocation.out << ProgramName << " " << version() << "\n" << std::flush;
+            invocation.out << programName() << " " << version() << "\n" << std::flush;
             return invocation.out ? ExitDocumented : ExitTrouble;
         }
         throw UsageError(args.empty() ? "no command given"
                                       : "unknown command '" + shownOnTerminal(args[0]) + "'");
     } catch (const UsageError& error) {
-        invocation.reporter.usage(error.what(), ProgramName);
+        invocation.reporter.usage(error.what(), programName());
     }
     return ExitTrouble;
 }
@@ -322,7 +352,7 @@ std::optional<int> windowRefused(int argc, const char* const* argv)
     // After "--" every argument is a file, whatever it is called.
     if (argc >= 2 && std::string_view(argv[1]) != "--")
         if (const std::optional<std::string> unknown = unknownCommand(argv[1])) {
-            reporter.usage(*unknown, ProgramName);
+            reporter.usage(*unknown, programName());
             return ExitTrouble;
         }
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !platformNeedsNoDisplay()) {
@@ -368,8 +398,9 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     return ExitTrouble;
 }
 
-int runProcess(int argc, const char* const* argv)
+int runProcess(int argc, const char* const* argv, const Program& running)
 {
+    setProgram(running);
     handleStopSignals();
     FdOutBuf outBuffer(STDOUT_FILENO);
     FdOutBuf errBuffer(STDERR_FILENO);

@@ -1,6 +1,8 @@
-// The command line: tabledoc document, --help and --version. It needs no display and never
-// starts the window.
+// The command line: tabledoc document, update and check, --help and --version. It needs no
+// display and never starts the window.
 #pragma once
+
+#include "Program.h"
 
 #include <chrono>
 #include <istream>
@@ -40,8 +42,8 @@ std::vector<std::string> windowFiles(int argc, const char* const* argv);
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err, std::istream& in,
         const Console& console = {});
 
-/// Runs the command line on the process's own standard streams.
-int runProcess(int argc, const char* const* argv);
+/// Runs the command line on the process's own standard streams, as the program given.
+int runProcess(int argc, const char* const* argv, const Program& running = WindowProgram);
 
 /// The program's version, such as "1.1.0".
 std::string_view version();

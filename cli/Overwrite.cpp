@@ -100,7 +100,7 @@ std::optional<std::string> describedReason(std::string bytes, std::string_view p
     if (count == 0)
         return std::nullopt;
     return "holds " + std::to_string(count) + (count == 1 ? " description" : " descriptions") +
-           "; use '" + std::string(ProgramName) + " update " + std::string(path) +
+           "; use '" + std::string(programName()) + " update " + std::string(path) +
            "' to bring it up to date, or --force to replace it";
 }
 

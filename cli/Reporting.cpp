@@ -60,7 +60,7 @@ void Reporter::message(std::string_view text)
 {
     if (m_progress)
         m_progress->clear();
-    m_err << ProgramName << ": " << text << '\n' << std::flush;
+    m_err << programName() << ": " << text << '\n' << std::flush;
 }
 
 void Reporter::usage(std::string_view text, std::string_view helpCommand)

@@ -2,6 +2,8 @@
 // errors with the hint to --help, and the progress line of a long run on a terminal.
 #pragma once
 
+#include "Program.h"
+
 #include <chrono>
 #include <cstddef>
 #include <ostream>
@@ -9,8 +11,6 @@
 #include <string_view>
 
 namespace tabledoc::cli {
-
-inline constexpr std::string_view ProgramName = "tabledoc";
 
 enum ExitStatus : int
 {

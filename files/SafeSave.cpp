@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <pthread.h>
 #include <random>
 #include <span>
 #include <stdexcept>
@@ -302,6 +304,30 @@ std::string temporaryName(const std::string& target, long nameMax)
     return name;
 }
 
+// Signals wait while a temporary file is created and recorded: one that stopped the program
+// in between would leave a file that its handler does not know of.
+class SignalsHeld
+{
+public:
+    SignalsHeld()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        m_held = ::pthread_sigmask(SIG_BLOCK, &all, &m_before) == 0;
+    }
+    ~SignalsHeld()
+    {
+        if (m_held)
+            ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+    }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t m_before{};
+    bool m_held = false;
+};
+
 // A temporary file beside the target, removed again unless it was published.
 class TemporaryFile
 {
@@ -312,14 +338,23 @@ public:
         const long nameMax = folder.nameMax();
         for (int attempt = 0; attempt < 64; ++attempt) {
             std::string name = temporaryName(target, nameMax);
-            m_fd = UniqueFd(
-                m_record.create(folder.get(), name, O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0666));
-            if (m_fd.valid()) {
-                m_name = std::move(name);
-                return;
+            int error = 0;
+            {
+                const SignalsHeld held;
+                m_fd =
+                    UniqueFd(::openat(folder.get(), name.c_str(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+                if (m_fd.valid()) {
+                    m_name = std::move(name);
+                    m_record.record(folder.get(), m_name);
+                } else {
+                    error = errno;
+                }
             }
-            if (errno != EEXIST)
-                throw cannotCreate(path, folderReason(errno));
+            if (m_fd.valid())
+                return;
+            if (error != EEXIST)
+                throw cannotCreate(path, folderReason(error));
         }
         throw cannotCreate(path, "no free name for a temporary file was found");
     }

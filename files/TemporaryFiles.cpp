@@ -2,12 +2,9 @@
 
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 namespace tabledoc::files {
@@ -46,41 +43,11 @@ void removeTemporaryFiles() noexcept
 
 namespace detail {
 
-namespace {
-
-// Every signal that can be held stays pending while the object lives, then is delivered.
-class SignalsHeld
-{
-public:
-    SignalsHeld() noexcept
-    {
-        sigset_t all;
-        sigfillset(&all);
-        m_held = ::pthread_sigmask(SIG_BLOCK, &all, &m_before) == 0;
-    }
-    ~SignalsHeld()
-    {
-        if (m_held)
-            ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
-    }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t m_before{};
-    bool m_held = false;
-};
-
-} // namespace
-
-int TemporaryRecord::create(int folderFd, const std::string& name, int flags, mode_t mode) noexcept
+void TemporaryRecord::record(int folderFd, std::string_view name) noexcept
 {
     forget();
-    // A handler that ran between the file's creation and its record would not find it.
-    const SignalsHeld held;
-    const int fd = ::openat(folderFd, name.c_str(), flags | O_CREAT | O_EXCL, mode);
-    if (fd < 0 || name.empty() || name.size() > NAME_MAX)
-        return fd;
+    if (folderFd < 0 || name.empty() || name.size() > NAME_MAX)
+        return;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         int expected = Free;
         if (!slots[i].state.compare_exchange_strong(expected, Busy, std::memory_order_acquire))
@@ -90,9 +57,8 @@ int TemporaryRecord::create(int folderFd, const std::string& name, int flags, mo
         slots[i].name[name.size()] = '\0';
         slots[i].state.store(Armed, std::memory_order_release);
         m_slot = static_cast<int>(i);
-        break;
+        return;
     }
-    return fd;
 }
 
 void TemporaryRecord::forget() noexcept

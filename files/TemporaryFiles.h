@@ -3,8 +3,7 @@
 // stays beside its target.
 #pragma once
 
-#include <string>
-#include <sys/types.h>
+#include <string_view>
 
 namespace tabledoc::files {
 
@@ -15,7 +14,7 @@ void removeTemporaryFiles() noexcept;
 namespace detail {
 
 /// One temporary file, by its folder's descriptor and its name in that folder, registered
-/// by create() for as long as the object lives or until forget(). The descriptor must stay
+/// from record() for as long as the object lives or until forget(). The descriptor must stay
 /// open as long. Registration never fails loudly: with every place taken the file is simply
 /// not removed.
 class TemporaryRecord
@@ -26,11 +25,7 @@ public:
     TemporaryRecord(const TemporaryRecord&) = delete;
     TemporaryRecord& operator=(const TemporaryRecord&) = delete;
 
-    /// Creates the file name in the folder, exclusively (openat with flags, O_CREAT and
-    /// O_EXCL), and registers it, with the signals of this thread held meanwhile: a signal
-    /// falls either before the file exists or after its record does. Returns the descriptor,
-    /// or -1 with errno set, and then nothing is registered.
-    int create(int folderFd, const std::string& name, int flags, mode_t mode) noexcept;
+    void record(int folderFd, std::string_view name) noexcept;
     /// The name is no longer the temporary file's: removed, or put in the target's place.
     void forget() noexcept;
 

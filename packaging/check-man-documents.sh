@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the build into a scratch folder as the package does (prefix /usr) and checks that
-# every document the man page names is installed: each path under /usr/share/doc/tabledoc,
+# every document the man page names is installed: each path under /usr/share/doc/tabledoc-cli,
 # and each docs/NAME of the source under that folder's docs/.
 #   check-man-documents.sh BUILD_DIR MAN_PAGE
 set -eu
@@ -10,7 +10,7 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 
-doc_dir=/usr/share/doc/tabledoc
+doc_dir=/usr/share/doc/tabledoc-cli
 named=$(grep -o "$doc_dir/[A-Za-z0-9_./-]*[A-Za-z0-9]" "$man_page" | sort -u)
 from_source=$(grep -o '\(^\|[^/A-Za-z]\)docs/[A-Za-z0-9_.-]*[A-Za-z0-9]' "$man_page" |
     sed 's:^[^d]*::' | sort -u)

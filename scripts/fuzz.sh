@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the engine's fuzzer with clang, ASan and UBSan, and runs it for the given number of
 # seconds (default 60) on a corpus seeded from the real tables under tests/fixtures; then the
-# dictionary's fuzzer for as long again.
+# dictionary's fuzzer and the companion readers' fuzzer for as long again each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -29,3 +29,16 @@ cp --backup=numbered -t "$pages" tests/pages/*.html tests/e2e/expected/people.ht
 build-fuzz/fuzz/tabledoc_fuzz_dictionary "$pages" -max_total_time="$seconds" -max_len=65536 \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -dict=fuzz/dictionary.dict \
     -artifact_prefix=build-fuzz/artifacts/dictionary- 2>&1 | tail -n 25
+
+# The companion readers (index, validity and container files, dBase 7 field properties), seeded
+# with each companion file of the fixtures alone and each table with the files it reads, and
+# with the inputs that once found a fault (fuzz/keys).
+cmake --build build-fuzz --target tabledoc_fuzz_keys tabledoc_fuzz_keys_replay \
+    -j "${JOBS:-$(nproc)}"
+keys=$(mktemp -d)
+trap 'rm -rf "$corpus" "$pages" "$keys"' EXIT
+build-fuzz/fuzz/tabledoc_fuzz_keys_replay --write-corpus "$keys" tests/fixtures/keys \
+    tests/tables/paradox/keys fuzz/keys >/dev/null
+build-fuzz/fuzz/tabledoc_fuzz_keys "$keys" -max_total_time="$seconds" -max_len=131072 \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/artifacts/keys- 2>&1 | tail -n 25

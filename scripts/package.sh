@@ -1,6 +1,8 @@
 #!/bin/sh
-# Installs what building the Debian package needs, builds the program into build/ (no tests,
-# no benchmarks) and makes build/tabledoc_VERSION_ARCH.deb of it.
+# Installs what building the Debian packages needs, builds the programs into build/ (no tests,
+# no benchmarks) and makes two packages of them:
+#   build/tabledoc-cli_VERSION_ARCH.deb  the commands, the man page and the documents
+#   build/tabledoc_VERSION_ARCH.deb      the window and its desktop files; needs tabledoc-cli
 set -eu
 cd "$(dirname "$0")/.."
 

@@ -10,6 +10,7 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -23,17 +24,35 @@ namespace fs = std::filesystem;
 
 #ifdef TABLEDOC_PROGRAM
 inline constexpr bool HaveProgram = true;
-inline const std::string Program = TABLEDOC_PROGRAM;
+/// The program run: tabledoc, or the one TABLEDOC_TEST_PROGRAM names (tabledoc-cli), whose
+/// commands must behave the same.
+inline const std::string Program = [] {
+    const char* other = std::getenv("TABLEDOC_TEST_PROGRAM");
+    return std::string(other != nullptr && *other != '\0' ? other : TABLEDOC_PROGRAM);
+}();
 #else
 inline constexpr bool HaveProgram = false;
 inline const std::string Program;
 #endif
+
+/// The name that starts its messages and usage lines: "tabledoc" or "tabledoc-cli".
+inline const std::string ProgramName = fs::path(Program).filename().string();
+/// Whether it has the window too, as tabledoc has and tabledoc-cli has not.
+inline const bool ProgramHasWindow = ProgramName == "tabledoc";
 
 /// Skips a test of the built program where the build made none (no window, no program).
 #define REQUIRE_PROGRAM()                                                                          \
     do {                                                                                           \
         if (!::tabledoc::test::HaveProgram)                                                        \
             GTEST_SKIP() << "the program is not built";                                            \
+    } while (false)
+
+/// Skips a test of what the program with the window does apart from the commands.
+#define REQUIRE_WINDOW_PROGRAM()                                                                   \
+    do {                                                                                           \
+        REQUIRE_PROGRAM();                                                                         \
+        if (!::tabledoc::test::ProgramHasWindow)                                                   \
+            GTEST_SKIP() << ::tabledoc::test::ProgramName << " has no window";                     \
     } while (false)
 
 /// Runs tabledoc with args, without any display.

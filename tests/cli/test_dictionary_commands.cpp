@@ -116,9 +116,10 @@ TEST_F(Round, theUpdateRefusesToDropADescriptionUntilToldAndThenLosesNoOther)
                                described("FAX") + "\n-----\n"),
               std::string::npos)
         << refused.out;
-    EXPECT_EQ(refused.err, "tabledoc: dict.html: the update would drop 1 description of removed "
-                           "fields, shown above; nothing was changed (--drop-removed drops "
-                           "them)\n");
+    EXPECT_EQ(refused.err, ProgramName +
+                               ": dict.html: the update would drop 1 description of removed "
+                               "fields, shown above; nothing was changed (--drop-removed drops "
+                               "them)\n");
     EXPECT_EQ(readBytes(dictionary()), before);
 
     const ProcessResult dry = runIn(dir, {"update", "--dry-run", "--drop-removed", "dict.html"});
@@ -177,8 +178,9 @@ TEST_F(Round, noUpdateWhoseSummaryCannotBeWrittenForItAloneShowsWhatIsDropped)
     }
     const ProcessResult dropping = runTabledoc({"update", "--drop-removed", "dict.html"}, full);
     EXPECT_EQ(dropping.exitCode, 2);
-    EXPECT_EQ(dropping.err, "tabledoc: dict.html: not updated: what the update changes could not "
-                            "be written to standard output\n");
+    EXPECT_EQ(dropping.err, ProgramName +
+                                ": dict.html: not updated: what the update changes could not "
+                                "be written to standard output\n");
 }
 
 TEST_F(Round, aPageWhoseTableIsGoneStaysAndTheOthersAreUpdated)
@@ -191,7 +193,7 @@ TEST_F(Round, aPageWhoseTableIsGoneStaysAndTheOthersAreUpdated)
     }();
     const ProcessResult run = runIn(dir, {"update", "--drop-removed", "dict.html"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "tabledoc: ITEMS.DBF: no such file\n");
+    EXPECT_EQ(run.err, ProgramName + ": ITEMS.DBF: no such file\n");
     EXPECT_NE(run.out.find("ITEMS.DBF: cannot be read, its page stays as it is: "),
               std::string::npos);
     const std::string text = readBytes(dictionary());
@@ -253,18 +255,19 @@ TEST(DictionaryCommands, sayWhatIsWrongWithTheirArgumentsAndTheirDictionary)
         std::string firstLine;
     };
     const std::vector<Case> cases = {
-        {{"update"}, "tabledoc: no DICTIONARY given: name the HTML file of the dictionary"},
+        {{"update"}, ProgramName + ": no DICTIONARY given: name the HTML file of the dictionary"},
         {{"check", "a.html", "b.html"},
-         "tabledoc: one DICTIONARY at a time: 'b.html' is one too many"},
+         ProgramName + ": one DICTIONARY at a time: 'b.html' is one too many"},
         {{"check", "--format", "xml", "notes.html"},
-         "tabledoc: unknown format 'xml'; the formats are text and json"},
-        {{"update", "--drop", "notes.html"}, "tabledoc: unrecognized option '--drop'"},
-        {{"check", "missing.html"}, "tabledoc: missing.html: no such file or directory"},
-        {{"update", "folder.html"}, "tabledoc: folder.html: it is a folder, not a dictionary file"},
+         ProgramName + ": unknown format 'xml'; the formats are text and json"},
+        {{"update", "--drop", "notes.html"}, ProgramName + ": unrecognized option '--drop'"},
+        {{"check", "missing.html"}, ProgramName + ": missing.html: no such file or directory"},
+        {{"update", "folder.html"},
+         ProgramName + ": folder.html: it is a folder, not a dictionary file"},
         {{"check", "fifo.html"},
-         "tabledoc: fifo.html: it is a FIFO (named pipe), not a dictionary file"},
+         ProgramName + ": fifo.html: it is a FIFO (named pipe), not a dictionary file"},
         {{"check", "notes.html"},
-         "tabledoc: notes.html: holds no page of a table that tabledoc can read"},
+         ProgramName + ": notes.html: holds no page of a table that tabledoc can read"},
         {{"update", "--password-file", "nowhere", "notes.html"}, ""},
     };
     for (const Case& c : cases) {
@@ -321,7 +324,7 @@ TEST(DictionaryCommands, aReadOnlyDictionaryIsNotReplaced)
     ::chmod((dir.path() / "dict.html").c_str(), 0444);
     const ProcessResult run = runIn(dir, {"update", "dict.html"});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(linesOf(run.err).at(0).rfind("tabledoc: dict.html: ", 0), 0u) << run.err;
+    EXPECT_EQ(linesOf(run.err).at(0).rfind(ProgramName + ": dict.html: ", 0), 0u) << run.err;
     EXPECT_EQ(readBytes(dir.path() / "dict.html"), text);
 }
 
@@ -330,7 +333,8 @@ TEST(DictionaryCommands, helpTellsTheirOptionsAndExitStatus)
     REQUIRE_PROGRAM();
     const ProcessResult update = runTabledoc({"update", "--help"});
     EXPECT_EQ(update.exitCode, 0);
-    EXPECT_EQ(linesOf(update.out).at(0), "Usage: tabledoc update [OPTION...] DICTIONARY");
+    EXPECT_EQ(linesOf(update.out).at(0),
+              "Usage: " + ProgramName + " update [OPTION...] DICTIONARY");
     for (const char* option : {"--dry-run", "--drop-removed", "--password-file=FILE"})
         EXPECT_NE(update.out.find(option), std::string::npos) << option;
     EXPECT_NE(update.out.find(" 1  if it would drop a removed field's description"),

@@ -175,7 +175,8 @@ TEST_F(Described, checkAndUpdateReadWhatAnEditorChangedAndFailOnWhatItBroke)
         EXPECT_NE(check.out.find("; 1 page that tabledoc cannot read.\n"), std::string::npos);
         EXPECT_EQ(update.exitCode, 1);
         EXPECT_NE(update.out.find(note), std::string::npos) << update.out;
-        EXPECT_NE(update.err.find("tabledoc: dict.html: " + note), std::string::npos) << update.err;
+        EXPECT_NE(update.err.find(ProgramName + ": dict.html: " + note), std::string::npos)
+            << update.err;
     }
 }
 

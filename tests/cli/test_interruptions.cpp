@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <elf.h>
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
@@ -314,11 +315,36 @@ TEST(Interrupted, AnUpdateStoppedWhileItWritesLeavesTheDictionaryAndNoTemporaryF
 }
 
 #ifdef TABLEDOC_SIGNAL_ON_CREATE
+/// Whether the program at path is linked dynamically, so that a library preloaded into it
+/// takes the place of the system's functions: an ELF file with a program interpreter.
+bool linkedDynamically(const std::string& path)
+{
+    const std::string bytes = readBytes(path);
+    Elf64_Ehdr header{};
+    if (bytes.size() < sizeof header)
+        return false;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return false;
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr entry{};
+        const std::size_t at = header.e_phoff + i * header.e_phentsize;
+        if (at + sizeof entry > bytes.size())
+            return false;
+        std::memcpy(&entry, bytes.data() + at, sizeof entry);
+        if (entry.p_type == PT_INTERP)
+            return true;
+    }
+    return false;
+}
+
 // The signal falls right after the temporary file is created, before the program's next
 // instruction: a signal sent from outside falls there only now and then.
 TEST(Interrupted, ASignalTheMomentTheTemporaryFileIsCreatedLeavesNoTemporaryFile)
 {
     REQUIRE_PROGRAM();
+    if (!linkedDynamically(Program))
+        GTEST_SKIP() << Program << " is linked statically: no library can be preloaded into it";
     TempDir dir;
     for (const char* name : {"CUSTOMER.DBF", "CUSTOMER.DBT"})
         copyInto(testTablesDir() / "dictionary" / "before" / name, dir.path());
