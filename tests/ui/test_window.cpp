@@ -8,6 +8,7 @@
 #include "ErrorReport.h"
 #include "FakeDialogs.h"
 #include "FileHelpers.h"
+#include "MemoryDocument.h"
 #include "MemoryTable.h"
 #include "PageWriter.h"
 #include "TTable.h"
@@ -100,6 +101,8 @@ private slots:
                                  << "&Load" << QRect(704, 8, 75, 25);
         QTest::newRow("BitBtn7") << "BitBtn7"
                                  << "&Update" << QRect(784, 8, 75, 25);
+        QTest::newRow("BitBtn8") << "BitBtn8"
+                                 << "&Describe" << QRect(864, 8, 75, 25);
     }
     void components()
     {
@@ -173,16 +176,16 @@ private slots:
         makeForm();
         QStringList order;
         QWidget* widget = m_form->findChild<QWidget*>("BitBtn1");
-        for (int guard = 0; guard < 200 && order.size() < 9; ++guard) {
+        for (int guard = 0; guard < 200 && order.size() < 10; ++guard) {
             if ((widget->focusPolicy() & Qt::TabFocus) && widget->window() == m_form.get() &&
                 !widget->objectName().isEmpty())
                 order.append(widget->objectName());
             widget = widget->nextInFocusChain();
         }
         // The store button follows its box, so the keyboard reaches it too; the dictionary's
-        // buttons come after it.
+        // buttons and the Describe button come after it.
         QCOMPARE(order, (QStringList{"BitBtn1", "BitBtn2", "BitBtn4", "BitBtn5", "eDir", "sbSalvar",
-                                     "BitBtn6", "BitBtn7", "RichEdit1"}));
+                                     "BitBtn6", "BitBtn7", "BitBtn8", "RichEdit1"}));
     }
 
     void fileDialogs()
@@ -862,14 +865,9 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(bool, opens);
         const auto protectedTable = [](const std::string& path, data::PasswordKeeper* ask) {
-            for (int attempt = 1;; ++attempt) {
-                const std::optional<std::string> password =
-                    ask != nullptr ? ask->ask(path, attempt) : std::nullopt;
-                if (!password)
-                    throw data::EngineError(data::Status::PasswordCancelled, "cancelled");
-                if (*password == "secret")
-                    return data::memoryTableFactory(customerTable())(path, ask);
-            }
+            if (!data::unlockedWith(ask, path, "secret"))
+                throw data::EngineError(data::Status::PasswordCancelled, "cancelled");
+            return data::memoryTableFactory(customerTable())(path, ask);
         };
         makeForm(protectedTable);
         for (const QString& answer : answers)
