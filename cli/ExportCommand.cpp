@@ -6,6 +6,7 @@
 #include "ExportOutputs.h"
 #include "Exporting.h"
 #include "FileOutput.h"
+#include "Graphviz.h"
 #include "OutputTree.h"
 #include "SafeSave.h"
 #include "Site.h"
@@ -372,10 +373,11 @@ int runExport(Invocation& invocation, const ParsedArguments& arguments)
             out = &file->stream();
         }
 
+        core::GraphvizRenderer graphviz;
         std::unique_ptr<doc::ExportSink> sink;
         switch (*format) {
         case Format::Site:
-            sink = std::make_unique<doc::SiteExport>(*treeFiles);
+            sink = std::make_unique<doc::SiteExport>(*treeFiles, &graphviz);
             break;
         case Format::Markdown:
             if (markedFiles)

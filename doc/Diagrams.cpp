@@ -209,7 +209,8 @@ std::string dotGraph(const std::vector<RelationTable>& tables,
     const Sides sides = sidesOf(tables, relations, links.focus);
     std::map<std::string, std::string> ids;
     std::string text =
-        "digraph relations {\n"
+        "digraph " + links.name +
+        " {\n"
         "  graph [rankdir=LR, bgcolor=\"transparent\", fontname=\"Helvetica,Arial,sans-serif\"];\n"
         "  node [shape=plaintext, fontname=\"Helvetica,Arial,sans-serif\", fontsize=10];\n"
         "  edge [fontname=\"Helvetica,Arial,sans-serif\", fontsize=9, color=\"#44546a\"];\n";
@@ -276,6 +277,14 @@ std::string inlineSvg(std::string_view svg)
         if (end == std::string_view::npos)
             break;
         rest.remove_prefix(end + 3);
+    }
+    // Several diagrams may stand on one page: their own ids would meet.
+    for (std::size_t at = text.find(" id=\""); at != std::string::npos;
+         at = text.find(" id=\"", at)) {
+        const std::size_t end = text.find('"', at + 5);
+        if (end == std::string::npos)
+            break;
+        text.erase(at, end + 1 - at);
     }
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();

@@ -29,6 +29,8 @@ struct GraphLinks
     std::function<std::string(std::size_t)> hrefOf;
     /// The table the diagram is about, drawn apart; nothing for a diagram of many.
     std::optional<std::size_t> focus;
+    /// The graph's name in the DOT text: a letter, then letters and digits.
+    std::string name = "relations";
 };
 
 /// A Graphviz graph in the DOT language of the relations given: a box per table with its key

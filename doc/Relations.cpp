@@ -218,6 +218,12 @@ std::vector<Relation> RelationFinder::relations() const
                 continue;
             if (declaredChildFields.count({child, upperText(field.name)}) != 0)
                 continue;
+            // A field that would refer to several tables' keys refers to none of them clearly.
+            std::size_t others = 0;
+            for (const auto& candidate : found->second)
+                others += candidate.first != child ? 1 : 0;
+            if (others != 1)
+                continue;
             for (const auto& [parent, parentField] : found->second) {
                 if (parent == child || declaredPairs.count({child, parent}) != 0)
                     continue;

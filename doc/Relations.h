@@ -85,7 +85,10 @@ public:
     const std::vector<RelationTable>& tables() const { return m_tables; }
 
     /// Every relation once: the declared ones in the order their tables came, each named by
-    /// both its tables only once; then the implied ones, child by child.
+    /// both its tables only once; then the implied ones, child by child. A field implies a
+    /// relation where exactly one other table has a single-field key of its name (letter case
+    /// aside), type and size, the field is not its own table's whole primary key, and nothing
+    /// is declared between the two tables or on the field.
     std::vector<Relation> relations() const;
 
 private:

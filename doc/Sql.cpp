@@ -761,10 +761,11 @@ void SqlExport::table(const ExportTable& table)
             continue;
         }
         std::string ignored;
-        const std::string indexName = unique(
-            sqlColumnName(name + "_" + (index.tag.empty() ? index.file.substr(0, index.file.rfind('.'))
-                                                          : index.tag)),
-            m_indexes, ignored);
+        const std::string indexName =
+            unique(sqlColumnName(name + "_" +
+                                 (index.tag.empty() ? index.file.substr(0, index.file.rfind('.'))
+                                                    : index.tag)),
+                   m_indexes, ignored);
         std::string list;
         for (const Column* column : indexed)
             list += (list.empty() ? "" : ", ") + column->quoted +
@@ -831,7 +832,8 @@ std::string SqlExport::foreignKey(const Relation& relation, std::string& why) co
         why = "a side has no table in the script";
         return {};
     }
-    if (relation.childFields.empty() || relation.childFields.size() != relation.parentFields.size()) {
+    if (relation.childFields.empty() ||
+        relation.childFields.size() != relation.parentFields.size()) {
         why = "its fields are not known on both sides";
         return {};
     }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "Export.h"
-
 #include "Relations.h"
 
 #include <cstdio>

@@ -248,17 +248,17 @@ const std::vector<std::string> FieldKeys = {"number",
                                             "comment",
                                             "caption"};
 const std::vector<std::string> IndexKeys = {
-    "file",    "kind",           "tag",        "expression", "filter", "unique",     "descending",
-    "candidate", "primary", "case_sensitive", "maintained", "fields",     "fields_only"};
-const std::vector<std::string> RuleKeys = {"field",   "required",     "min",  "max",
-                                           "default", "picture",      "lookup_table", "rule",
-                                           "message", "source"};
+    "file",       "kind",       "tag",        "expression", "filter",
+    "unique",     "descending", "candidate",  "primary",    "case_sensitive",
+    "maintained", "fields",     "fields_only"};
+const std::vector<std::string> RuleKeys = {"field",   "required",     "min",  "max",     "default",
+                                           "picture", "lookup_table", "rule", "message", "source"};
 const std::vector<std::string> RelationKeys = {
-    "kind",        "declared_as",  "name",         "parent_table",         "parent_fields",
-    "parent_found", "child_table", "child_fields", "child_found",          "update_rule",
-    "delete_rule", "delete_rule_inferred", "source"};
-const std::vector<std::string> DocumentKeys = {"format_version", "title",      "made_at",
-                                               "tables",         "relations",  "documented",
+    "kind",         "declared_as",          "name",         "parent_table", "parent_fields",
+    "parent_found", "child_table",          "child_fields", "child_found",  "update_rule",
+    "delete_rule",  "delete_rule_inferred", "source"};
+const std::vector<std::string> DocumentKeys = {"format_version", "title",     "made_at",
+                                               "tables",         "relations", "documented",
                                                "failed",         "coverage"};
 const std::vector<std::string> TotalsKeys = {"tables", "tables_described", "tables_percent",
                                              "fields", "fields_described", "fields_percent"};

@@ -205,7 +205,8 @@ TEST(Relations, ImpliedOnlyByTheSameNameTypeAndSizeAsAnotherTablesSingleKey)
     filtered.indexes.back().filter = "NOT DELETED()";
     const std::vector<doc::Page> pages = {
         keyedPage("a/P.DB", {fieldFacts(1, "CODE", fldINT32, 4)}, keyed),
-        keyedPage("a/Q.DB", {fieldFacts(1, "CODE", fldINT32, 4), fieldFacts(2, "PART", fldINT32, 4)},
+        keyedPage("a/Q.DB",
+                  {fieldFacts(1, "CODE", fldINT32, 4), fieldFacts(2, "PART", fldINT32, 4)},
                   composite),
         keyedPage("a/F.DBF", {fieldFacts(1, "code", fldINT32, 4)}, filtered),
         keyedPage("a/W.DBF", {fieldFacts(1, "CODE", data::fldFLOAT, 8)}, {}),
@@ -221,6 +222,13 @@ TEST(Relations, ImpliedOnlyByTheSameNameTypeAndSizeAsAnotherTablesSingleKey)
                   "size, not declared",
                   "a/F.DBF (code) refers to a/P.DB (CODE); implied by the field's name, type and "
                   "size, not declared"}));
+
+    // A second table keyed on CODE: which one Q and F refer to is anyone's guess.
+    doc::RelationFinder ambiguous;
+    for (const doc::Page& page : pages)
+        ambiguous.add(page);
+    ambiguous.add(keyedPage("a/R.DB", {fieldFacts(1, "CODE", fldINT32, 4)}, keyed));
+    EXPECT_TRUE(ambiguous.relations().empty());
 }
 
 TEST(Relations, JsonHasTheKeysOfEachTableAndTheRelationsOfAll)
@@ -339,8 +347,8 @@ TEST(Relations, DotGraphLinksTheTablesAndEscapesTheirNames)
     EXPECT_NE(graph.find("(not documented)"), std::string::npos);
     EXPECT_NE(graph.find("style=dashed"), std::string::npos);
     EXPECT_EQ(doc::inlineSvg("<?xml version=\"1.0\"?>\n<!DOCTYPE svg>\n<!-- x -->\n<svg a=\"1\">"
-                             "<!-- t0 --><g/></svg>\n"),
-              "<svg a=\"1\"><g/></svg>");
+                             "<!-- t0 --><g id=\"page0,1_graph0\" class=\"graph\"/></svg>\n"),
+              "<svg a=\"1\"><g class=\"graph\"/></svg>");
 }
 
 } // namespace
