@@ -2,13 +2,13 @@
 // saving a large document.
 #include "Dialogs.h"
 #include "Document.h"
-#include "Documenting.h"
 #include "MemoryTable.h"
 #include "Page.h"
 #include "PageWriter.h"
 #include "SampleDictionary.h"
 #include "SampleFields.h"
 #include "TTable.h"
+#include "TablePage.h"
 #include "Unit1.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // tabledoc document: the pages of tables and of folders of tables, in one output or split
 // into a folder with an index.
 #include "Commands.h"
-#include "Dictionaries.h"
-#include "Documenting.h"
+#include "DictionaryFile.h"
+#include "DocumentRun.h"
 #include "FileOutput.h"
 #include "IndexPage.h"
 #include "Outputs.h"
@@ -10,7 +10,6 @@
 #include "SafeSave.h"
 #include "SystemFiles.h"
 #include "TTable.h"
-#include "TableFolder.h"
 #include "Utf8.h"
 
 #include <cerrno>
@@ -380,77 +379,33 @@ private:
     std::unique_ptr<doc::IndexPage> m_index;
 };
 
-// Documents every table a walk meets into the destination.
-class DocumentRun
+// What the run tells goes to standard error and into the destination.
+core::DocumentCallbacks callbacksFor(Invocation& invocation, Destination& destination,
+                                     Progress* progress)
 {
-public:
-    DocumentRun(Invocation& invocation, Destination& destination, core::Facts facts,
-                data::PasswordKeeper& passwords, Progress* progress)
-        : m_invocation(invocation), m_destination(destination), m_facts(facts), m_progress(progress)
-    {
-        m_table.setPasswords(&passwords);
-    }
-
-    /// Every table in the folder at path, and in its subfolders with recursive.
-    void walk(const std::string& path, bool recursive)
-    {
-        const std::size_t before = m_count;
-        const std::size_t failedBefore = m_failed;
-        const bool passedOverFolders = files::walkTables(
-            path, recursive, [this](const std::string& table) { document(table, false); },
-            [this](const std::string& folder, const std::string& reason) {
-                unreadable(folder, reason);
-            });
-        // An empty document is then no surprise, nor is where the tables may be instead.
-        if (m_count == before && m_failed == failedBefore)
-            m_invocation.reporter.error(
-                path, passedOverFolders ? std::string(core::NoTableInFolder) +
-                                              "; -r also documents the tables in its subfolders"
-                                        : std::string(core::NoTableInFolder));
-    }
-
-    void unreadable(const std::string& path, const std::string& reason)
-    {
-        m_invocation.reporter.error(path, reason);
-        m_destination.failure(doc::Failure{data::displayText(path), data::displayText(reason),
-                                           data::Status::ReadFailed});
-        ++m_failed;
-    }
-
-    /// named: the user named this file, so that even a companion file is an error.
-    void document(const std::string& path, bool named)
-    {
-        ++m_count;
-        if (m_progress)
-            m_progress->step(m_count, data::displayText(path));
-        core::Documented documented = core::documentTableFile(m_table, path, m_facts);
-        if (documented.ok()) {
-            m_destination.table(path, *documented.page);
-            return;
-        }
-        const data::Status status = documented.status;
-        // A memo or index file named as a table, or a file that changed since the listing.
-        if (!named && (status == data::Status::NotATable || status == data::Status::MemoFile ||
-                       status == data::Status::NotARegularFile))
-            return;
-        const std::string reason = doc::reasonOf(documented.error, path);
-        m_invocation.reporter.error(path, reason);
-        m_destination.failure(
-            doc::Failure{data::displayText(path), data::displayText(reason), status});
-        ++m_failed;
-    }
-
-    std::size_t failed() const { return m_failed; }
-
-private:
-    Invocation& m_invocation;
-    Destination& m_destination;
-    core::Facts m_facts;
-    Progress* m_progress;
-    data::TTable m_table;
-    std::size_t m_count = 0;
-    std::size_t m_failed = 0;
-};
+    core::DocumentCallbacks callbacks;
+    if (progress)
+        callbacks.starting = [progress](std::size_t done, const std::string& path) {
+            progress->step(done + 1, data::displayText(path));
+            return true;
+        };
+    callbacks.documented = [&destination](const std::string& path, const doc::Page& page) {
+        destination.table(path, page);
+    };
+    callbacks.failed = [&invocation, &destination](const core::TableFailure& failure) {
+        invocation.reporter.error(failure.path, failure.reason);
+        destination.failure(doc::Failure{data::displayText(failure.path),
+                                         data::displayText(failure.reason), failure.status});
+    };
+    // An empty document is then no surprise, nor is where the tables may be instead.
+    callbacks.emptyFolder = [&invocation](const std::string& folder, bool passedOverSubfolders) {
+        invocation.reporter.error(
+            folder, passedOverSubfolders ? std::string(core::NoTableInFolder) +
+                                               "; -r also documents the tables in its subfolders"
+                                         : std::string(core::NoTableInFolder));
+    };
+    return callbacks;
+}
 
 // The progress line the reporter takes away before a message, for as long as it lives.
 class ProgressShown
@@ -493,14 +448,7 @@ int runDocument(Invocation& invocation, const ParsedArguments& arguments)
     if (invocation.console.errIsTerminal && !arguments.has("quiet")) {
         progress = std::make_unique<Progress>(invocation.err, invocation.console.width,
                                               invocation.console.progressDelay);
-        std::size_t total = 0;
-        for (const std::string& path : arguments.operands) {
-            if (isFolder(path))
-                files::walkTables(path, recursive, [&total](const std::string&) { ++total; }, {});
-            else
-                ++total;
-        }
-        progress->setTotal(total);
+        progress->setTotal(core::countTables(arguments.operands, recursive));
     }
     const ProgressShown shown(invocation.reporter, progress.get());
 
@@ -513,15 +461,13 @@ int runDocument(Invocation& invocation, const ParsedArguments& arguments)
             destination = std::make_unique<SplitOutput>(*split, format, force);
         else
             destination = std::make_unique<SingleOutput>(invocation.out, output, format, force);
-        DocumentRun run(invocation, *destination, facts ? core::Facts::Include : core::Facts::Skip,
-                        keeper, progress.get());
+        data::TTable table;
+        table.setPasswords(&keeper);
+        core::DocumentRun run(table, recursive, facts ? core::Facts::Include : core::Facts::Skip,
+                              callbacksFor(invocation, *destination, progress.get()));
         destination->begin();
-        for (const std::string& path : arguments.operands) {
-            if (isFolder(path))
-                run.walk(path, recursive);
-            else
-                run.document(path, true);
-        }
+        for (const std::string& path : arguments.operands)
+            run.document(path);
         if (progress)
             progress->clear();
         destination->finish();

@@ -2,9 +2,9 @@
 // users do to the text.
 #include "Dictionary.h"
 #include "DictionaryTesting.h"
-#include "Documenting.h"
 #include "Page.h"
 #include "SampleDictionary.h"
+#include "TablePage.h"
 #include "TestFiles.h"
 #include "TextHelpers.h"
 #include "Utf8.h"

@@ -1,4 +1,4 @@
-#include "Documenting.h"
+#include "TablePage.h"
 
 #include "TTable.h"
 #include "Utf8.h"

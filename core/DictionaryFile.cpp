@@ -1,14 +1,12 @@
-#include "Dictionaries.h"
+#include "DictionaryFile.h"
 
-#include "Documenting.h"
+#include "SafeSave.h"
 #include "SystemFiles.h"
-#include "TTable.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,20 +97,20 @@ std::string readDictionaryBytes(const std::string& path, FileStamp* stamp)
     return bytes;
 }
 
-doc::Dictionary readDictionaryFile(const std::string& path, FileStamp* stamp)
+DictionaryFile readDictionaryFile(const std::string& path)
 {
-    return doc::readDictionary(readDictionaryBytes(path, stamp));
+    DictionaryFile file;
+    file.path = path;
+    file.dictionary = doc::readDictionary(readDictionaryBytes(path, &file.stamp));
+    return file;
 }
 
-doc::TableReader engineTableReader(data::PasswordKeeper& passwords)
+Saved saveDictionary(const DictionaryFile& file, const std::string& text)
 {
-    // One table component for every page, as a run of the document command has.
-    auto table = std::make_shared<data::TTable>();
-    table->setPasswords(&passwords);
-    return [table](const std::string& path) {
-        Documented documented = documentTableFile(*table, path);
-        return doc::TableRead{std::move(documented.page), std::move(documented.error)};
-    };
+    if (stampOf(file.path) != file.stamp)
+        return Saved::ChangedMeanwhile;
+    files::writeReplacing(file.path, text);
+    return Saved::Written;
 }
 
 } // namespace tabledoc::core

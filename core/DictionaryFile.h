@@ -1,11 +1,8 @@
-// The one road from a dictionary file to its update and its check, which the window and the
-// command line both take: the file read safely, the tables of its pages read through the
-// engine with the caller's passwords.
+// A saved dictionary as a file: read safely, whatever the name turns out to be, and written
+// back by an update only while no one else has written it since.
 #pragma once
 
 #include "Dictionary.h"
-#include "DictionaryUpdate.h"
-#include "Passwords.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,12 +39,25 @@ std::optional<FileStamp> stampOf(const std::string& path);
 /// DictionaryFileError.
 std::string readDictionaryBytes(const std::string& path, FileStamp* stamp = nullptr);
 
-/// The dictionary file at path, read. Throws DictionaryFileError.
-doc::Dictionary readDictionaryFile(const std::string& path, FileStamp* stamp = nullptr);
+/// A dictionary file as it was read.
+struct DictionaryFile
+{
+    std::string path; ///< as named, its bytes unchanged
+    doc::Dictionary dictionary;
+    FileStamp stamp; ///< the version of the file that was read
+};
 
-/// Reads the table a page names through the engine, asking passwords through passwords, which
-/// must outlive the reader. The path is the page's, as it shows it: a relative one is taken
-/// from the current folder, as the command that documented it took it.
-doc::TableReader engineTableReader(data::PasswordKeeper& passwords);
+/// The dictionary file at path, read. Throws DictionaryFileError.
+DictionaryFile readDictionaryFile(const std::string& path);
+
+enum class Saved
+{
+    Written,
+    ChangedMeanwhile, ///< someone wrote the file after it was read: nothing was written
+};
+
+/// Replaces the dictionary file with text in one step, unless the file changed since it was
+/// read: the text someone saved meanwhile wins. Throws files::FileError.
+Saved saveDictionary(const DictionaryFile& file, const std::string& text);
 
 } // namespace tabledoc::core
