@@ -1,5 +1,8 @@
-// The window's own costs: appending a page to an edit area that already holds many, and
-// saving a large document.
+// The window's own costs: appending a page to an edit area that already holds many, saving a
+// large document, and the Describe panel's grid.
+#include "DescribeIndex.h"
+#include "DescribeModels.h"
+#include "DescribePanel.h"
 #include "Dialogs.h"
 #include "Document.h"
 #include "MemoryTable.h"
@@ -17,6 +20,8 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -238,5 +243,89 @@ void BM_SetPlainText(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SetPlainText)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The text's cursor put at position, the Describe panel brought in line at once.
+void moveCursor(ui::TForm1& form, std::size_t position)
+{
+    QTextCursor cursor = form.RichEdit1->textCursor();
+    cursor.setPosition(static_cast<int>(position));
+    form.RichEdit1->setTextCursor(cursor);
+    form.describePanel()->sync();
+}
+
+// One cell committed in the grid into a document of 1,000 described pages of 255 fields: the
+// text's edit, the index reading the page again, the grid's row and the coverage following.
+void BM_GridCommit(benchmark::State& state)
+{
+    Window window = makeWindow();
+    ui::TForm1& form = *window.form;
+    data::TTable table(data::memoryTableFactory(tableOf(255)));
+    const core::Documented documented = core::documentTableFile(table, TablePath.toStdString());
+    std::string text;
+    for (int i = 0; i < state.range(0); ++i)
+        text += doc::renderPage(test::describedPage(*documented.page, static_cast<std::size_t>(i)));
+    form.RichEdit1->setPlainText(QString::fromStdString(text));
+    // Shown without keeping it in the user's settings.
+    ui::DescribePanel& panel = *form.describePanel();
+    panel.show();
+    const std::size_t page = static_cast<std::size_t>(state.range(0)) / 2;
+    moveCursor(form, panel.index().cellStart({page, 100}));
+    QApplication::processEvents();
+    const std::size_t described = panel.index().coverage().described;
+    int round = 0;
+    for (auto _ : state) {
+        panel.commit(100, (++round % 2) != 0 ? QStringLiteral("Customer number, first part")
+                                             : QStringLiteral("Customer number, second part"));
+        panel.sync();
+        state.PauseTiming();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const QString shown =
+        panel.gridModel()->index(100, ui::GridModel::Description).data(Qt::EditRole).toString();
+    if (window.dialogs->failed || panel.shownPage() != page || !shown.startsWith("Customer") ||
+        panel.index().coverage().described < described)
+        state.SkipWithError("the cell was not written and shown");
+    state.counters["doc_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_GridCommit)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The grid filled for the page at the cursor: the cursor moved to a page of 255 fields, every
+// cell empty, from another such page; the page read from the text and put into the grid, the
+// page list's current row and the grid's following it.
+void BM_GridShowPage(benchmark::State& state)
+{
+    Window window = makeWindow();
+    ui::TForm1& form = *window.form;
+    data::TTable table(data::memoryTableFactory(tableOf(static_cast<int>(state.range(0)))));
+    const core::Documented documented = core::documentTableFile(table, TablePath.toStdString());
+    const std::string page = doc::renderPage(*documented.page);
+    // Enough pages that none of them is still at hand from reading the text in.
+    std::string text;
+    for (int i = 0; i < 8; ++i)
+        text += page;
+    form.RichEdit1->setPlainText(QString::fromStdString(text));
+    ui::DescribePanel& panel = *form.describePanel();
+    panel.show();
+    QApplication::processEvents();
+    const std::size_t starts[] = {panel.index().page(0).start, panel.index().page(1).start};
+    int round = 0;
+    for (auto _ : state) {
+        // The edit area's own move of its cursor is not the grid's.
+        state.PauseTiming();
+        QTextCursor cursor = form.RichEdit1->textCursor();
+        cursor.setPosition(static_cast<int>(starts[++round % 2]));
+        form.RichEdit1->setTextCursor(cursor);
+        state.ResumeTiming();
+        panel.sync();
+        state.PauseTiming();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (panel.gridModel()->rowCount() != static_cast<int>(state.range(0)) + 2 ||
+        panel.shownPage() > 1)
+        state.SkipWithError("the page was not shown in the grid");
+}
+BENCHMARK(BM_GridShowPage)->Arg(255)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -4,9 +4,11 @@
 // and needs no second update.
 #pragma once
 
+#include "DescribeIndex.h"
 #include "Dictionary.h"
 #include "DictionaryUpdate.h"
 #include "Page.h"
+#include "Positions.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -49,6 +51,66 @@ inline doc::TableRead tableFor(const std::string& path)
         }
     }
     return {std::move(page), {}};
+}
+
+// A byte offset of text moved back to the start of its character, never between a CR and
+// its LF.
+inline std::size_t boundary(const std::string& text, std::size_t at)
+{
+    at = std::min(at, text.size());
+    while (at > 0 && at < text.size() &&
+           ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80 ||
+            (text[at] == '\n' && text[at - 1] == '\r')))
+        --at;
+    return at;
+}
+
+inline bool sameIndex(const doc::DescribeIndex& a, const doc::DescribeIndex& b)
+{
+    if (a.pageCount() != b.pageCount() || a.coverage().described != b.coverage().described ||
+        a.coverage().cells != b.coverage().cells || a.coverage().broken != b.coverage().broken)
+        return false;
+    for (std::size_t i = 0; i < a.pageCount(); ++i) {
+        const doc::IndexedPage& x = a.page(i);
+        const doc::IndexedPage& y = b.page(i);
+        if (x.start != y.start || x.length != y.length || x.broken != y.broken ||
+            x.faultLine != y.faultLine || x.cells.size() != y.cells.size())
+            return false;
+        for (std::size_t c = 0; c < x.cells.size(); ++c)
+            if (x.cells[c].at != y.cells[c].at || x.cells[c].length != y.cells[c].length)
+                return false;
+    }
+    return true;
+}
+
+// The Describe panel's index kept up to date through a few edits the bytes choose (a stretch
+// of the text itself cut out and put in elsewhere) reads as the text read afresh.
+inline void runDescribeIndexOnce(const std::string& start, const std::uint8_t* data,
+                                 std::size_t size)
+{
+    // The edit area's text, which the index reads, is always UTF-8.
+    doc::StringText text(data::isValidUtf8(start) ? start : data::windows1252ToUtf8(start));
+    doc::DescribeIndex index;
+    index.reset(text);
+    for (std::size_t edit = 0; edit < 3 && size >= 8 * (edit + 1); ++edit) {
+        const std::uint8_t* choice = data + 8 * edit;
+        const std::string& now = text.text();
+        const std::size_t from = boundary(now, (choice[0] | choice[1] << 8) % (now.size() + 1));
+        const std::size_t to =
+            boundary(now, from + static_cast<std::size_t>(choice[2] | choice[3] << 8) % 600);
+        const std::size_t source = boundary(now, (choice[4] | choice[5] << 8) % (now.size() + 1));
+        const std::size_t sourceEnd =
+            boundary(now, source + static_cast<std::size_t>(choice[6] | choice[7] << 8) % 3000);
+        const std::string inserted = now.substr(source, sourceEnd - source);
+        const std::size_t position = doc::positionCount(std::string_view(now).substr(0, from));
+        const std::size_t removed =
+            doc::positionCount(std::string_view(now).substr(from, to - from));
+        text.replace(position, position + removed, inserted);
+        index.update(text, position, removed, doc::positionCount(inserted));
+    }
+    doc::DescribeIndex fresh;
+    fresh.reset(text);
+    require(sameIndex(index, fresh), "the index kept up to date reads as the text read afresh");
 }
 
 inline void runDictionaryOnce(const std::uint8_t* data, std::size_t size)
@@ -100,6 +162,7 @@ inline void runDictionaryOnce(const std::uint8_t* data, std::size_t size)
     volatile std::size_t sink = doc::updateSummary(plan).size() + doc::checkSummary(report).size() +
                                 doc::checkJson(report).size() + doc::decodeText(bytes).text.size();
     (void)sink;
+    runDescribeIndexOnce(dictionary.text, data, size);
 }
 
 } // namespace tabledoc::fuzz

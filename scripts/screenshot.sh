@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Makes the README's picture: the real program under Xvfb (1280x800) and openbox, started in
+# Makes the README's pictures: the real program under Xvfb (1280x800) and openbox, started in
 # the demo work area as ./run starts it, documents the sample CUSTOMER.DBF through its own
-# dialogs, the save is cancelled, and the screen is taken.
+# dialogs, the save is cancelled, and the screen is taken; then Ctrl+E opens the Describe
+# panel, three descriptions are typed into its grid, and its grid and its preview are taken.
 #   scripts/screenshot.sh [PROGRAM [OUTPUT]]
-# PROGRAM defaults to build/app/tabledoc, OUTPUT to docs/screenshot.png.
+# PROGRAM defaults to build/app/tabledoc, OUTPUT to docs/screenshot.png; the panel's pictures
+# go beside OUTPUT as describe-grid.png and describe-preview.png.
 set -euo pipefail
 
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
@@ -55,7 +57,25 @@ xdotool mousemove 1279 799
 sleep 1 # lets the last repaint land; nothing is checked by it
 
 mkdir -p "$(dirname "$output")"
-import -window root "$XS_DIR/screen.png"
-# A palette of 64 colours keeps the file small; the window has few colours of its own.
-convert "$XS_DIR/screen.png" -colors 64 -strip "PNG8:$output"
-echo "wrote $output ($(stat -c %s "$output") bytes)"
+# shot FILE: the screen into FILE.
+shot() {
+    import -window root "$XS_DIR/screen.png"
+    # A palette of 64 colours keeps the file small; the window has few colours of its own.
+    convert "$XS_DIR/screen.png" -colors 64 -strip "PNG8:$1"
+    echo "wrote $1 ($(stat -c %s "$1") bytes)"
+}
+shot "$output"
+
+# The grid at the page's first empty cell: three descriptions typed, each ended with Return.
+xs_key "$main" ctrl+e
+for words in "Customers" "The people and firms we sell to" "Customer number, given by the accounts office"; do
+    xdotool type --delay 20 -- "$words"
+    xdotool key Return
+done
+xdotool mousemove 1279 799
+sleep 1
+shot "$(dirname "$output")/describe-grid.png"
+# The same page as a browser shows it, in the panel's second tab (Alt+P).
+xs_key "$main" alt+p
+sleep 1
+shot "$(dirname "$output")/describe-preview.png"

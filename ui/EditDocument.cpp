@@ -108,9 +108,22 @@ void EditDocument::reveal(int position)
 QByteArray EditDocument::text() const
 {
     // The raw text keeps no-break spaces, which toPlainText() would turn into spaces, and comes
-    // in one piece, unlike a walk over the paragraphs. Inside it every line end is a separator
-    // character; neither CR nor LF can stand in a paragraph.
-    QString raw = m_edit.document()->toRawText();
+    // in one piece, unlike a walk over the paragraphs.
+    return savedForm(m_edit.document()->toRawText());
+}
+
+QByteArray EditDocument::text(int from, int to) const
+{
+    QTextCursor cursor(m_edit.document());
+    const int end = m_edit.document()->characterCount() - 1;
+    cursor.setPosition(std::clamp(from, 0, end));
+    cursor.setPosition(std::clamp(to, 0, end), QTextCursor::KeepAnchor);
+    return savedForm(cursor.selectedText());
+}
+
+QByteArray EditDocument::savedForm(QString raw)
+{
+    // Every line end is a separator character; neither CR nor LF can stand in a paragraph.
     for (QChar& c : raw)
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
             c = QLatin1Char('\n');

@@ -37,6 +37,10 @@ public:
 
     /// The whole text, UTF-8 without a byte-order mark, each line end written as CR LF.
     QByteArray text() const;
+    /// The same of the text between two cursor positions.
+    QByteArray text(int from, int to) const;
+    /// Text as the edit area holds it (its line ends as separator characters), as saved.
+    static QByteArray savedForm(QString raw);
 
 private:
     bool endsInLineEnd() const;

@@ -135,6 +135,23 @@ void drawUpdate(QPainter& p, const Inks& ink)
     p.drawLine(QPointF(3.2, 10.8), QPointF(6.4, 11.4));
 }
 
+// A grid of cells, one of them being written in.
+void drawDescribe(QPainter& p, const Inks& ink)
+{
+    p.setPen(QPen(ink.line, 1));
+    p.setBrush(ink.paper);
+    p.drawRect(QRectF(1.5, 2.5, 13, 11));
+    p.setPen(QPen(ink.line.lighter(150), 1));
+    p.drawLine(QPointF(6, 3), QPointF(6, 13));
+    for (double y = 6.5; y < 13; y += 3.5)
+        p.drawLine(QPointF(2, y), QPointF(14, y));
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink.accent2);
+    p.drawRect(QRectF(6.5, 7, 7.5, 3));
+    p.setPen(QPen(ink.accent, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(8, 12), QPointF(15, 5));
+}
+
 void draw(QPainter& p, Picture picture, const Inks& ink)
 {
     switch (picture) {
@@ -162,6 +179,9 @@ void draw(QPainter& p, Picture picture, const Inks& ink)
         break;
     case Picture::Update:
         drawUpdate(p, ink);
+        break;
+    case Picture::Describe:
+        drawDescribe(p, ink);
         break;
     }
 }

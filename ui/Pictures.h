@@ -14,6 +14,7 @@ enum class Picture
     SaveWorkArea,
     Load,
     Update,
+    Describe,
 };
 
 /// A 16-pixel glyph with an image for the enabled and one for the disabled look.

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "DataSource.h"
+#include "DescribePanel.h"
 #include "Dictionary.h"
 #include "DictionaryFile.h"
 #include "DictionaryTables.h"
@@ -27,12 +28,14 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -292,6 +295,8 @@ void TForm1::build()
 
     BitBtn6 = makeButton("BitBtn6", "&Load", Picture::Load, QRect(704, 8, 75, 25), Panel1);
     BitBtn7 = makeButton("BitBtn7", "&Update", Picture::Update, QRect(784, 8, 75, 25), Panel1);
+    BitBtn8 = makeButton("BitBtn8", "&Describe", Picture::Describe, QRect(864, 8, 75, 25), Panel1);
+    BitBtn8->setCheckable(true);
 
     Panel2 = makePanel("Panel2", 5, central);
     auto* inside = new QVBoxLayout(Panel2);
@@ -303,7 +308,15 @@ void TForm1::build()
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setTabChangesFocus(true);
-    inside->addWidget(RichEdit1, 1);
+    // The Describe panel stands beside the text, inside the same bevel, so nothing above moves.
+    auto* beside = new QHBoxLayout;
+    beside->setContentsMargins(0, 0, 0, 0);
+    beside->setSpacing(0);
+    beside->addWidget(RichEdit1, 1);
+    m_describe = new DescribePanel(*RichEdit1, Panel2);
+    m_describe->hide();
+    beside->addWidget(m_describe);
+    inside->addLayout(beside, 1);
     m_findBar = new FindBar(*RichEdit1, Panel2);
     inside->addWidget(m_findBar);
 
@@ -312,7 +325,7 @@ void TForm1::build()
     setCentralWidget(central);
     // Never narrower than the button bar, so the work-area box, its button and the
     // dictionary's buttons after it stay whole.
-    central->setMinimumSize(BitBtn7->geometry().right() + 1 + sbSalvar->geometry().left() -
+    central->setMinimumSize(BitBtn8->geometry().right() + 1 + sbSalvar->geometry().left() -
                                 eDir->geometry().right(),
                             Panel1->height() + 120);
 
@@ -355,7 +368,8 @@ void TForm1::build()
     setTabOrder(eDir, sbSalvar);
     setTabOrder(sbSalvar, BitBtn6);
     setTabOrder(BitBtn6, BitBtn7);
-    setTabOrder(BitBtn7, RichEdit1);
+    setTabOrder(BitBtn7, BitBtn8);
+    setTabOrder(BitBtn8, RichEdit1);
     BitBtn1->setFocus();
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
@@ -365,6 +379,12 @@ void TForm1::build()
     connect(sbSalvar, &QToolButton::clicked, this, &TForm1::sbSalvarClick);
     connect(BitBtn6, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
     connect(BitBtn7, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
+    connect(BitBtn8, &QPushButton::toggled, this,
+            [this](bool shown) { guarded([&] { m_describe->setPanelShown(shown); }); });
+    statusBar()->addPermanentWidget(m_describe->coverageLabel());
+    connect(m_describe, &DescribePanel::message, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 5000); });
+    BitBtn8->setChecked(m_describe->shownLastTime());
     connect(eDir, &QLineEdit::returnPressed, this, &TForm1::sbSalvarClick);
     connect(RichEdit1->document(), &QTextDocument::modificationChanged, this,
             &QWidget::setWindowModified);
@@ -412,6 +432,13 @@ void TForm1::buildShortcuts()
         [this] { guarded([this] { goToBlankCell(true); }); });
     add("PreviousBlankCellShortcut", {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
         [this] { guarded([this] { goToBlankCell(false); }); });
+    add("DescribeShortcut", {QKeySequence(Qt::Key_F4)}, [this] { BitBtn8->toggle(); });
+    add("GridShortcut", {QKeySequence(Qt::CTRL | Qt::Key_E)}, [this] {
+        guarded([this] {
+            BitBtn8->setChecked(true);
+            m_describe->toggleFocus();
+        });
+    });
 }
 
 void TForm1::zoomEdit(int steps)

@@ -30,6 +30,7 @@ class QToolButton;
 
 namespace tabledoc::ui {
 
+class DescribePanel;
 class EditDocument;
 class FindBar;
 class TDataSource;
@@ -67,6 +68,8 @@ public:
     QToolButton* sbSalvar = nullptr;
     QPushButton* BitBtn6 = nullptr;
     QPushButton* BitBtn7 = nullptr;
+    /// Shows and hides the Describe panel beside the edit area (F4).
+    QPushButton* BitBtn8 = nullptr;
     QFrame* Panel2 = nullptr;
     QPlainTextEdit* RichEdit1 = nullptr;
     data::TTable Table1;
@@ -95,6 +98,9 @@ public:
     /// Update: rebuilds each page whose table changed from the table, keeping every cell
     /// written, after showing what will change; one step to undo.
     void BitBtn7Click();
+
+    /// The grid, the page list and the preview beside the edit area.
+    DescribePanel* describePanel() const { return m_describe; }
 
     /// Documents the tables named at start, as a drop does: a folder gives the tables directly
     /// inside it. Runs once the event loop does, over the shown window.
@@ -182,6 +188,7 @@ private:
     data::PasswordKeeper m_passwords;
     std::unique_ptr<EditDocument> m_document;
     FindBar* m_findBar = nullptr;
+    DescribePanel* m_describe = nullptr;
     /// The work-area line list: the buffer through which the settings file is read and written.
     QStringList m_workArea;
     /// The trouble with the work-area file last reported, so that it is reported once.

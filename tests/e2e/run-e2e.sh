@@ -5,8 +5,9 @@
 # together in the dialog, Ctrl+S with the caption naming the file, the question before another
 # file is replaced, the refusal to save over a table, the question before an empty text
 # replaces a dictionary, Exit with unsaved text, a table and a folder named on the command
-# line, a folder with a protected table among others named at start, and names typed in Open
-# that its filter does not show.
+# line, a folder with a protected table among others named at start, names typed in Open
+# that its filter does not show, and a table described in the Describe panel's grid with the
+# keyboard alone, then saved.
 #   run-e2e.sh PROGRAM SOURCE_DIR
 # Exits 77 (skipped) when Xvfb is not installed.
 set -euo pipefail
@@ -458,6 +459,48 @@ cat "$XS_DIR/locked" "$XS_DIR/typed" >"$XS_DIR/locked-typed"
 expect_file "$XS_DIR/locked-typed" "$saved/typed.html" \
     "the typed Paradox table under the dBase filter was not documented with the dBase one"
 only_main_window "after saving the typed tables"
+xs_key "$main" alt+x
+end=$((SECONDS + XS_TIMEOUT))
+while xs_alive "$XS_APP_PID"; do
+    [ $SECONDS -lt $end ] || xs_fail "timed out after ${XS_TIMEOUT} s waiting for the program to end"
+    sleep 0.2
+done
+status=0
+wait "$XS_APP_PID" || status=$?
+XS_APP_PID=""
+[ "$status" -eq 0 ] || xs_fail "the program ended with status $status"
+
+xs_log "14: Ctrl+E, descriptions typed into the grid's empty cells with Return, saved"
+xs_start_app "$program" "$work" "$tables/people.dbf"
+xs_wait_window "$main_title" "the main window started with a table" $((2 * XS_TIMEOUT))
+main=$XS_FOUND
+xs_wait_window '^Save As$' "the save dialog after the table named at start"
+xs_key "$XS_FOUND" Escape
+xs_wait_gone "$XS_FOUND" "the save dialog"
+# The grid at the page's first empty cell, the Alias; typing starts the edit, Return commits
+# it and goes to the next empty cell: the Description, then the first field's.
+xs_key "$main" ctrl+e
+xdotool type --delay 20 -- "Persons & <friends>"
+xdotool key Return
+xdotool type --delay 20 -- "People we know"
+xdotool key Return
+xdotool type --delay 20 -- "Their number"
+xdotool key Return
+xs_key "$main" ctrl+s
+xs_wait_window '^Save As$' "the save dialog after Ctrl+S"
+save=$XS_FOUND
+xs_type_into "$save" "$pages/described.html"
+xs_wait_gone "$save" "the save dialog"
+# The words in the page's cells, escaped, as if they had been typed into the text.
+perl -pe 'BEGIN { $n = 0; $f = 0 }
+    if (m|<td width="50%"></td>|) { $n++; s|></td>|>Persons &amp; &lt;friends&gt;</td>| if $n == 1;
+                                     s|></td>|>People we know</td>| if $n == 2 }
+    if (!$f && s|<td width="45%"></td>|<td width="45%">Their number</td>|) { $f = 1 }' \
+    "$XS_DIR/page-people" >"$XS_DIR/people-in-grid"
+expect_file "$XS_DIR/people-in-grid" "$pages/described.html" \
+    "the saved page does not hold the descriptions typed into the grid, in their cells"
+only_main_window "after saving the page described in the grid"
+# Saved: Exit asks nothing.
 xs_key "$main" alt+x
 end=$((SECONDS + XS_TIMEOUT))
 while xs_alive "$XS_APP_PID"; do

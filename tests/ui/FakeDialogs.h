@@ -242,7 +242,9 @@ private:
             unexpected.append(QLatin1String(what));
             return std::nullopt;
         }
-        std::optional<T> answer = answers.front();
+        // Swapped out rather than copied, which GCC 12 takes for a read of an unset QString.
+        std::optional<T> answer;
+        answer.swap(answers.front());
         answers.pop_front();
         return answer;
     }

@@ -10,3 +10,4 @@ QObject* makeManyTablesTest();
 QObject* makeSavesTest();
 QObject* makeDictionaryTest();
 QObject* makeRealDialogsTest();
+QObject* makeDescribeTest();

@@ -16,7 +16,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     int failures = 0;
     for (auto* make : {makeEditDocumentTest, makeWindowTest, makeDesktopTest, makeManyTablesTest,
-                       makeSavesTest, makeDictionaryTest, makeRealDialogsTest}) {
+                       makeSavesTest, makeDictionaryTest, makeRealDialogsTest, makeDescribeTest}) {
         const std::unique_ptr<QObject> test(make());
         failures += QTest::qExec(test.get(), argc, argv);
     }

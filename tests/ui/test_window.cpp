@@ -100,6 +100,8 @@ private slots:
                                  << "&Load" << QRect(704, 8, 75, 25);
         QTest::newRow("BitBtn7") << "BitBtn7"
                                  << "&Update" << QRect(784, 8, 75, 25);
+        QTest::newRow("BitBtn8") << "BitBtn8"
+                                 << "&Describe" << QRect(864, 8, 75, 25);
     }
     void components()
     {
@@ -173,16 +175,16 @@ private slots:
         makeForm();
         QStringList order;
         QWidget* widget = m_form->findChild<QWidget*>("BitBtn1");
-        for (int guard = 0; guard < 200 && order.size() < 9; ++guard) {
+        for (int guard = 0; guard < 200 && order.size() < 10; ++guard) {
             if ((widget->focusPolicy() & Qt::TabFocus) && widget->window() == m_form.get() &&
                 !widget->objectName().isEmpty())
                 order.append(widget->objectName());
             widget = widget->nextInFocusChain();
         }
         // The store button follows its box, so the keyboard reaches it too; the dictionary's
-        // buttons come after it.
+        // buttons and the Describe button come after it.
         QCOMPARE(order, (QStringList{"BitBtn1", "BitBtn2", "BitBtn4", "BitBtn5", "eDir", "sbSalvar",
-                                     "BitBtn6", "BitBtn7", "RichEdit1"}));
+                                     "BitBtn6", "BitBtn7", "BitBtn8", "RichEdit1"}));
     }
 
     void fileDialogs()

@@ -109,6 +109,8 @@ private slots:
         QTRY_VERIFY(form.width() >= form.minimumSizeHint().width());
         QVERIFY(form.Panel1->contentsRect().contains(form.BitBtn7->geometry()));
         QCOMPARE(form.BitBtn7->geometry(), QRect(784, 8, 75, 25));
+        QVERIFY(form.Panel1->contentsRect().contains(form.BitBtn8->geometry()));
+        QCOMPARE(form.BitBtn8->geometry(), QRect(864, 8, 75, 25));
     }
 
     void loadReplacesTheTextExactlyAndSaveOffersItsFile()
