@@ -127,9 +127,9 @@ public:
     ReadingTables(const ReadingTables&) = delete;
     ReadingTables& operator=(const ReadingTables&) = delete;
 
-    core::PageTables tables()
+    core::TableReading tables()
     {
-        core::PageTables tables{m_table};
+        core::TableReading tables{m_table};
         if (m_progress)
             tables.starting = [this](std::size_t done, const std::string& path) {
                 m_progress->step(done + 1, path);

@@ -1,6 +1,6 @@
 #include "FdStream.h"
 
-#include "Secrets.h"
+#include "PasswordFile.h"
 
 #include <cerrno>
 #include <cstring>

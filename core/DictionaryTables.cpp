@@ -15,7 +15,7 @@ namespace {
 class PageTableReader
 {
 public:
-    explicit PageTableReader(const PageTables& tables) : m_tables(tables) {}
+    explicit PageTableReader(const TableReading& tables) : m_tables(tables) {}
 
     doc::TableReader reader()
     {
@@ -36,7 +36,7 @@ private:
         return doc::TableRead{std::move(documented.page), std::move(documented.error)};
     }
 
-    const PageTables& m_tables;
+    const TableReading& m_tables;
     std::size_t m_done = 0;
     bool m_cancelled = false;
 };
@@ -44,7 +44,7 @@ private:
 } // namespace
 
 std::optional<doc::UpdatePlan> planDictionaryUpdate(const doc::Dictionary& dictionary,
-                                                    const PageTables& tables)
+                                                    const TableReading& tables)
 {
     PageTableReader reader(tables);
     doc::UpdatePlan plan = doc::planUpdate(dictionary, reader.reader());
@@ -54,7 +54,7 @@ std::optional<doc::UpdatePlan> planDictionaryUpdate(const doc::Dictionary& dicti
 }
 
 std::optional<doc::CheckReport> checkDictionaryTables(const doc::Dictionary& dictionary,
-                                                      const PageTables& tables)
+                                                      const TableReading& tables)
 {
     PageTableReader reader(tables);
     doc::CheckReport report = doc::checkDictionary(dictionary, reader.reader());

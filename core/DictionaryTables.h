@@ -20,7 +20,7 @@ namespace tabledoc::core {
 /// How the tables of a dictionary's pages are read. A page names its table by the path it
 /// shows: a relative one is taken from the current folder, as the command that documented it
 /// took it.
-struct PageTables
+struct TableReading
 {
     /// The caller's table component: its passwords are asked through the keeper set on it.
     data::TTable& table;
@@ -33,12 +33,12 @@ struct PageTables
 
 /// How the dictionary's pages would be rebuilt from their tables; nothing when cancelled.
 std::optional<doc::UpdatePlan> planDictionaryUpdate(const doc::Dictionary& dictionary,
-                                                    const PageTables& tables);
+                                                    const TableReading& tables);
 
 /// Whether the dictionary's pages match their tables and are filled in; nothing when
 /// cancelled.
 std::optional<doc::CheckReport> checkDictionaryTables(const doc::Dictionary& dictionary,
-                                                      const PageTables& tables);
+                                                      const TableReading& tables);
 
 /// Reads the table a page names through the engine, asking passwords through passwords, which
 /// must outlive the reader.

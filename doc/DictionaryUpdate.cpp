@@ -402,7 +402,7 @@ PageComparison comparePage(const ReadPage& page, const Page& table)
         rowPaired[rowOf[field]] = true;
         const ReadField& was = page.fields[rowOf[field]];
         std::string order = orderCell(now);
-        const std::string_view type = TypeLabel(now.type);
+        const std::string_view type = typeLabel(now.type);
         std::string size = sizeCell(now);
         std::string decimals = decimalsCell(now);
         if (kept[field] && was.name == now.name && was.order == order && was.type == type &&

@@ -123,7 +123,7 @@ void fieldOf(JsonWriter& json, const data::FieldFacts& field, const PageField* s
     json.beginObject();
     json.key("number").number(field.number);
     json.key("name").string(field.name);
-    json.key("type").string(TypeLabel(field.logicalType));
+    json.key("type").string(typeLabel(field.logicalType));
     json.key("logical_type").number(field.logicalType);
     json.key("native_code").number(field.nativeCode);
     json.key("native_type").string(field.nativeType());

@@ -103,7 +103,7 @@ void MarkdownOutput::table(const Page& page)
         text += " | ";
         text += escapeMarkdown(field.name);
         text += " | ";
-        text += TypeLabel(field.type);
+        text += typeLabel(field.type);
         text += " | ";
         text += std::to_string(shownSize(field));
         text += " | ";

@@ -726,7 +726,7 @@ std::optional<doc::UpdatePlan> TForm1::planUpdate(const doc::Dictionary& diction
     if (pages > 1)
         progress = m_dialogs->startProgress(this, static_cast<int>(pages));
     const ProgressScope asking(m_runProgress, progress.get());
-    core::PageTables tables{Table1};
+    core::TableReading tables{Table1};
     tables.starting = [&progress](std::size_t done, const std::string& path) {
         return !progress || progress->advance(static_cast<int>(done), displayName(path));
     };

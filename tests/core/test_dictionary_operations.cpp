@@ -56,7 +56,7 @@ TEST_F(DictionaryOfTables, UpdateAndCheckReadEveryPagesTableAndTellTheChangedOne
 {
     const doc::Dictionary dictionary = doc::readDictionary(m_text);
     std::vector<std::string> started;
-    core::PageTables tables{m_table};
+    core::TableReading tables{m_table};
     tables.starting = [&started](std::size_t done, const std::string& path) {
         started.push_back(std::to_string(done) + " " + path);
         return true;
@@ -81,7 +81,7 @@ TEST_F(DictionaryOfTables, ACancelReadsNoTableMoreAndGivesNothing)
 {
     const doc::Dictionary dictionary = doc::readDictionary(m_text);
     std::size_t asked = 0;
-    core::PageTables tables{m_table};
+    core::TableReading tables{m_table};
     tables.starting = [&asked](std::size_t done, const std::string&) {
         ++asked;
         return done < 1;
@@ -103,7 +103,7 @@ TEST_F(DictionaryOfTables, APagesPathIsReadAtTheFileNameTheCallerGivesForIt)
         text += doc::renderPage(page);
     }
     const doc::Dictionary dictionary = doc::readDictionary(text);
-    core::PageTables tables{m_table};
+    core::TableReading tables{m_table};
     EXPECT_EQ(statesOf(*core::planDictionaryUpdate(dictionary, tables)),
               (std::vector<State>(3, State::Unreadable)));
     tables.fileName = [this](const std::string& shown) {

@@ -1,4 +1,4 @@
-#include "Secrets.h"
+#include "PasswordFile.h"
 
 #include "Reporting.h"
 #include "SystemFiles.h"
