@@ -4,7 +4,7 @@
 #include "DictionaryFile.h"
 #include "DictionaryTables.h"
 #include "FileOutput.h"
-#include "Outputs.h"
+#include "OutputText.h"
 #include "SafeSave.h"
 #include "TTable.h"
 #include "Utf8.h"

@@ -1,6 +1,6 @@
 #include "DocumentRun.h"
 
-#include "Outputs.h"
+#include "OutputText.h"
 #include "TTable.h"
 #include "TableFolder.h"
 

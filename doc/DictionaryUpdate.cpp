@@ -1,6 +1,7 @@
 #include "DictionaryUpdate.h"
 
-#include "Outputs.h"
+#include "JsonOutput.h"
+#include "OutputText.h"
 #include "TextHelpers.h"
 
 #include <algorithm>

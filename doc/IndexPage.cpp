@@ -1,5 +1,6 @@
 #include "IndexPage.h"
 
+#include "OutputText.h"
 #include "TextHelpers.h"
 
 #include <ostream>

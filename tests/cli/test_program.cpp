@@ -3,7 +3,8 @@
 // status, passwords, and no display at all.
 #include "CliTest.h"
 #include "JsonValue.h"
-#include "Outputs.h"
+#include "MarkdownOutput.h"
+#include "OutputText.h"
 
 #include <fcntl.h>
 #include <functional>

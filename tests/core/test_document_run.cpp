@@ -1,7 +1,7 @@
 // The run over many tables that both faces call: the order it meets tables and folders in,
 // what it tells of each, and a cancel that leaves the rest unread but still named.
 #include "DocumentRun.h"
-#include "Outputs.h"
+#include "OutputText.h"
 #include "Passwords.h"
 #include "TTable.h"
 #include "TestFiles.h"

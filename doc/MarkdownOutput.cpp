@@ -1,4 +1,6 @@
-#include "Outputs.h"
+#include "MarkdownOutput.h"
+
+#include "OutputText.h"
 
 #include <ostream>
 

@@ -1,4 +1,6 @@
-#include "Outputs.h"
+#include "JsonOutput.h"
+
+#include "OutputText.h"
 #include "Utf8.h"
 
 #include <cstdio>
