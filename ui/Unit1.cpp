@@ -252,6 +252,42 @@ void TForm1::build()
 {
     // Before any file dialog exists, since each reads Qt's settings when it is made.
     keepNoDialogHistory();
+    buildForm();
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildCommandBar(central);
+    buildEditArea(central);
+    column->addWidget(Panel1);
+    column->addWidget(Panel2, 1);
+    setCentralWidget(central);
+    // Never narrower than the button bar, so the work-area box, its button and the
+    // dictionary's buttons after it stay whole.
+    central->setMinimumSize(BitBtn8->geometry().right() + 1 + sbSalvar->geometry().left() -
+                                eDir->geometry().right(),
+                            Panel1->height() + 120);
+
+    buildComponents();
+    m_document = std::make_unique<EditDocument>(*RichEdit1);
+    m_passwords.setAsk([this](const std::string& path, int attempt) {
+        QWidget* over = m_runProgress ? m_runProgress->showForQuestion() : nullptr;
+        return m_dialogs->askPassword(over ? over : this, displayName(path), attempt);
+    });
+    Table1.setPasswords(&m_passwords);
+
+    buildTabOrder();
+    connectCommands();
+    buildShortcuts();
+    takeDropsEverywhere();
+
+    updateCaption();
+    setWindowState(Qt::WindowMaximized);
+    FormCreate();
+}
+
+void TForm1::buildForm()
+{
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(programIcon());
     setFont(formFont());
@@ -260,12 +296,10 @@ void TForm1::build()
     setPalette(faces);
     move(8, 112);
     resize(790, 430);
+}
 
-    auto* central = new QWidget(this);
-    auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
+void TForm1::buildCommandBar(QWidget* central)
+{
     Panel1 = makePanel("Panel1", 1, central);
     Panel1->setFixedHeight(41);
     BitBtn1 = makeButton("BitBtn1", "&Open", Picture::Open, QRect(12, 8, 75, 25), Panel1);
@@ -297,7 +331,10 @@ void TForm1::build()
     BitBtn7 = makeButton("BitBtn7", "&Update", Picture::Update, QRect(784, 8, 75, 25), Panel1);
     BitBtn8 = makeButton("BitBtn8", "&Describe", Picture::Describe, QRect(864, 8, 75, 25), Panel1);
     BitBtn8->setCheckable(true);
+}
 
+void TForm1::buildEditArea(QWidget* central)
+{
     Panel2 = makePanel("Panel2", 5, central);
     auto* inside = new QVBoxLayout(Panel2);
     inside->setContentsMargins(0, 0, 0, 0);
@@ -319,16 +356,11 @@ void TForm1::build()
     inside->addLayout(beside, 1);
     m_findBar = new FindBar(*RichEdit1, Panel2);
     inside->addWidget(m_findBar);
+}
 
-    column->addWidget(Panel1);
-    column->addWidget(Panel2, 1);
-    setCentralWidget(central);
-    // Never narrower than the button bar, so the work-area box, its button and the
-    // dictionary's buttons after it stay whole.
-    central->setMinimumSize(BitBtn8->geometry().right() + 1 + sbSalvar->geometry().left() -
-                                eDir->geometry().right(),
-                            Panel1->height() + 120);
-
+// The form's components that are no widgets in it: the data source and the file dialogs.
+void TForm1::buildComponents()
+{
     DataSource1 = new TDataSource(&Table1, this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
 
@@ -353,14 +385,10 @@ void TForm1::build()
          QStringLiteral("All (*)")},
         "HTM", this);
     LoadDialog1->setFileMode(QFileDialog::ExistingFile);
+}
 
-    m_document = std::make_unique<EditDocument>(*RichEdit1);
-    m_passwords.setAsk([this](const std::string& path, int attempt) {
-        QWidget* over = m_runProgress ? m_runProgress->showForQuestion() : nullptr;
-        return m_dialogs->askPassword(over ? over : this, displayName(path), attempt);
-    });
-    Table1.setPasswords(&m_passwords);
-
+void TForm1::buildTabOrder()
+{
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, BitBtn4);
     setTabOrder(BitBtn4, BitBtn5);
@@ -371,7 +399,10 @@ void TForm1::build()
     setTabOrder(BitBtn7, BitBtn8);
     setTabOrder(BitBtn8, RichEdit1);
     BitBtn1->setFocus();
+}
 
+void TForm1::connectCommands()
+{
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
@@ -390,8 +421,10 @@ void TForm1::build()
             &QWidget::setWindowModified);
     connect(RichEdit1->document(), &QTextDocument::contentsChanged, this,
             [this] { m_blankCellsKnown = false; });
-    buildShortcuts();
+}
 
+void TForm1::takeDropsEverywhere()
+{
     // Files dropped anywhere are documented; the widgets that take drops of text would paste
     // their addresses instead.
     setAcceptDrops(true);
@@ -399,10 +432,6 @@ void TForm1::build()
         if (widget->acceptDrops())
             widget->installEventFilter(this);
     RichEdit1->viewport()->installEventFilter(this);
-
-    updateCaption();
-    setWindowState(Qt::WindowMaximized);
-    FormCreate();
 }
 
 void TForm1::buildShortcuts()

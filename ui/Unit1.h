@@ -146,7 +146,15 @@ private:
     };
 
     void build();
+    /// The steps of build, in its order.
+    void buildForm();
+    void buildCommandBar(QWidget* central);
+    void buildEditArea(QWidget* central);
+    void buildComponents();
+    void buildTabOrder();
+    void connectCommands();
     void buildShortcuts();
+    void takeDropsEverywhere();
     template <class Body>
     bool guarded(Body&& body) noexcept;
     void report(const QString& what) noexcept;
