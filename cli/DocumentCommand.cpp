@@ -6,7 +6,7 @@
 #include "FileOutput.h"
 #include "IndexPage.h"
 #include "Outputs.h"
-#include "Overwrite.h"
+#include "Replaceable.h"
 #include "SafeSave.h"
 #include "SystemFiles.h"
 #include "TTable.h"

@@ -1,4 +1,4 @@
-#include "Overwrite.h"
+#include "Replaceable.h"
 
 #include "IndexPage.h"
 #include "JsonOutput.h"
