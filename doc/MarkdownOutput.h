@@ -5,7 +5,6 @@
 
 #include <ostream>
 #include <string>
-#include <string_view>
 
 namespace tabledoc::doc {
 
@@ -23,7 +22,7 @@ private:
     bool m_first = true;
 };
 
-/// Markdown text in which nothing is markup: a cell, a heading or a line of text.
-std::string escapeMarkdown(std::string_view text);
+/// The facts of a page in one Markdown line: "format: dBase III; records: 3; fields: 8; ...".
+std::string markdownFactsLine(const Page& page);
 
 } // namespace tabledoc::doc
