@@ -45,26 +45,33 @@ std::optional<FileStamp> stampOf(const std::string& path)
     return stampFrom(st);
 }
 
-std::string readDictionaryBytes(const std::string& path, FileStamp* stamp)
+OpenedDictionary openDictionaryFile(const std::string& path)
 {
     if (path.empty() || path.find('\0') != std::string::npos)
         throw DictionaryFileError("no valid file name was given");
     // Looked at before it is opened: opening a device can act on it.
-    struct stat st
-    {
-    };
+    OpenedDictionary opened;
+    struct stat& st = opened.status;
     if (::stat(path.c_str(), &st) != 0)
         throw DictionaryFileError(data::errnoText(errno));
     if (!S_ISREG(st.st_mode))
         throw DictionaryFileError(kindOf(st.st_mode));
     // Without blocking, in case a FIFO took the name since.
-    const data::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.valid())
+    opened.fd = data::UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!opened.fd.valid())
         throw DictionaryFileError(data::errnoText(errno));
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(opened.fd.get(), &st) != 0)
         throw DictionaryFileError(data::errnoText(errno));
     if (!S_ISREG(st.st_mode))
         throw DictionaryFileError(kindOf(st.st_mode));
+    return opened;
+}
+
+std::string readDictionaryBytes(const std::string& path, FileStamp* stamp)
+{
+    OpenedDictionary opened = openDictionaryFile(path);
+    const data::UniqueFd& fd = opened.fd;
+    struct stat& st = opened.status;
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > MaxDictionaryBytes)
         throw DictionaryFileError("it is larger than the 1 GiB a dictionary may be");
 

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "Dictionary.h"
+#include "SystemFiles.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 
 namespace tabledoc::core {
 
@@ -33,6 +35,20 @@ struct FileStamp
 
 /// The file at path as it stands now; nothing when it cannot be looked at.
 std::optional<FileStamp> stampOf(const std::string& path);
+
+/// A dictionary file opened for reading, and what it was when it was opened.
+struct OpenedDictionary
+{
+    data::UniqueFd fd;
+    struct stat status
+    {
+    };
+};
+
+/// The dictionary file at path opened for reading: a regular file, looked at before it is
+/// opened (a FIFO or a device is never opened) and again once it is. Throws
+/// DictionaryFileError.
+OpenedDictionary openDictionaryFile(const std::string& path);
 
 /// The bytes of the dictionary file at path: a regular file (a FIFO or a device is never
 /// opened), at most MaxDictionaryBytes. stamp, when given, is set to the file read. Throws

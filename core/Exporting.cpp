@@ -129,73 +129,88 @@ bool rowsMatch(const doc::ReadPage& page, const doc::Page& table)
     return true;
 }
 
+// The pages of a dictionary read a block at a time. Pages are handed on up to a start that
+// has enough starts after it for a page whose description holds one to be read whole.
+class PagesInBlocks
+{
+public:
+    explicit PagesInBlocks(const std::function<void(const doc::ReadPage&)>& onPage)
+        : m_onPage(onPage)
+    {
+    }
+
+    /// Room for size bytes more after those held.
+    char* room(std::size_t size)
+    {
+        m_buffer.resize(m_held + size);
+        return m_buffer.data() + m_held;
+    }
+    /// got bytes were read into the room: the pages that are surely whole are handed on.
+    void read(std::size_t got)
+    {
+        m_held += got;
+        m_buffer.resize(m_held);
+        // Only the new bytes are looked through, from the line end before them.
+        for (std::size_t at = m_buffer.find('\n', m_scanned == 0 ? 0 : m_scanned - 1);
+             at != std::string::npos && m_buffer.size() - at > 5; at = m_buffer.find('\n', at + 1))
+            if (m_buffer.compare(at + 1, 5, "<html") == 0 ||
+                m_buffer.compare(at + 1, 5, "<HTML") == 0)
+                m_starts.push_back(at + 1);
+        m_scanned = m_buffer.size() >= 5 ? m_buffer.size() - 5 : 0;
+        if (m_starts.size() > KeptStarts)
+            handOn(m_starts[m_starts.size() - KeptStarts]);
+    }
+    /// The end of the file: the rest is handed on.
+    void end()
+    {
+        m_buffer.resize(m_held);
+        doc::forEachPage(m_buffer, m_onPage);
+    }
+
+private:
+    static constexpr std::size_t KeptStarts = 9;
+
+    void handOn(std::size_t cut)
+    {
+        doc::forEachPage(std::string_view(m_buffer).substr(0, cut), m_onPage);
+        m_buffer.erase(0, cut);
+        m_held -= cut;
+        m_starts.erase(m_starts.begin(), m_starts.end() - KeptStarts);
+        for (std::size_t& start : m_starts)
+            start -= cut;
+        m_scanned -= cut;
+    }
+
+    const std::function<void(const doc::ReadPage&)>& m_onPage;
+    std::string m_buffer;
+    std::size_t m_held = 0;            // the bytes of m_buffer read
+    std::vector<std::size_t> m_starts; // the page starts in the buffer, at line starts
+    std::size_t m_scanned = 0;         // up to where the buffer was looked through
+};
+
 } // namespace
 
 void forEachPageInFile(const std::string& path,
                        const std::function<void(const doc::ReadPage&)>& onPage)
 {
-    const auto notRegular = [](mode_t mode) {
-        if (const char* kind = data::fileKindName(mode))
-            return DictionaryFileError(std::string("it is ") + kind + ", not a dictionary file");
-        return DictionaryFileError("it is not a regular file");
-    };
-    if (path.empty() || path.find('\0') != std::string::npos)
-        throw DictionaryFileError("no valid file name was given");
-    // Looked at before it is opened, as opening a device can act on it; then opened without
-    // blocking, in case a FIFO took the name since.
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0)
-        throw DictionaryFileError(data::errnoText(errno));
-    if (!S_ISREG(st.st_mode))
-        throw notRegular(st.st_mode);
-    const data::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.valid())
-        throw DictionaryFileError(data::errnoText(errno));
-    if (::fstat(fd.get(), &st) != 0)
-        throw DictionaryFileError(data::errnoText(errno));
-    if (!S_ISREG(st.st_mode))
-        throw notRegular(st.st_mode);
+    const OpenedDictionary opened = openDictionaryFile(path);
     constexpr std::size_t Block = std::size_t{1} << 20;
-    // Pages are handed on up to a start that has enough starts after it for a page whose
-    // description holds one to be read whole.
-    constexpr std::size_t KeptStarts = 9;
-    std::string buffer;
-    std::vector<std::size_t> starts; // the page starts in buffer, at line starts
-    std::size_t scanned = 0;         // up to where buffer was looked through
+    PagesInBlocks pages(onPage);
     std::size_t total = 0;
     while (true) {
-        const std::size_t had = buffer.size();
-        buffer.resize(had + Block);
-        ssize_t got = ::read(fd.get(), buffer.data() + had, Block);
+        ssize_t got = ::read(opened.fd.get(), pages.room(Block), Block);
         while (got < 0 && errno == EINTR)
-            got = ::read(fd.get(), buffer.data() + had, Block);
+            got = ::read(opened.fd.get(), pages.room(Block), Block);
         if (got < 0)
             throw DictionaryFileError(data::errnoText(errno));
-        buffer.resize(had + static_cast<std::size_t>(got));
         total += static_cast<std::size_t>(got);
         if (total > MaxDictionaryBytes)
             throw DictionaryFileError("it is larger than the 1 GiB a dictionary may be");
         if (got == 0) {
-            doc::forEachPage(buffer, onPage);
+            pages.end();
             return;
         }
-        // Only the new bytes are looked through, from the line end before them.
-        for (std::size_t at = buffer.find('\n', scanned == 0 ? 0 : scanned - 1);
-             at != std::string::npos && buffer.size() - at > 5; at = buffer.find('\n', at + 1))
-            if (buffer.compare(at + 1, 5, "<html") == 0 || buffer.compare(at + 1, 5, "<HTML") == 0)
-                starts.push_back(at + 1);
-        scanned = buffer.size() >= 5 ? buffer.size() - 5 : 0;
-        if (starts.size() <= KeptStarts)
-            continue;
-        const std::size_t cut = starts[starts.size() - KeptStarts];
-        doc::forEachPage(std::string_view(buffer).substr(0, cut), onPage);
-        buffer.erase(0, cut);
-        starts.erase(starts.begin(), starts.end() - KeptStarts);
-        for (std::size_t& start : starts)
-            start -= cut;
-        scanned -= cut;
+        pages.read(static_cast<std::size_t>(got));
     }
 }
 
