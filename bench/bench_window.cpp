@@ -5,6 +5,7 @@
 #include "DescribePanel.h"
 #include "Dialogs.h"
 #include "Document.h"
+#include "MemoryDocument.h"
 #include "MemoryTable.h"
 #include "Page.h"
 #include "PageWriter.h"
