@@ -4,11 +4,11 @@
 #include "DictionaryFile.h"
 #include "DocumentRun.h"
 #include "FileOutput.h"
+#include "FileStatus.h"
 #include "IndexPage.h"
 #include "Outputs.h"
 #include "Replaceable.h"
 #include "SafeSave.h"
-#include "SystemFiles.h"
 #include "TTable.h"
 #include "Utf8.h"
 
@@ -279,7 +279,7 @@ private:
         if (name.size() <= room)
             return name;
         std::size_t end = room;
-        if (data::isValidUtf8(name))
+        if (system::isValidUtf8(name))
             while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
                 --end;
         return name.substr(0, end);
@@ -347,7 +347,7 @@ private:
     static std::unique_ptr<files::OutputFolder> opened(const std::string& folder)
     {
         if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-            throw OutputFailure(folder, "cannot be created: " + data::errnoText(errno));
+            throw OutputFailure(folder, "cannot be created: " + system::errnoText(errno));
         if (!isFolder(folder))
             throw OutputFailure(folder, "is not a folder");
         try {
@@ -386,7 +386,7 @@ core::DocumentCallbacks callbacksFor(Invocation& invocation, Destination& destin
     core::DocumentCallbacks callbacks;
     if (progress)
         callbacks.starting = [progress](std::size_t done, const std::string& path) {
-            progress->step(done + 1, data::displayText(path));
+            progress->step(done + 1, system::displayText(path));
             return true;
         };
     callbacks.documented = [&destination](const std::string& path, const doc::Page& page) {
@@ -394,8 +394,8 @@ core::DocumentCallbacks callbacksFor(Invocation& invocation, Destination& destin
     };
     callbacks.failed = [&invocation, &destination](const core::TableFailure& failure) {
         invocation.reporter.error(failure.path, failure.reason);
-        destination.failure(doc::Failure{data::displayText(failure.path),
-                                         data::displayText(failure.reason), failure.status});
+        destination.failure(doc::Failure{system::displayText(failure.path),
+                                         system::displayText(failure.reason), failure.status});
     };
     // An empty document is then no surprise, nor is where the tables may be instead.
     callbacks.emptyFolder = [&invocation](const std::string& folder, bool passedOverSubfolders) {

@@ -1,15 +1,16 @@
 // tabledoc export: a described dictionary as a site, Markdown, JSON or SQL, every
 // description carried over, the tables' facts read where the tables are.
 #include "Commands.h"
+#include "Descriptor.h"
 #include "DictionaryFile.h"
 #include "ExportOutputs.h"
 #include "Exporting.h"
 #include "FileOutput.h"
+#include "FileStatus.h"
 #include "OutputTree.h"
 #include "SafeSave.h"
 #include "Site.h"
 #include "Sql.h"
-#include "SystemFiles.h"
 #include "TTable.h"
 #include "Utf8.h"
 
@@ -109,7 +110,7 @@ void pageFilesIn(const std::string& folder, std::vector<std::string>& into)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
-        throw ExportFailure{folder, "cannot be read: " + data::errnoText(errno)};
+        throw ExportFailure{folder, "cannot be read: " + system::errnoText(errno)};
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
@@ -165,7 +166,7 @@ void checkTarget(const std::string& path, const std::vector<std::string>& dictio
     }
     if (force || target.st_size == 0)
         return;
-    const data::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const system::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     std::string start(4096, '\0');
     ssize_t got = fd.valid() ? ::read(fd.get(), start.data(), start.size()) : -1;
     if (got < 0)
@@ -245,7 +246,7 @@ std::string titleOf(const std::vector<std::string>& operands)
 {
     std::string title;
     for (const std::string& operand : operands) {
-        std::string name(doc::fileNameOf(data::displayText(operand)));
+        std::string name(doc::fileNameOf(system::displayText(operand)));
         if (!isFolder(operand)) {
             const std::size_t dot = name.rfind('.');
             if (dot != std::string::npos && dot > 0)
@@ -330,7 +331,7 @@ std::vector<Source> sourcesOf(const std::vector<std::string>& operands)
         {
         };
         if (::stat(operand.c_str(), &st) != 0)
-            throw ExportFailure{operand, data::errnoText(errno)};
+            throw ExportFailure{operand, system::errnoText(errno)};
         std::vector<std::string> files;
         if (S_ISDIR(st.st_mode))
             pageFilesIn(operand, files);
@@ -348,7 +349,7 @@ doc::ExportInfo infoOf(const ParsedArguments& arguments)
     doc::ExportInfo info;
     info.title = arguments.value("title") ? *arguments.value("title") : titleOf(arguments.operands);
     for (const std::string& operand : arguments.operands)
-        info.dictionaries.push_back(data::displayText(operand));
+        info.dictionaries.push_back(system::displayText(operand));
     stamp(info);
     return info;
 }
@@ -504,7 +505,7 @@ std::size_t exportPages(Invocation& invocation, const std::vector<Source>& sourc
         std::size_t pages = 0;
         for (const std::string& path : source.files) {
             ++count;
-            const std::string shown = data::displayText(path);
+            const std::string shown = system::displayText(path);
             const auto onPage = [&](const doc::ReadPage& page) {
                 ++pages;
                 if (!begun) {

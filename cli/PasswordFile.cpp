@@ -1,7 +1,8 @@
 #include "PasswordFile.h"
 
+#include "Descriptor.h"
+#include "FileStatus.h"
 #include "Reporting.h"
-#include "SystemFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -92,14 +93,14 @@ PasswordList PasswordList::read(std::istream& in)
 
 PasswordList PasswordList::readFile(const std::string& path)
 {
-    const data::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    const system::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
-        throw std::runtime_error("cannot be opened: " + data::errnoText(errno));
+        throw std::runtime_error("cannot be opened: " + system::errnoText(errno));
     struct stat st
     {
     };
     if (::fstat(fd.get(), &st) != 0)
-        throw std::runtime_error("cannot be read: " + data::errnoText(errno));
+        throw std::runtime_error("cannot be read: " + system::errnoText(errno));
     if (S_ISDIR(st.st_mode))
         throw std::runtime_error("is a folder, not a password file");
     SecretBuffer buffer;
@@ -109,7 +110,7 @@ PasswordList PasswordList::readFile(const std::string& path)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw std::runtime_error("cannot be read: " + data::errnoText(errno));
+            throw std::runtime_error("cannot be read: " + system::errnoText(errno));
         if (got == 0)
             break;
         size += static_cast<std::size_t>(got);

@@ -1,7 +1,8 @@
 #include "DictionaryFile.h"
 
+#include "Descriptor.h"
+#include "FileStatus.h"
 #include "SafeSave.h"
-#include "SystemFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +18,7 @@ namespace {
 // The file's kind, for a dictionary named where a regular file should be.
 std::string kindOf(mode_t mode)
 {
-    if (const char* kind = data::fileKindName(mode))
+    if (const char* kind = system::fileKindName(mode))
         return std::string("it is ") + kind + ", not a dictionary file";
     return "it is not a regular file";
 }
@@ -53,15 +54,16 @@ OpenedDictionary openDictionaryFile(const std::string& path)
     OpenedDictionary opened;
     struct stat& st = opened.status;
     if (::stat(path.c_str(), &st) != 0)
-        throw DictionaryFileError(data::errnoText(errno));
+        throw DictionaryFileError(system::errnoText(errno));
     if (!S_ISREG(st.st_mode))
         throw DictionaryFileError(kindOf(st.st_mode));
     // Without blocking, in case a FIFO took the name since.
-    opened.fd = data::UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    opened.fd =
+        system::UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!opened.fd.valid())
-        throw DictionaryFileError(data::errnoText(errno));
+        throw DictionaryFileError(system::errnoText(errno));
     if (::fstat(opened.fd.get(), &st) != 0)
-        throw DictionaryFileError(data::errnoText(errno));
+        throw DictionaryFileError(system::errnoText(errno));
     if (!S_ISREG(st.st_mode))
         throw DictionaryFileError(kindOf(st.st_mode));
     return opened;
@@ -70,7 +72,7 @@ OpenedDictionary openDictionaryFile(const std::string& path)
 std::string readDictionaryBytes(const std::string& path, FileStamp* stamp)
 {
     OpenedDictionary opened = openDictionaryFile(path);
-    const data::UniqueFd& fd = opened.fd;
+    const system::UniqueFd& fd = opened.fd;
     struct stat& st = opened.status;
     if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > MaxDictionaryBytes)
         throw DictionaryFileError("it is larger than the 1 GiB a dictionary may be");
@@ -89,7 +91,7 @@ std::string readDictionaryBytes(const std::string& path, FileStamp* stamp)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw DictionaryFileError(data::errnoText(errno));
+            throw DictionaryFileError(system::errnoText(errno));
         }
         if (n == 0)
             break;
@@ -98,7 +100,7 @@ std::string readDictionaryBytes(const std::string& path, FileStamp* stamp)
     bytes.resize(got);
     if (stamp) {
         if (::fstat(fd.get(), &st) != 0)
-            throw DictionaryFileError(data::errnoText(errno));
+            throw DictionaryFileError(system::errnoText(errno));
         *stamp = stampFrom(st);
     }
     return bytes;

@@ -2,8 +2,8 @@
 // back by an update only while no one else has written it since.
 #pragma once
 
+#include "Descriptor.h"
 #include "Dictionary.h"
-#include "SystemFiles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +39,7 @@ std::optional<FileStamp> stampOf(const std::string& path);
 /// A dictionary file opened for reading, and what it was when it was opened.
 struct OpenedDictionary
 {
-    data::UniqueFd fd;
+    system::UniqueFd fd;
     struct stat status
     {
     };

@@ -2,8 +2,8 @@
 
 #include "DictionaryFile.h"
 #include "DictionaryUpdate.h"
+#include "FileStatus.h"
 #include "OutputText.h"
-#include "SystemFiles.h"
 #include "TTable.h"
 #include "TablePage.h"
 #include "TextHelpers.h"
@@ -202,7 +202,7 @@ void forEachPageInFile(const std::string& path,
         while (got < 0 && errno == EINTR)
             got = ::read(opened.fd.get(), pages.room(Block), Block);
         if (got < 0)
-            throw DictionaryFileError(data::errnoText(errno));
+            throw DictionaryFileError(system::errnoText(errno));
         total += static_cast<std::size_t>(got);
         if (total > MaxDictionaryBytes)
             throw DictionaryFileError("it is larger than the 1 GiB a dictionary may be");

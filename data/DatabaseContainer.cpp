@@ -97,7 +97,7 @@ bool leavesFolder(std::string_view path)
 
 ReferentialAction actionOf(char c)
 {
-    switch (upperAscii(c)) {
+    switch (system::upperAscii(c)) {
     case 'C':
         return ReferentialAction::Cascade;
     case 'R':

@@ -14,7 +14,7 @@ namespace {
 
 std::string fileKindText(mode_t mode)
 {
-    if (const char* kind = fileKindName(mode))
+    if (const char* kind = system::fileKindName(mode))
         return std::string("is ") + kind + ", not a table file";
     return "is not a regular file";
 }

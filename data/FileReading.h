@@ -1,8 +1,9 @@
 // A table file or a companion file opened to be read and nothing else.
 #pragma once
 
+#include "Descriptor.h"
+#include "FileStatus.h"
 #include "Passwords.h"
-#include "SystemFiles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,7 @@ public:
 
 private:
     std::string_view m_path;
-    UniqueFd m_fd;
+    system::UniqueFd m_fd;
     std::uint64_t m_size = 0;
     FileIdentity m_identity;
 };

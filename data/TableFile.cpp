@@ -7,9 +7,10 @@
 #include "Companions.h"
 #include "Cursor.h"
 #include "FileReading.h"
+#include "FileStatus.h"
 #include "Formats.h"
 #include "Messages.h"
-#include "SystemFiles.h"
+#include "Paths.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,7 +69,7 @@ HeaderRead readHeader(const ReadOnlyFile& file, const std::string& path, const T
 
 FormatHint formatHintFor(const std::string& path)
 {
-    const std::string extension = upperExtension(path);
+    const std::string extension = system::upperExtension(path);
     if (extension == "DBF")
         return FormatHint::Dbase;
     if (extension == "DB")
@@ -87,7 +88,7 @@ TableFacts describeTableBytes(std::span<const std::uint8_t> header, std::uint64_
 
 TableRead readTableFile(const std::string& path, FileIdentity* identity)
 {
-    const std::string extension = upperExtension(path);
+    const std::string extension = system::upperExtension(path);
     const ReadOnlyFile file(path);
     if (const auto companion = companionKind(extension))
         fail(companionStatus(*companion), path, companionRefusal(*companion, extension));

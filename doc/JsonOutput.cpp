@@ -204,8 +204,8 @@ std::string jsonString(std::string_view text)
 {
     std::string converted;
     std::string_view utf8 = text;
-    if (!data::isValidUtf8(text)) {
-        converted = data::windows1252ToUtf8(text);
+    if (!system::isValidUtf8(text)) {
+        converted = system::windows1252ToUtf8(text);
         utf8 = converted;
     }
     std::string quoted;

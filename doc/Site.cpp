@@ -42,7 +42,7 @@ std::string folded(std::string_view name)
 
 std::string utf8Of(std::string_view text)
 {
-    return data::isValidUtf8(text) ? std::string(text) : data::windows1252ToUtf8(text);
+    return system::isValidUtf8(text) ? std::string(text) : system::windows1252ToUtf8(text);
 }
 
 // At most limit bytes of text, never cutting a character, "…" where it was cut.

@@ -1,6 +1,8 @@
 #include "TableFolder.h"
 
-#include "Posix.h"
+#include "Descriptor.h"
+#include "Paths.h"
+#include "Reasons.h"
 #include "TableFile.h"
 
 #include <algorithm>
@@ -57,7 +59,7 @@ public:
     {
         // A folder named by the caller may be a link to one; those met in the walk may not.
         const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (named ? 0 : O_NOFOLLOW);
-        UniqueFd fd(::open(path.c_str(), flags));
+        system::UniqueFd fd(::open(path.c_str(), flags));
         if (!fd.valid()) {
             report(path, openReason(errno));
             return;
@@ -92,13 +94,13 @@ public:
         std::sort(folders.begin(), folders.end());
 
         for (const std::string& name : tables)
-            m_onTable(joinPath(path, name));
+            m_onTable(system::joinPath(path, name));
         tables.clear();
         tables.shrink_to_fit();
 
         m_ancestors.push_back(FolderId{st.st_dev, st.st_ino});
         for (const std::string& name : folders)
-            walk(joinPath(path, name), false);
+            walk(system::joinPath(path, name), false);
         m_ancestors.pop_back();
     }
 
@@ -167,7 +169,7 @@ bool walkTables(const std::string& folder, bool recursive, const TableFound& onT
                 const FolderFailed& onError)
 {
     Walker walker(recursive, onTable, onError);
-    if (folder.empty() || hasNul(folder)) {
+    if (folder.empty() || system::hasNul(folder)) {
         if (onError)
             onError(shownPath(folder), "no valid folder name was given");
         return false;

@@ -60,7 +60,7 @@ std::string entryReadAs(const std::string& folder, const QString& name)
     while (const dirent* entry = ::readdir(listing.dir)) {
         const std::string bytes = entry->d_name;
         if (QFile::decodeName(QByteArray::fromStdString(bytes)) == name ||
-            QString::fromStdString(data::displayText(bytes)) == name) {
+            QString::fromStdString(system::displayText(bytes)) == name) {
             found = bytes;
             ++matches;
         }
@@ -104,7 +104,7 @@ std::string localFileBytes(const QUrl& url)
 
 QString displayName(const std::string& bytes)
 {
-    return QString::fromStdString(data::displayText(bytes));
+    return QString::fromStdString(system::displayText(bytes));
 }
 
 QString displayFileName(const std::string& bytes)
