@@ -7,6 +7,7 @@
 #include "FileStatus.h"
 #include "IndexPage.h"
 #include "Outputs.h"
+#include "Paths.h"
 #include "Replaceable.h"
 #include "SafeSave.h"
 #include "TTable.h"
@@ -57,23 +58,6 @@ constexpr std::string_view Details =
     "In DIR only the pages and the index of an earlier run and empty files are\n"
     "replaced, and no symbolic link is followed. --force replaces them all, a link\n"
     "itself rather than what it leads to.\n";
-
-std::string baseName(const std::string& path)
-{
-    std::string_view name = path;
-    while (name.size() > 1 && name.back() == '/')
-        name.remove_suffix(1);
-    const std::size_t slash = name.rfind('/');
-    return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
-}
-
-bool isFolder(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 /// An output that cannot be written: where, and why.
 class OutputFailure : public std::runtime_error
@@ -135,14 +119,14 @@ public:
     /// Before the output replaces the file.
     void checkAgain()
     {
-        if (!m_force && core::stampOf(m_path) != m_stamp)
+        if (!m_force && system::identityOf(m_path) != m_identity)
             check();
     }
 
 private:
     void check()
     {
-        m_stamp = core::stampOf(m_path);
+        m_identity = system::identityOf(m_path);
         if (m_force)
             return;
         // What no save may replace, the save refuses with its own reason.
@@ -162,7 +146,7 @@ private:
 
     std::string m_path;
     bool m_force;
-    std::optional<core::FileStamp> m_stamp;
+    std::optional<system::FileIdentity> m_identity;
 };
 
 // Where the documented tables go.
@@ -253,7 +237,7 @@ public:
 
     std::string nameFor(const std::string& tablePath)
     {
-        const std::string stem = baseName(tablePath);
+        const std::string stem = system::lastName(tablePath);
         for (unsigned number = 1;; ++number) {
             std::string suffix = number == 1 ? "" : "-" + std::to_string(number);
             suffix += '.';
@@ -348,7 +332,7 @@ private:
     {
         if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
             throw OutputFailure(folder, "cannot be created: " + system::errnoText(errno));
-        if (!isFolder(folder))
+        if (!system::isFolder(folder))
             throw OutputFailure(folder, "is not a folder");
         try {
             return std::make_unique<files::OutputFolder>(folder);

@@ -8,6 +8,7 @@
 #include "FileOutput.h"
 #include "FileStatus.h"
 #include "OutputTree.h"
+#include "Paths.h"
 #include "SafeSave.h"
 #include "Site.h"
 #include "Sql.h"
@@ -87,14 +88,6 @@ struct ExportFailure
     std::string reason;
 };
 
-bool isFolder(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool namedAsPage(std::string_view name)
 {
     std::string lower(name);
@@ -121,7 +114,7 @@ void pageFilesIn(const std::string& folder, std::vector<std::string>& into)
     std::sort(names.begin(), names.end());
     std::vector<std::string> folders;
     for (const std::string& name : names) {
-        const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
+        const std::string path = system::joinPath(folder, name);
         struct stat st
         {
         };
@@ -156,22 +149,21 @@ void checkTarget(const std::string& path, const std::vector<std::string>& dictio
     };
     if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
         return;
+    const system::FileIdentity targetFile = system::identityOf(target);
     for (const std::string& dictionary : dictionaries) {
-        struct stat st
-        {
-        };
-        if (::stat(dictionary.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
-            st.st_ino == target.st_ino)
+        const std::optional<system::FileIdentity> file = system::identityOf(dictionary);
+        if (file && file->sameFile(targetFile))
             throw ExportFailure{path, "is a dictionary being exported"};
     }
     if (force || target.st_size == 0)
         return;
     const system::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     std::string start(4096, '\0');
-    ssize_t got = fd.valid() ? ::read(fd.get(), start.data(), start.size()) : -1;
-    if (got < 0)
+    const std::optional<std::size_t> got =
+        fd.valid() ? system::readFully(fd.get(), start.data(), start.size()) : std::nullopt;
+    if (!got)
         return; // the save says why it cannot replace it
-    start.resize(static_cast<std::size_t>(got));
+    start.resize(*got);
     if (!isExportFile(start))
         throw ExportFailure{path, "is not a file tabledoc wrote; --force replaces it"};
 }
@@ -247,7 +239,7 @@ std::string titleOf(const std::vector<std::string>& operands)
     std::string title;
     for (const std::string& operand : operands) {
         std::string name(doc::fileNameOf(system::displayText(operand)));
-        if (!isFolder(operand)) {
+        if (!system::isFolder(operand)) {
             const std::size_t dot = name.rfind('.');
             if (dot != std::string::npos && dot > 0)
                 name.resize(dot);
@@ -530,7 +522,7 @@ std::size_t exportPages(Invocation& invocation, const std::vector<Source>& sourc
         }
         if (pages == 0)
             throw ExportFailure{source.operand,
-                                isFolder(source.operand)
+                                system::isFolder(source.operand)
                                     ? "holds no page of a table that tabledoc can read in its "
                                       ".html files"
                                     : "holds no page of a table that tabledoc can read"};

@@ -23,28 +23,7 @@ std::string kindOf(mode_t mode)
     return "it is not a regular file";
 }
 
-FileStamp stampFrom(const struct stat& st)
-{
-    FileStamp stamp;
-    stamp.device = static_cast<std::uint64_t>(st.st_dev);
-    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
-    stamp.size = static_cast<std::uint64_t>(st.st_size);
-    stamp.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    stamp.modifiedNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-    return stamp;
-}
-
 } // namespace
-
-std::optional<FileStamp> stampOf(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0)
-        return std::nullopt;
-    return stampFrom(st);
-}
 
 OpenedDictionary openDictionaryFile(const std::string& path)
 {
@@ -69,7 +48,7 @@ OpenedDictionary openDictionaryFile(const std::string& path)
     return opened;
 }
 
-std::string readDictionaryBytes(const std::string& path, FileStamp* stamp)
+std::string readDictionaryBytes(const std::string& path, system::FileIdentity* identity)
 {
     OpenedDictionary opened = openDictionaryFile(path);
     const system::UniqueFd& fd = opened.fd;
@@ -82,26 +61,22 @@ std::string readDictionaryBytes(const std::string& path, FileStamp* stamp)
     std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
     std::size_t got = 0;
     while (true) {
-        if (got == bytes.size()) {
-            if (bytes.size() > MaxDictionaryBytes)
-                throw DictionaryFileError("it is larger than the 1 GiB a dictionary may be");
-            bytes.resize(std::min(MaxDictionaryBytes + 1, 2 * bytes.size()));
-        }
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const std::optional<std::size_t> n =
+            system::readFully(fd.get(), bytes.data() + got, bytes.size() - got);
+        if (!n)
             throw DictionaryFileError(system::errnoText(errno));
-        }
-        if (n == 0)
+        got += *n;
+        if (got < bytes.size())
             break;
-        got += static_cast<std::size_t>(n);
+        if (bytes.size() > MaxDictionaryBytes)
+            throw DictionaryFileError("it is larger than the 1 GiB a dictionary may be");
+        bytes.resize(std::min(MaxDictionaryBytes + 1, 2 * bytes.size()));
     }
     bytes.resize(got);
-    if (stamp) {
+    if (identity) {
         if (::fstat(fd.get(), &st) != 0)
             throw DictionaryFileError(system::errnoText(errno));
-        *stamp = stampFrom(st);
+        *identity = system::identityOf(st);
     }
     return bytes;
 }
@@ -110,13 +85,13 @@ DictionaryFile readDictionaryFile(const std::string& path)
 {
     DictionaryFile file;
     file.path = path;
-    file.dictionary = doc::readDictionary(readDictionaryBytes(path, &file.stamp));
+    file.dictionary = doc::readDictionary(readDictionaryBytes(path, &file.identity));
     return file;
 }
 
 Saved saveDictionary(const DictionaryFile& file, const std::string& text)
 {
-    if (stampOf(file.path) != file.stamp)
+    if (system::identityOf(file.path) != file.identity)
         return Saved::ChangedMeanwhile;
     files::writeReplacing(file.path, text);
     return Saved::Written;

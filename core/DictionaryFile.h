@@ -4,6 +4,7 @@
 
 #include "Descriptor.h"
 #include "Dictionary.h"
+#include "FileStatus.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,17 +26,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// Which file, and which version of it: what tells that a file changed since it was read.
-struct FileStamp
-{
-    std::uint64_t device = 0, inode = 0, size = 0;
-    std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-/// The file at path as it stands now; nothing when it cannot be looked at.
-std::optional<FileStamp> stampOf(const std::string& path);
-
 /// A dictionary file opened for reading, and what it was when it was opened.
 struct OpenedDictionary
 {
@@ -51,16 +41,16 @@ struct OpenedDictionary
 OpenedDictionary openDictionaryFile(const std::string& path);
 
 /// The bytes of the dictionary file at path: a regular file (a FIFO or a device is never
-/// opened), at most MaxDictionaryBytes. stamp, when given, is set to the file read. Throws
+/// opened), at most MaxDictionaryBytes. identity, when given, is set to the file read. Throws
 /// DictionaryFileError.
-std::string readDictionaryBytes(const std::string& path, FileStamp* stamp = nullptr);
+std::string readDictionaryBytes(const std::string& path, system::FileIdentity* identity = nullptr);
 
 /// A dictionary file as it was read.
 struct DictionaryFile
 {
     std::string path; ///< as named, its bytes unchanged
     doc::Dictionary dictionary;
-    FileStamp stamp; ///< the version of the file that was read
+    system::FileIdentity identity; ///< the version of the file that was read
 };
 
 /// The dictionary file at path, read. Throws DictionaryFileError.

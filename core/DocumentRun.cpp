@@ -1,23 +1,15 @@
 #include "DocumentRun.h"
 
+#include "FileStatus.h"
 #include "OutputText.h"
 #include "TTable.h"
 #include "TableFolder.h"
 
-#include <sys/stat.h>
 #include <utility>
 
 namespace tabledoc::core {
 
 namespace {
-
-bool isFolder(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // What a walk may meet under a table's name that is no table to document: a memo or index
 // file, or a file that changed since the folder was listed.
@@ -37,7 +29,7 @@ DocumentRun::DocumentRun(data::TTable& table, bool recursive, Facts facts,
 
 void DocumentRun::document(const std::string& path)
 {
-    if (isFolder(path))
+    if (system::isFolder(path))
         documentFolder(path);
     else
         documentTable(path);
@@ -94,7 +86,7 @@ std::size_t countTables(const std::vector<std::string>& paths, bool recursive)
 {
     std::size_t total = 0;
     for (const std::string& path : paths) {
-        if (isFolder(path))
+        if (system::isFolder(path))
             files::walkTables(path, recursive, [&total](const std::string&) { ++total; }, {});
         else
             ++total;

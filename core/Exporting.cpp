@@ -198,9 +198,7 @@ void forEachPageInFile(const std::string& path,
     PagesInBlocks pages(onPage);
     std::size_t total = 0;
     while (true) {
-        ssize_t got = ::read(opened.fd.get(), pages.room(Block), Block);
-        while (got < 0 && errno == EINTR)
-            got = ::read(opened.fd.get(), pages.room(Block), Block);
+        const ssize_t got = system::readOnce(opened.fd.get(), pages.room(Block), Block);
         if (got < 0)
             throw DictionaryFileError(system::errnoText(errno));
         total += static_cast<std::size_t>(got);

@@ -22,7 +22,7 @@ public:
     explicit ReadOnlyFile(const std::string& path);
 
     std::uint64_t size() const { return m_size; }
-    const FileIdentity& identity() const { return m_identity; }
+    const system::FileIdentity& identity() const { return m_identity; }
 
     /// Reads up to into.size() bytes from offset; fewer only at the end of the file. Throws
     /// EngineError when the file cannot be read.
@@ -32,7 +32,7 @@ private:
     std::string_view m_path;
     system::UniqueFd m_fd;
     std::uint64_t m_size = 0;
-    FileIdentity m_identity;
+    system::FileIdentity m_identity;
 };
 
 } // namespace tabledoc::data

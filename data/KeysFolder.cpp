@@ -121,17 +121,7 @@ std::unique_ptr<FileBytes> FileBytes::open(const std::string& path, std::string&
 
 bool FileBytes::preadAll(std::uint8_t* into, std::uint64_t offset, std::size_t count)
 {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got =
-            ::pread(m_fd.get(), into + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
+    return system::readFullyAt(m_fd.get(), offset, into, count) == count;
 }
 
 std::optional<ByteView> FileBytes::read(std::uint64_t offset, std::size_t count)

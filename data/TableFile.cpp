@@ -86,7 +86,7 @@ TableFacts describeTableBytes(std::span<const std::uint8_t> header, std::uint64_
     return readTable({ByteView(header, path), fileSize}, named).facts;
 }
 
-TableRead readTableFile(const std::string& path, FileIdentity* identity)
+TableRead readTableFile(const std::string& path, system::FileIdentity* identity)
 {
     const std::string extension = system::upperExtension(path);
     const ReadOnlyFile file(path);
@@ -102,7 +102,7 @@ TableRead readTableFile(const std::string& path, FileIdentity* identity)
 
 std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords)
 {
-    FileIdentity identity;
+    system::FileIdentity identity;
     TableRead table = readTableFile(path, &identity);
     if (table.passwordChecksum != 0) {
         // The table's own code page first; passwords typed on Windows were ANSI.

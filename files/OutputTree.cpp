@@ -220,14 +220,8 @@ OutputTree::File::~File()
 
 void OutputTree::File::write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(m_state->fd.get(), bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            throw cannotCreate(m_state->path, detail::errnoReason(written < 0 ? errno : ENOSPC));
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    if (const int error = system::writeFully(m_state->fd.get(), bytes))
+        throw cannotCreate(m_state->path, detail::errnoReason(error));
 }
 
 void OutputTree::File::commit()

@@ -3,6 +3,7 @@
 #include "Companions.h"
 #include "Descriptor.h"
 #include "Engine.h"
+#include "FileStatus.h"
 #include "Paths.h"
 #include "Reasons.h"
 #include "TableFile.h"
@@ -108,8 +109,7 @@ void inspectOpened(Resolved& r, const system::UniqueFd& fd, const struct stat& s
     if ((opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return refuse("it is read-only");
     r.info.kind = Target::RegularFile;
-    r.info.id = FileId{static_cast<std::uint64_t>(opened.st_dev),
-                       static_cast<std::uint64_t>(opened.st_ino)};
+    r.info.id = system::identityOf(opened);
     r.info.mode = opened.st_mode;
     r.info.owner = opened.st_uid;
     r.info.group = opened.st_gid;
@@ -210,8 +210,7 @@ Resolved resolveIn(int dir, const std::string& folder, const std::string& name)
     if (S_ISLNK(st.st_mode)) {
         r.link = true;
         r.info.kind = Target::RegularFile;
-        r.info.id =
-            FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        r.info.id = system::identityOf(st);
         r.info.mode = st.st_mode;
         return r;
     }
@@ -375,14 +374,8 @@ public:
 
     void write(std::string_view data)
     {
-        while (!data.empty()) {
-            const ssize_t written = ::write(m_fd.get(), data.data(), data.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                throw cannotCreate(m_path, errnoReason(written < 0 ? errno : ENOSPC));
-            data.remove_prefix(static_cast<std::size_t>(written));
-        }
+        if (const int error = system::writeFully(m_fd.get(), data))
+            throw cannotCreate(m_path, errnoReason(error));
     }
 
     /// Gives the new file the permission bits, owner and group of the one it replaces.
@@ -453,8 +446,7 @@ bool hardLinksUnsupported(int error)
 bool sameFile(const struct stat& st, const Resolved& target)
 {
     return (target.link ? S_ISLNK(st.st_mode) : S_ISREG(st.st_mode)) &&
-           static_cast<std::uint64_t>(st.st_dev) == target.info.id.device &&
-           static_cast<std::uint64_t>(st.st_ino) == target.info.id.inode;
+           system::identityOf(st).sameFile(target.info.id);
 }
 
 enum class Published
@@ -515,16 +507,7 @@ NewFile writeExclusively(const Folder& folder, const std::string& name, std::str
             return NewFile::Exists;
         throw cannotCreate(path, folderReason(errno));
     }
-    int error = 0;
-    while (!data.empty() && error == 0) {
-        const ssize_t written = ::write(fd.get(), data.data(), data.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            error = written < 0 ? errno : ENOSPC;
-        else
-            data.remove_prefix(static_cast<std::size_t>(written));
-    }
+    int error = system::writeFully(fd.get(), data);
     if (error == 0 && ::fsync(fd.get()) != 0 && errno != EINVAL)
         error = errno;
     if (!fd.close() && error == 0)

@@ -1,6 +1,7 @@
 #include "TableFolder.h"
 
 #include "Descriptor.h"
+#include "FileStatus.h"
 #include "Paths.h"
 #include "Reasons.h"
 #include "TableFile.h"
@@ -38,12 +39,6 @@ struct CloseDir
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-struct FolderId
-{
-    dev_t device;
-    ino_t inode;
-};
-
 class Walker
 {
 public:
@@ -72,8 +67,9 @@ public:
             return;
         }
         // Links are not followed, but a folder mounted inside itself is a loop as well.
-        for (const FolderId& above : m_ancestors) {
-            if (above.device == st.st_dev && above.inode == st.st_ino)
+        const system::FileIdentity here = system::identityOf(st);
+        for (const system::FileIdentity& above : m_ancestors) {
+            if (above.sameFile(here))
                 return;
         }
 
@@ -98,7 +94,7 @@ public:
         tables.clear();
         tables.shrink_to_fit();
 
-        m_ancestors.push_back(FolderId{st.st_dev, st.st_ino});
+        m_ancestors.push_back(here);
         for (const std::string& name : folders)
             walk(system::joinPath(path, name), false);
         m_ancestors.pop_back();
@@ -160,7 +156,7 @@ private:
     bool m_passedOverFolders = false;
     const TableFound& m_onTable;
     const FolderFailed& m_onError;
-    std::vector<FolderId> m_ancestors;
+    std::vector<system::FileIdentity> m_ancestors;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "FileNames.h"
 
+#include "Paths.h"
 #include "Utf8.h"
 
 #include <QByteArray>
@@ -16,23 +17,6 @@ bool exists(const std::string& path)
 {
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0;
-}
-
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string extension(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return upper(path.substr(dot + 1));
 }
 
 // Directory streams that close themselves.
@@ -109,30 +93,12 @@ QString displayName(const std::string& bytes)
 
 QString displayFileName(const std::string& bytes)
 {
-    const std::size_t slash = bytes.rfind('/');
-    return displayName(slash == std::string::npos ? bytes : bytes.substr(slash + 1));
-}
-
-std::optional<FileStamp> fileStamp(const std::string& path)
-{
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0)
-        return std::nullopt;
-    return FileStamp{
-        static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
-        static_cast<std::int64_t>(status.st_size)};
-}
-
-bool isFolder(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return displayName(system::splitPath(bytes).name);
 }
 
 bool isPageName(const std::string& path)
 {
-    const std::string ext = extension(path);
+    const std::string ext = system::upperExtension(path);
     return ext == "HTML" || ext == "HTM";
 }
 

@@ -9,6 +9,7 @@
 #include "EditDocument.h"
 #include "ErrorReport.h"
 #include "FileNames.h"
+#include "FileStatus.h"
 #include "FindBar.h"
 #include "Page.h"
 #include "Pictures.h"
@@ -599,7 +600,7 @@ std::vector<TForm1::RunItem> TForm1::itemsOf(const std::vector<std::string>& pat
 {
     std::vector<RunItem> items;
     for (std::string path : paths) {
-        if (!isFolder(path)) {
+        if (!system::isFolder(path)) {
             items.push_back(
                 {isPageName(path) ? RunItem::Kind::Page : RunItem::Kind::Table, path, {}});
             continue;
@@ -978,7 +979,7 @@ bool TForm1::saveCommand()
         if (!target)
             return false;
         const files::TargetInfo found = files::inspectTarget(*target);
-        const bool ownFile = m_documentStamp && fileStamp(*target) == m_documentStamp;
+        const bool ownFile = m_documentStamp && system::identityOf(*target) == m_documentStamp;
         const QByteArray text = m_document->text();
         // No: the dialog comes back for another name, as the platform's own dialog does. What
         // may not be replaced at all is refused by the write, without a question.
@@ -1006,7 +1007,7 @@ void TForm1::markSaved(const std::string& path)
 void TForm1::setDocumentFile(const std::string& path)
 {
     m_documentFile = path;
-    m_documentStamp = fileStamp(path);
+    m_documentStamp = system::identityOf(path);
     updateCaption();
 }
 

@@ -6,6 +6,7 @@
 #include "DictionaryUpdate.h"
 #include "DocumentRun.h"
 #include "FileNames.h"
+#include "FileStatus.h"
 #include "Passwords.h"
 #include "TTable.h"
 
@@ -209,7 +210,7 @@ private:
     std::string m_documentFile;
     /// The file as the last save left it: another file there since, or the same file written
     /// by someone else, is no longer the document's own.
-    std::optional<FileStamp> m_documentStamp;
+    std::optional<system::FileIdentity> m_documentStamp;
     /// The progress of the run going on, over which its questions are asked.
     Progress* m_runProgress = nullptr;
     /// Set while a command runs, so that nothing queued meanwhile starts another inside it.

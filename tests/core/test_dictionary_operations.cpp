@@ -119,7 +119,7 @@ TEST_F(DictionaryOfTables, TheUpdateIsSavedOnlyOverTheFileAsItWasRead)
     test::writeBytes(path, m_text);
     core::DictionaryFile file = core::readDictionaryFile(path);
     EXPECT_EQ(file.dictionary.pageCount(), 3u);
-    EXPECT_EQ(core::stampOf(path), file.stamp);
+    EXPECT_EQ(system::identityOf(path), file.identity);
 
     // Someone saved their own text while the tables were read: theirs stays.
     test::writeBytes(path, m_text + "<p>typed meanwhile</p>\r\n");
