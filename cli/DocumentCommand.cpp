@@ -1,5 +1,6 @@
 // tabledoc document: the pages of tables and of folders of tables, in one output or split
 // into a folder with an index.
+#include "Ascii.h"
 #include "Commands.h"
 #include "DictionaryFile.h"
 #include "DocumentRun.h"
@@ -243,20 +244,12 @@ public:
             suffix += '.';
             suffix += m_extension;
             std::string name = fitted(stem, NAME_MAX - suffix.size()) + suffix;
-            if (m_taken.insert(folded(name)).second)
+            if (m_taken.insert(system::lowerAsciiText(name)).second)
                 return name;
         }
     }
 
 private:
-    static std::string folded(std::string name)
-    {
-        for (char& c : name)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return name;
-    }
-
     // At most room bytes of name, never cutting a UTF-8 character in two.
     static std::string fitted(const std::string& name, std::size_t room)
     {

@@ -1,5 +1,6 @@
 // tabledoc export: a described dictionary as a site, Markdown, JSON or SQL, every
 // description carried over, the tables' facts read where the tables are.
+#include "Ascii.h"
 #include "Commands.h"
 #include "Descriptor.h"
 #include "DictionaryFile.h"
@@ -90,10 +91,7 @@ struct ExportFailure
 
 bool namedAsPage(std::string_view name)
 {
-    std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = system::lowerAsciiText(name);
     return lower.ends_with(".html") || lower.ends_with(".htm");
 }
 

@@ -1,5 +1,6 @@
 #include "Exporting.h"
 
+#include "Ascii.h"
 #include "DictionaryFile.h"
 #include "DictionaryUpdate.h"
 #include "FileStatus.h"
@@ -18,11 +19,6 @@
 namespace tabledoc::core {
 
 namespace {
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool exists(const std::string& path)
 {
@@ -56,8 +52,8 @@ bool begins(const std::string& path, const std::string& from, bool ignoreCase)
     if (path.size() < from.size())
         return false;
     for (std::size_t i = 0; i < from.size(); ++i) {
-        const char a = ignoreCase ? lower(path[i]) : path[i];
-        const char b = ignoreCase ? lower(from[i]) : from[i];
+        const char a = ignoreCase ? system::lowerAscii(path[i]) : path[i];
+        const char b = ignoreCase ? system::lowerAscii(from[i]) : from[i];
         if (a != b)
             return false;
     }
@@ -95,7 +91,7 @@ std::string matchingCase(const std::string& path)
                     continue;
                 bool same = true;
                 for (std::size_t i = 0; i < name.size() && same; ++i)
-                    same = lower(other[i]) == lower(name[i]);
+                    same = system::lowerAscii(other[i]) == system::lowerAscii(name[i]);
                 if (same) {
                     found = other;
                     break;

@@ -1,8 +1,8 @@
 #include "Companions.h"
 
+#include "Ascii.h"
 #include "CompanionFiles.h"
 #include "Formats.h"
-#include "Paths.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,6 @@
 #include "DatabaseContainer.h"
 
+#include "Ascii.h"
 #include "CodePage.h"
 #include "IndexFiles.h"
 #include "Messages.h"

@@ -1,5 +1,6 @@
 #include "KeyExpressions.h"
 
+#include "Ascii.h"
 #include "KeysFolder.h"
 
 #include <algorithm>

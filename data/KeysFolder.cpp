@@ -1,5 +1,6 @@
 #include "KeysFolder.h"
 
+#include "Ascii.h"
 #include "FileStatus.h"
 
 #include <algorithm>

@@ -6,7 +6,6 @@
 
 #include "ByteView.h"
 #include "Descriptor.h"
-#include "Paths.h"
 #include "TableKeys.h"
 #include "TableOutline.h"
 

@@ -1,5 +1,7 @@
 #include "Paths.h"
 
+#include "Ascii.h"
+
 #include <algorithm>
 
 namespace tabledoc::system {

@@ -29,16 +29,4 @@ std::string upperExtension(const std::string& path);
 /// A path with a NUL byte would name another file once handed to the system.
 bool hasNul(std::string_view path);
 
-/// A byte of a file name in upper or lower case: ASCII letters only, so that no locale
-/// changes which names go together.
-inline char upperAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-inline char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 } // namespace tabledoc::system
