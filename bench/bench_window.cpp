@@ -73,6 +73,7 @@ public:
         failed = true;
     }
     void showReport(QWidget*, const QString&) override { failed = true; }
+    void showInformation(QWidget*, const QString&) override {}
     std::optional<std::string> askPassword(QWidget*, const QString&, int) override
     {
         return std::nullopt;
