@@ -5,6 +5,7 @@
 #include "DictionaryUpdate.h"
 #include "FileStatus.h"
 #include "OutputText.h"
+#include "Paths.h"
 #include "TTable.h"
 #include "TablePage.h"
 #include "TextHelpers.h"
@@ -79,7 +80,7 @@ std::string matchingCase(const std::string& path)
         if (name.empty())
             continue;
         const std::string folder = built.empty() ? "." : built;
-        std::string candidate = (built.empty() || built.back() == '/' ? built : built + "/") + name;
+        std::string candidate = system::joinPath(built, name);
         if (!exists(candidate)) {
             DIR* dir = ::opendir(folder.c_str());
             if (!dir)
@@ -100,7 +101,7 @@ std::string matchingCase(const std::string& path)
             ::closedir(dir);
             if (found.empty())
                 return path;
-            candidate = (built.empty() || built.back() == '/' ? built : built + "/") + found;
+            candidate = system::joinPath(built, found);
         }
         built = candidate;
     }
@@ -218,10 +219,7 @@ std::optional<PathMap> pathMapOf(std::string_view value)
 
 std::string folderOf(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return system::splitPath(path).folder;
 }
 
 std::string tablePathOf(const std::string& pagePath, const std::string& dictionaryFolder,
@@ -245,8 +243,7 @@ std::string tablePathOf(const std::string& pagePath, const std::string& dictiona
     if (path.empty())
         return path;
     if (path[0] != '/' && dictionaryFolder != "." && !dictionaryFolder.empty()) {
-        const std::string beside =
-            dictionaryFolder + (dictionaryFolder.back() == '/' ? "" : "/") + path;
+        const std::string beside = system::joinPath(dictionaryFolder, path);
         if (exists(beside))
             return beside;
         if (!exists(path)) {

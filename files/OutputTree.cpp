@@ -20,13 +20,6 @@ namespace {
 
 constexpr std::size_t RecognizedBytes = 4096;
 
-std::string joined(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 std::vector<std::string> partsOf(const std::string& relativePath)
 {
     std::vector<std::string> parts;
@@ -102,8 +95,8 @@ int OutputTree::folderFd(const std::string& folder)
     int fd = m_root;
     std::string walked;
     for (const std::string& part : partsOf(folder)) {
-        walked = joined(walked, part);
-        const std::string shown = joined(m_path, walked);
+        walked = system::joinPath(walked, part);
+        const std::string shown = system::joinPath(m_path, walked);
         if (part.empty() || part == "." || part == "..")
             throw cannotCreate(shown, "it is not a folder name the output may use");
         if (::mkdirat(fd, part.c_str(), 0777) != 0 && errno != EEXIST)
@@ -163,7 +156,7 @@ void OutputTree::check(const std::string& relativePath)
     const std::string name =
         slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
     mode_t mode = 0;
-    replaceable(folderFd(folder), name, joined(m_path, relativePath), mode);
+    replaceable(folderFd(folder), name, system::joinPath(m_path, relativePath), mode);
 }
 
 std::unique_ptr<OutputTree::File> OutputTree::create(const std::string& relativePath)
@@ -172,7 +165,7 @@ std::unique_ptr<OutputTree::File> OutputTree::create(const std::string& relative
     const std::string folder = slash == std::string::npos ? "" : relativePath.substr(0, slash);
     const std::string name =
         slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
-    const std::string shown = joined(m_path, relativePath);
+    const std::string shown = system::joinPath(m_path, relativePath);
     if (name.empty() || name == "." || name == ".." || system::hasNul(relativePath))
         throw cannotCreate(shown, "it is not a file name the output may use");
     const int dir = folderFd(folder);
