@@ -1,6 +1,6 @@
 #include "Graphviz.h"
 
-#include "SystemFiles.h"
+#include "FileStatus.h"
 
 #include <cerrno>
 #include <chrono>
@@ -90,7 +90,7 @@ bool GraphvizRenderer::render(std::FILE* graphs, std::size_t count,
                         " program was not found; installing Graphviz (the Debian package "
                         "graphviz) draws them"
                   : "Graphviz's " + m_program + " program could not be run (" +
-                        data::errnoText(spawned) + ")";
+                        system::errnoText(spawned) + ")";
         return false;
     }
     int status = 0;

@@ -7,9 +7,10 @@
 #include "Companions.h"
 #include "Cursor.h"
 #include "FileReading.h"
+#include "FileStatus.h"
 #include "Formats.h"
 #include "Messages.h"
-#include "SystemFiles.h"
+#include "Paths.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,7 +69,7 @@ HeaderRead readHeader(const ReadOnlyFile& file, const std::string& path, const T
 
 FormatHint formatHintFor(const std::string& path)
 {
-    const std::string extension = upperExtension(path);
+    const std::string extension = system::upperExtension(path);
     if (extension == "DBF")
         return FormatHint::Dbase;
     if (extension == "DB")
@@ -87,10 +88,10 @@ TableFacts describeTableBytes(std::span<const std::uint8_t> header, std::uint64_
 
 namespace {
 
-TableRead readTableFile(const std::string& path, FileIdentity* identity,
+TableRead readTableFile(const std::string& path, system::FileIdentity* identity,
                         std::vector<std::uint8_t>* headerBytes)
 {
-    const std::string extension = upperExtension(path);
+    const std::string extension = system::upperExtension(path);
     const ReadOnlyFile file(path);
     if (const auto companion = companionKind(extension))
         fail(companionStatus(*companion), path, companionRefusal(*companion, extension));
@@ -113,14 +114,14 @@ TableRead readTableFile(const std::string& path, FileIdentity* identity,
 
 } // namespace
 
-TableRead readTableFile(const std::string& path, FileIdentity* identity)
+TableRead readTableFile(const std::string& path, system::FileIdentity* identity)
 {
     return readTableFile(path, identity, nullptr);
 }
 
 std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords)
 {
-    FileIdentity identity;
+    system::FileIdentity identity;
     std::vector<std::uint8_t> header;
     TableRead table = readTableFile(path, &identity, &header);
     if (table.passwordChecksum != 0) {

@@ -119,15 +119,15 @@ std::string typeOf(const std::vector<RelationTable>& tables, const Sides& sides,
         return "field";
     for (const RelationTable::Field& f : tables[documented->second].fields)
         if (sameName(f.name, field))
-            return std::string(TypeLabel(f.type));
+            return std::string(typeLabel(f.type));
     return "field";
 }
 
 // Text for DOT's HTML-like labels.
 std::string dotHtml(std::string_view text)
 {
-    return escapeHtmlText(data::isValidUtf8(text) ? std::string(text)
-                                                  : data::windows1252ToUtf8(text));
+    return escapeHtmlText(system::isValidUtf8(text) ? std::string(text)
+                                                    : system::windows1252ToUtf8(text));
 }
 
 // Text for a DOT quoted string that is not read for escapes such as \N: quotes and
@@ -136,7 +136,7 @@ std::string dotQuoted(std::string_view text)
 {
     std::string quoted = "\"";
     const std::string utf8 =
-        data::isValidUtf8(text) ? std::string(text) : data::windows1252ToUtf8(text);
+        system::isValidUtf8(text) ? std::string(text) : system::windows1252ToUtf8(text);
     for (const char c : utf8) {
         if (c == '"' || c == '\\')
             quoted += '\'';

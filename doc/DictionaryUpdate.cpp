@@ -1,6 +1,7 @@
 #include "DictionaryUpdate.h"
 
-#include "Outputs.h"
+#include "JsonOutput.h"
+#include "OutputText.h"
 #include "TextHelpers.h"
 
 #include <algorithm>
@@ -402,7 +403,7 @@ PageComparison comparePage(const ReadPage& page, const Page& table)
         rowPaired[rowOf[field]] = true;
         const ReadField& was = page.fields[rowOf[field]];
         std::string order = orderCell(now);
-        const std::string_view type = TypeLabel(now.type);
+        const std::string_view type = typeLabel(now.type);
         std::string size = sizeCell(now);
         std::string decimals = decimalsCell(now);
         if (kept[field] && was.name == now.name && was.order == order && was.type == type &&

@@ -1,8 +1,9 @@
 #include "Site.h"
 
 #include "Diagrams.h"
+#include "JsonOutput.h"
 #include "KeysText.h"
-#include "Outputs.h"
+#include "OutputText.h"
 #include "SafeMarkup.h"
 #include "SiteAssets.h"
 #include "Utf8.h"
@@ -45,7 +46,7 @@ std::string folded(std::string_view name)
 
 std::string utf8Of(std::string_view text)
 {
-    return data::isValidUtf8(text) ? std::string(text) : data::windows1252ToUtf8(text);
+    return system::isValidUtf8(text) ? std::string(text) : system::windows1252ToUtf8(text);
 }
 
 // At most limit bytes of text, never cutting a character, "…" where it was cut.
@@ -575,7 +576,7 @@ void SiteExport::table(const ExportTable& table)
         if (!marks.empty())
             text += "<td class=\"marks\">" + html(marks[fieldRow]) + "</td>";
         ++fieldRow;
-        text += "<td>" + std::string(TypeLabel(field.type)) + "</td><td>";
+        text += "<td>" + std::string(typeLabel(field.type)) + "</td><td>";
         if (facts && !facts->nativeType.empty())
             text += "<abbr title=\"" + html(facts->nativeTypeName) + "\">" +
                     html(facts->nativeType) + "</abbr>";

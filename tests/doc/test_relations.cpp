@@ -2,10 +2,11 @@
 // Markdown show a table's keys, indexes, rules and the relations: on pages whose facts hold
 // keys as the companion readers give them.
 #include "Diagrams.h"
+#include "JsonOutput.h"
 #include "JsonValue.h"
 #include "KeysText.h"
 #include "MarkdownKeys.h"
-#include "Outputs.h"
+#include "MarkdownOutput.h"
 #include "Relations.h"
 
 #include <gtest/gtest.h>

@@ -7,9 +7,9 @@
 #include "DescribeModels.h"
 #include "DescribePanel.h"
 #include "Dictionary.h"
-#include "Documenting.h"
 #include "Page.h"
 #include "PagePreview.h"
+#include "TablePage.h"
 #include "Tests.h"
 #include "WindowTesting.h"
 

@@ -1,8 +1,10 @@
+#include "MarkdownOutput.h"
+
 #include "Diagrams.h"
 #include "Export.h"
 #include "KeysText.h"
 #include "MarkdownKeys.h"
-#include "Outputs.h"
+#include "OutputText.h"
 #include "SafeMarkup.h"
 
 #include <map>
@@ -205,7 +207,7 @@ void MarkdownOutput::table(const Page& page)
             text += keys[row];
             text += " | ";
         }
-        text += TypeLabel(field.type);
+        text += typeLabel(field.type);
         text += " | ";
         text += std::to_string(shownSize(field));
         text += " | ";
