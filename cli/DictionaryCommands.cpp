@@ -20,6 +20,10 @@ constexpr OptionSpec UpdateOptions[] = {
     {"drop-removed", 0, "",
      "update even where that drops the description of a\n"
      "field the table no longer has"},
+    {"import-descriptions", 0, "",
+     "fill the Alias, Description and field description\n"
+     "cells that are still empty from the descriptions\n"
+     "the tables' own files keep"},
     PasswordFileOption,
     HelpOption,
 };
@@ -39,6 +43,13 @@ constexpr std::string_view UpdateDetails =
     "unless --drop-removed is given: it changes nothing then. DICTIONARY is\n"
     "replaced in one step once the new text is complete, and only once what changes\n"
     "was written to standard output in full.\n"
+    "\n"
+    "With --import-descriptions, cells that are still empty are filled from what the\n"
+    "tables' own files describe: a Visual FoxPro database container's table comment\n"
+    "(Description), the table's name in it where that is not its file's (Alias), a\n"
+    "field's comment, else its caption, and a dBase 7 field's status message (field\n"
+    "descriptions). A cell with a word in it is never changed; each cell filled is\n"
+    "listed in what changes.\n"
     "\n"
     "Text that starts as a page but cannot be read as one is named with the line it\n"
     "starts on and what is wrong where, and stays as it is. Pages whose line ends\n"
@@ -68,8 +79,11 @@ constexpr std::string_view CheckDetails =
     "many of its fields are described. Changes nothing. A page's table is read at\n"
     "the path the page shows; a relative path is taken from the current folder.\n"
     "A field counts as described when its cell holds text a reader sees, not only\n"
-    "tags, comments or white space such as &nbsp;. Text that starts as a page but\n"
-    "cannot be read as one is named with its line and fails the check.\n";
+    "tags, comments or white space such as &nbsp;. A relation a page's table declares\n"
+    "(Paradox referential integrity or a table lookup, a Visual FoxPro persistent\n"
+    "relation) whose parent table has no page in DICTIONARY is named under the page.\n"
+    "Text that starts as a page but cannot be read as one is named with its line and\n"
+    "fails the check.\n";
 
 constexpr std::string_view CheckExitStatus =
     "Exit status:\n"
@@ -189,7 +203,10 @@ int runUpdate(Invocation& invocation, const ParsedArguments& arguments)
     if (!named)
         return ExitTrouble;
     ReadingTables reading(invocation, arguments, named->dictionary);
-    const doc::UpdatePlan plan = *core::planDictionaryUpdate(named->dictionary, reading.tables());
+    const doc::UpdatePlan plan = *core::planDictionaryUpdate(named->dictionary, reading.tables(),
+                                                             arguments.has("import-descriptions")
+                                                                 ? core::ImportDescriptions::Yes
+                                                                 : core::ImportDescriptions::No);
     reading.done();
 
     // The summary is the only place a dropped description is shown: no summary, no update.

@@ -1,9 +1,12 @@
 #include "DictionaryTables.h"
 
+#include "KeysText.h"
+#include "Relations.h"
 #include "TTable.h"
 
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace tabledoc::core {
@@ -15,7 +18,10 @@ namespace {
 class PageTableReader
 {
 public:
-    explicit PageTableReader(const TableReading& tables) : m_tables(tables) {}
+    explicit PageTableReader(const TableReading& tables, Facts facts = Facts::Skip)
+        : m_tables(tables), m_facts(facts)
+    {
+    }
 
     doc::TableReader reader()
     {
@@ -31,12 +37,13 @@ private:
         if (m_cancelled)
             return doc::TableRead{std::nullopt, "cancelled"};
         ++m_done;
-        Documented documented =
-            documentTableFile(m_tables.table, m_tables.fileName ? m_tables.fileName(path) : path);
+        Documented documented = documentTableFile(
+            m_tables.table, m_tables.fileName ? m_tables.fileName(path) : path, m_facts);
         return doc::TableRead{std::move(documented.page), std::move(documented.error)};
     }
 
     const TableReading& m_tables;
+    Facts m_facts;
     std::size_t m_done = 0;
     bool m_cancelled = false;
 };
@@ -44,22 +51,85 @@ private:
 } // namespace
 
 std::optional<doc::UpdatePlan> planDictionaryUpdate(const doc::Dictionary& dictionary,
-                                                    const TableReading& tables)
+                                                    const TableReading& tables,
+                                                    ImportDescriptions import)
 {
-    PageTableReader reader(tables);
-    doc::UpdatePlan plan = doc::planUpdate(dictionary, reader.reader());
+    if (import == ImportDescriptions::No) {
+        PageTableReader reader(tables);
+        doc::UpdatePlan plan = doc::planUpdate(dictionary, reader.reader());
+        if (reader.cancelled())
+            return std::nullopt;
+        return plan;
+    }
+    // Each page's table read once, with what its companion files describe, for the import and
+    // then for the update of the dictionary with the cells filled.
+    PageTableReader reader(tables, Facts::Include);
+    const doc::TableReader read = reader.reader();
+    std::unordered_map<std::string, doc::TableRead> kept;
+    const auto readOnce = [&](const std::string& path) -> const doc::TableRead& {
+        auto found = kept.find(path);
+        if (found == kept.end())
+            found = kept.emplace(path, read(path)).first;
+        return found->second;
+    };
+    doc::DescriptionImport filled =
+        doc::importDescriptions(dictionary, [&](std::size_t piece) -> const doc::Page* {
+            const std::string& path = dictionary.pieces[piece].page.path;
+            // A path with a control character names no table the page means.
+            for (const char c : path)
+                if (static_cast<unsigned char>(c) < 0x20)
+                    return nullptr;
+            const doc::TableRead& table = readOnce(path);
+            return table.page ? &*table.page : nullptr;
+        });
     if (reader.cancelled())
         return std::nullopt;
+    const doc::TableReader cached = [&](const std::string& path) { return readOnce(path); };
+    if (filled.cells.empty())
+        return doc::planUpdate(dictionary, cached);
+    doc::UpdatePlan plan = doc::planUpdate(doc::readDictionary(std::move(filled.text)), cached);
+    if (reader.cancelled())
+        return std::nullopt;
+    plan.imported = std::move(filled.cells);
     return plan;
 }
 
 std::optional<doc::CheckReport> checkDictionaryTables(const doc::Dictionary& dictionary,
                                                       const TableReading& tables)
 {
-    PageTableReader reader(tables);
-    doc::CheckReport report = doc::checkDictionary(dictionary, reader.reader());
+    // The tables are read with their companion files, for the relations they declare.
+    PageTableReader reader(tables, Facts::Include);
+    const doc::TableReader read = reader.reader();
+    std::unordered_map<std::string, std::vector<data::DeclaredRelation>> declared;
+    const doc::TableReader keeping = [&](const std::string& path) {
+        doc::TableRead table = read(path);
+        if (table.page && table.page->facts)
+            declared[path] = table.page->facts->keys.relations;
+        return table;
+    };
+    doc::CheckReport report = doc::checkDictionary(dictionary, keeping);
     if (reader.cancelled())
         return std::nullopt;
+    // Where each page's table is, as the relations' files are found beside it.
+    const auto location = [&](const std::string& path) {
+        return tables.fileName ? tables.fileName(path) : path;
+    };
+    doc::RelationFinder finder(false);
+    for (const doc::PageCheck& page : report.pages) {
+        doc::RelationTable table;
+        table.name = page.path;
+        table.location = location(page.path);
+        const auto found = declared.find(page.path);
+        if (found != declared.end())
+            table.declared = found->second;
+        finder.add(std::move(table));
+    }
+    for (const doc::Relation& relation : finder.relations()) {
+        if (relation.parentFound() || !relation.childFound())
+            continue;
+        report.pages[*relation.child].parentsWithoutPage.push_back(
+            {doc::relationLine(relation), relation.parentTable});
+    }
     return report;
 }
 

@@ -31,9 +31,19 @@ struct TableReading
     std::function<std::string(const std::string& shown)> fileName = {};
 };
 
+/// Whether the update also fills the empty cells from the tables' own descriptions.
+enum class ImportDescriptions
+{
+    No,
+    Yes,
+};
+
 /// How the dictionary's pages would be rebuilt from their tables; nothing when cancelled.
-std::optional<doc::UpdatePlan> planDictionaryUpdate(const doc::Dictionary& dictionary,
-                                                    const TableReading& tables);
+/// With import, each table is read with its companion files, once, and the pages' empty cells
+/// are filled from what they describe before the pages are compared with their tables.
+std::optional<doc::UpdatePlan>
+planDictionaryUpdate(const doc::Dictionary& dictionary, const TableReading& tables,
+                     ImportDescriptions import = ImportDescriptions::No);
 
 /// Whether the dictionary's pages match their tables and are filled in; nothing when
 /// cancelled.

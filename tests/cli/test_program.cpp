@@ -124,7 +124,7 @@ TEST(Samples, EveryExampleInEveryFormat)
     const std::string passwords = dir.file("passwords");
     writeBytes(passwords, "tabledoc\n");
     const std::vector<std::string> tables = tablesIn(examplesDir(), false);
-    ASSERT_EQ(tables.size(), 7U);
+    ASSERT_EQ(tables.size(), 11U);
     for (const std::string& format : Formats) {
         SCOPED_TRACE(format);
         const ProcessResult result = runTabledoc(
