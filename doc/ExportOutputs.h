@@ -4,6 +4,7 @@
 
 #include "Export.h"
 #include "JsonOutput.h"
+#include "Relations.h"
 #include "Site.h"
 
 #include <cstdio>
@@ -55,6 +56,7 @@ private:
     std::vector<std::string> m_contents;
     std::vector<std::string> m_unreadable;
     ExportTotals m_totals;
+    RelationFinder m_relations;
 };
 
 } // namespace tabledoc::doc
