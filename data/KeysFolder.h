@@ -31,6 +31,9 @@ public:
     /// The regular file at path, opened for reading; nothing, with the reason in why, when it
     /// cannot be.
     static std::unique_ptr<FileBytes> open(const std::string& path, std::string& why);
+    /// The same for the file name in the folder that folder (a descriptor) is open on, or
+    /// the current folder for AT_FDCWD.
+    static std::unique_ptr<FileBytes> openAt(int folder, const std::string& name, std::string& why);
 
     std::uint64_t size() const { return m_size; }
 
@@ -140,6 +143,8 @@ private:
     std::optional<std::string> findIn(const std::string& directory, std::string_view name) const;
 
     std::string m_directory;
+    /// The folder, held open for the files opened in it: no path is looked up twice.
+    system::UniqueFd m_folderFd;
     bool m_inMemory = false;
     MemoryFiles m_ownFiles;
     const MemoryFiles* m_files = nullptr;
