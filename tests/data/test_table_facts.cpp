@@ -253,9 +253,10 @@ const std::vector<Case>& cases()
                      .size = 1,
                      .flags = "BS"},
                 },
-            .notes = {"the production index dbase_31.cdx that the header announces is not beside it",
-                      "dbase_31.dbf: the table's database container northwind.dbc is not in the "
-                      "folder; its descriptions are not shown."},
+            .notes =
+                {"the production index dbase_31.cdx that the header announces is not beside it",
+                 "dbase_31.dbf: the table's database container northwind.dbc is not in the "
+                 "folder; its descriptions are not shown."},
             .databaseContainer = "northwind.dbc",
         },
         // dbfread: 1.
