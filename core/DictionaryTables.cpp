@@ -1,5 +1,6 @@
 #include "DictionaryTables.h"
 
+#include "CompanionCache.h"
 #include "KeysText.h"
 #include "Relations.h"
 #include "TTable.h"
@@ -48,6 +49,22 @@ private:
     bool m_cancelled = false;
 };
 
+// The companion files' cache of one run over a dictionary's tables, set on the caller's table
+// component for as long as the run lasts: each folder listed and each database container read
+// once, however many pages name its tables.
+class RunCache
+{
+public:
+    explicit RunCache(data::TTable& table) : m_table(table) { m_table.setCompanionCache(&m_cache); }
+    ~RunCache() { m_table.setCompanionCache(nullptr); }
+    RunCache(const RunCache&) = delete;
+    RunCache& operator=(const RunCache&) = delete;
+
+private:
+    data::TTable& m_table;
+    data::CompanionCache m_cache;
+};
+
 } // namespace
 
 std::optional<doc::UpdatePlan> planDictionaryUpdate(const doc::Dictionary& dictionary,
@@ -63,6 +80,7 @@ std::optional<doc::UpdatePlan> planDictionaryUpdate(const doc::Dictionary& dicti
     }
     // Each page's table read once, with what its companion files describe, for the import and
     // then for the update of the dictionary with the cells filled.
+    const RunCache cache(tables.table);
     PageTableReader reader(tables, Facts::Include);
     const doc::TableReader read = reader.reader();
     std::unordered_map<std::string, doc::TableRead> kept;
@@ -98,6 +116,7 @@ std::optional<doc::CheckReport> checkDictionaryTables(const doc::Dictionary& dic
                                                       const TableReading& tables)
 {
     // The tables are read with their companion files, for the relations they declare.
+    const RunCache cache(tables.table);
     PageTableReader reader(tables, Facts::Include);
     const doc::TableReader read = reader.reader();
     std::unordered_map<std::string, std::vector<data::DeclaredRelation>> declared;
