@@ -24,7 +24,10 @@ enum class EngineCall
 class Cursor
 {
 public:
-    Cursor(std::string path, TableFacts facts) : m_path(std::move(path)), m_facts(std::move(facts))
+    Cursor(std::string path, const TableFacts& facts) : m_path(std::move(path)), m_facts(facts) {}
+    /// The facts a reader has just made are moved in, not copied.
+    Cursor(std::string path, TableFacts&& facts)
+        : m_path(std::move(path)), m_facts(std::move(facts))
     {
     }
     virtual ~Cursor() = default;

@@ -12,7 +12,9 @@
 #include "SystemFiles.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <vector>
 
 namespace tabledoc::data {
 
@@ -37,31 +39,31 @@ std::size_t wantedBytes(ByteView first, const TableReader* named)
     return wanted;
 }
 
-// The bytes read from the start of the file: those the first read gives, and more where
-// the format says its header is longer.
-struct HeaderRead
+// The first read goes into a buffer on the stack; a longer header is read on into one of
+// its real length.
+struct HeaderBuffer
 {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t size = 0;
+    std::array<std::uint8_t, FirstReadBytes> first;
+    std::vector<std::uint8_t> longer;
 };
 
-HeaderRead readHeader(const ReadOnlyFile& file, const std::string& path, const TableReader* named)
+// The bytes read from the start of the file: those the first read gives, and more where
+// the format says its header is longer.
+std::span<const std::uint8_t> readHeader(const ReadOnlyFile& file, const std::string& path,
+                                         const TableReader* named, HeaderBuffer& buffer)
 {
     const std::size_t limit =
         static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), MaxHeaderBytes));
-    const std::size_t first = std::min(limit, FirstReadBytes);
-    HeaderRead header{std::make_unique_for_overwrite<std::uint8_t[]>(first), 0};
-    header.size = file.readAt(0, std::span(header.bytes.get(), first));
-    const std::size_t wanted = std::min(
-        wantedBytes(ByteView(std::span(header.bytes.get(), header.size), path), named), limit);
-    if (wanted > header.size && header.size == FirstReadBytes) {
-        auto longer = std::make_unique_for_overwrite<std::uint8_t[]>(wanted);
-        std::copy_n(header.bytes.get(), header.size, longer.get());
-        header.bytes = std::move(longer);
-        header.size += file.readAt(
-            header.size, std::span(header.bytes.get() + header.size, wanted - header.size));
-    }
-    return header;
+    const std::size_t size =
+        file.readAt(0, std::span(buffer.first).first(std::min(limit, FirstReadBytes)));
+    const std::span<const std::uint8_t> first(buffer.first.data(), size);
+    const std::size_t wanted = std::min(wantedBytes(ByteView(first, path), named), limit);
+    if (wanted <= size || size < FirstReadBytes)
+        return first;
+    buffer.longer.resize(wanted);
+    std::copy(first.begin(), first.end(), buffer.longer.begin());
+    const std::size_t more = file.readAt(size, std::span(buffer.longer).subspan(size));
+    return std::span(buffer.longer).first(size + more);
 }
 
 } // namespace
@@ -94,9 +96,8 @@ TableRead readTableFile(const std::string& path, FileIdentity* identity)
     if (identity != nullptr)
         *identity = file.identity();
     const TableReader* named = readerNamed(extension);
-    const HeaderRead header = readHeader(file, path, named);
-    return readTable({ByteView(std::span(header.bytes.get(), header.size), path), file.size()},
-                     named);
+    HeaderBuffer buffer;
+    return readTable({ByteView(readHeader(file, path, named, buffer), path), file.size()}, named);
 }
 
 std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords)
