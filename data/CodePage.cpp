@@ -333,9 +333,7 @@ std::size_t decodeSingleByteInto(std::span<const std::uint8_t> bytes, const Utf8
         // says how much of it counts.
         for (const std::uint8_t b : bytes) {
             const Utf8Char& c = page[b];
-            into[used] = c.bytes[0];
-            into[used + 1] = c.bytes[1];
-            into[used + 2] = c.bytes[2];
+            std::memcpy(into + used, c.bytes, sizeof c.bytes);
             used += c.length;
         }
     } else {

@@ -405,7 +405,8 @@ bool ParadoxHeader::readFieldTypes()
     const std::size_t keyFields = m_view.get16(KeyFieldCountOffset);
     std::size_t recordOffset = 0;
     bool blobs = false;
-    std::vector<FieldFacts> fields;
+    std::vector<FieldFacts>& fields = m_facts.fields;
+    fields.clear();
     fields.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t code = info[2 * i];
@@ -434,7 +435,6 @@ bool ParadoxHeader::readFieldTypes()
         recordOffset += bytes;
     }
     m_blobs = blobs;
-    m_facts.fields = std::move(fields);
     const std::size_t recordSize = m_view.get16(RecordSizeOffset);
     if (recordOffset != recordSize)
         return refuse(Status::DamagedHeader, RecordSizeOffset,
