@@ -5,7 +5,6 @@
 #include "DescribePanel.h"
 #include "Dialogs.h"
 #include "Document.h"
-#include "Documenting.h"
 #include "MemoryDocument.h"
 #include "MemoryTable.h"
 #include "Page.h"
@@ -13,6 +12,7 @@
 #include "SampleDictionary.h"
 #include "SampleFields.h"
 #include "TTable.h"
+#include "TablePage.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -73,6 +73,7 @@ public:
         failed = true;
     }
     void showReport(QWidget*, const QString&) override { failed = true; }
+    void showInformation(QWidget*, const QString&) override {}
     std::optional<std::string> askPassword(QWidget*, const QString&, int) override
     {
         return std::nullopt;
@@ -84,6 +85,7 @@ public:
         return canApply;
     }
     bool askDropDescriptions(QWidget*, int) override { return true; }
+    bool offerImport(QWidget*, int, const QString&) override { return false; }
     bool askReplace(QWidget*, const QString&) override { return true; }
     bool askReplaceWithEmpty(QWidget*, const QString&) override { return true; }
     std::unique_ptr<ui::Progress> startProgress(QWidget*, int) override { return nullptr; }

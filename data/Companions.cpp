@@ -1,8 +1,8 @@
 #include "Companions.h"
 
+#include "Ascii.h"
 #include "CompanionFiles.h"
 #include "Formats.h"
-#include "SystemFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -138,11 +138,11 @@ CompanionFile findCompanion(const std::string& tablePath, std::string_view exten
         char (*extension)(char);
     };
     const Casing casings[] = {
-        {asItIs, lowerCase ? lowerAscii : upperAscii},
-        {asItIs, upperAscii},
-        {asItIs, lowerAscii},
-        {upperAscii, upperAscii},
-        {lowerAscii, lowerAscii},
+        {asItIs, lowerCase ? system::lowerAscii : system::upperAscii},
+        {asItIs, system::upperAscii},
+        {asItIs, system::lowerAscii},
+        {system::upperAscii, system::upperAscii},
+        {system::lowerAscii, system::lowerAscii},
     };
     CompanionFile file;
     file.expected = true;
@@ -181,21 +181,21 @@ void look(const std::string& tablePath, CompanionFile& companion)
 
 } // namespace
 
-void readMemoFile(const std::string& tablePath, TableFacts& facts)
+void readMemoFile(const CompanionInput& input, TableFacts& facts)
 {
     if (!facts.memo.expected)
         return;
-    look(tablePath, facts.memo);
+    look(input.tablePath, facts.memo);
     if (!facts.memo.present)
         facts.notes.push_back("the memo file " + facts.memo.name +
                               " that the table's fields need is not beside it");
 }
 
-void readIndexFile(const std::string& tablePath, TableFacts& facts)
+void readIndexFile(const CompanionInput& input, TableFacts& facts)
 {
     if (!facts.index.expected)
         return;
-    look(tablePath, facts.index);
+    look(input.tablePath, facts.index);
     if (!facts.index.present)
         facts.notes.push_back(
             std::string(facts.keyed ? "the primary index " : "the production index ") +

@@ -7,9 +7,10 @@
 #include "Companions.h"
 #include "Cursor.h"
 #include "FileReading.h"
+#include "FileStatus.h"
 #include "Formats.h"
 #include "Messages.h"
-#include "SystemFiles.h"
+#include "Paths.h"
 
 #include <algorithm>
 #include <array>
@@ -70,7 +71,7 @@ std::span<const std::uint8_t> readHeader(const ReadOnlyFile& file, const std::st
 
 FormatHint formatHintFor(const std::string& path)
 {
-    const std::string extension = upperExtension(path);
+    const std::string extension = system::upperExtension(path);
     if (extension == "DBF")
         return FormatHint::Dbase;
     if (extension == "DB")
@@ -87,9 +88,12 @@ TableFacts describeTableBytes(std::span<const std::uint8_t> header, std::uint64_
     return readTable({ByteView(header, path), fileSize}, named).facts;
 }
 
-TableRead readTableFile(const std::string& path, FileIdentity* identity)
+namespace {
+
+TableRead readTableFile(const std::string& path, system::FileIdentity* identity,
+                        std::vector<std::uint8_t>* headerBytes)
 {
-    const std::string extension = upperExtension(path);
+    const std::string extension = system::upperExtension(path);
     const ReadOnlyFile file(path);
     if (const auto companion = companionKind(extension))
         fail(companionStatus(*companion), path, companionRefusal(*companion, extension));
@@ -97,13 +101,31 @@ TableRead readTableFile(const std::string& path, FileIdentity* identity)
         *identity = file.identity();
     const TableReader* named = readerNamed(extension);
     HeaderBuffer buffer;
-    return readTable({ByteView(readHeader(file, path, named, buffer), path), file.size()}, named);
+    const std::span<const std::uint8_t> header = readHeader(file, path, named, buffer);
+    TableRead read = readTable({ByteView(header, path), file.size()}, named);
+    if (headerBytes != nullptr) {
+        // Only what the header itself takes: the companion readers look at no more.
+        const std::size_t kept =
+            read.facts.headerLength != 0 && read.facts.headerLength < header.size()
+                ? read.facts.headerLength
+                : header.size();
+        headerBytes->assign(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+    return read;
+}
+
+} // namespace
+
+TableRead readTableFile(const std::string& path, system::FileIdentity* identity)
+{
+    return readTableFile(path, identity, nullptr);
 }
 
 std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords)
 {
-    FileIdentity identity;
-    TableRead table = readTableFile(path, &identity);
+    system::FileIdentity identity;
+    std::vector<std::uint8_t> header;
+    TableRead table = readTableFile(path, &identity, &header);
     if (table.passwordChecksum != 0) {
         // The table's own code page first; passwords typed on Windows were ANSI.
         const unsigned codePages[] = {static_cast<std::uint16_t>(table.facts.codePage), 1252U};
@@ -112,13 +134,15 @@ std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* p
             fail(Status::PasswordCancelled, path,
                  "the table is protected and no valid password was given");
     }
-    return std::make_unique<Cursor>(path, std::move(table.facts));
+    return std::make_unique<Cursor>(path, std::move(table.facts), std::move(header));
 }
 
-void addCompanionFacts(const std::string& tablePath, TableFacts& facts)
+void addCompanionFacts(const std::string& tablePath, TableFacts& facts,
+                       std::span<const std::uint8_t> header, CompanionCache* cache)
 {
+    const CompanionInput input{tablePath, header, cache};
     for (const CompanionReader& reader : companionReaders())
-        reader.read(tablePath, facts);
+        reader.read(input, facts);
 }
 
 } // namespace tabledoc::data

@@ -1,6 +1,7 @@
 #include "DictionaryUpdate.h"
 
-#include "Outputs.h"
+#include "JsonOutput.h"
+#include "OutputText.h"
 #include "TextHelpers.h"
 
 #include <algorithm>
@@ -402,7 +403,7 @@ PageComparison comparePage(const ReadPage& page, const Page& table)
         rowPaired[rowOf[field]] = true;
         const ReadField& was = page.fields[rowOf[field]];
         std::string order = orderCell(now);
-        const std::string_view type = TypeLabel(now.type);
+        const std::string_view type = typeLabel(now.type);
         std::string size = sizeCell(now);
         std::string decimals = decimalsCell(now);
         if (kept[field] && was.name == now.name && was.order == order && was.type == type &&
@@ -440,7 +441,7 @@ Page rebuildPage(const ReadPage& page, const Page& table)
 
 bool UpdatePlan::changes() const
 {
-    return count(PageUpdate::State::Rebuilt) != 0;
+    return count(PageUpdate::State::Rebuilt) != 0 || !imported.empty();
 }
 
 std::size_t UpdatePlan::droppedDescriptions() const
@@ -547,6 +548,7 @@ std::string updateSummary(const UpdatePlan& plan)
             out += "  warning: the same table as the page at line " +
                    std::to_string(page.sameTableAs) + "; each page is updated on its own\n";
     }
+    out += importSummary(plan.imported);
     appendNotes(out, plan.notes, plan.brokenPages, plan.notUtf8Lines);
 
     out += plural(plan.pages.size(), "page", "pages") + ": " +
@@ -561,6 +563,9 @@ std::string updateSummary(const UpdatePlan& plan)
     if (plan.brokenPages != 0)
         out += "; " + plural(plan.brokenPages, "page", "pages") +
                " that tabledoc cannot read kept as text";
+    if (!plan.imported.empty())
+        out += "; " + plural(plan.imported.size(), "empty cell", "empty cells") +
+               " filled from the tables' own descriptions";
     out += ".\n";
     if (const std::size_t dropped = plan.droppedDescriptions(); dropped != 0)
         out += "The update drops " + plural(dropped, "description", "descriptions") +
@@ -680,6 +685,9 @@ std::string checkSummary(const CheckReport& report)
             out +=
                 "; warning: the same table as the page at line " + std::to_string(page.sameTableAs);
         out += "\n";
+        for (const PageCheck::ParentWithoutPage& parent : page.parentsWithoutPage)
+            out += "  relation: " + shown(parent.relation) + "; " + shown(parent.parentTable) +
+                   " has no page\n";
         if (!page.complete())
             ++incomplete;
     }
@@ -789,7 +797,13 @@ void appendPageJson(std::string& out, const PageCheck& page)
     out += "      \"record_size\": {\"page\": " + jsonNumber(c.oldRecordSize) +
            ", \"table\": " + (missing ? std::string("null") : jsonNumber(c.newRecordSize)) + "},\n";
     out += "      \"same_table_as\": " +
-           (page.sameTableAs == 0 ? std::string("null") : std::to_string(page.sameTableAs)) + "\n";
+           (page.sameTableAs == 0 ? std::string("null") : std::to_string(page.sameTableAs)) + ",\n";
+    out += "      \"parents_without_page\": [";
+    for (std::size_t i = 0; i < page.parentsWithoutPage.size(); ++i)
+        out += std::string(i == 0 ? "\n" : ",\n") +
+               "        {\"parent_table\": " + jsonString(page.parentsWithoutPage[i].parentTable) +
+               ", \"relation\": " + jsonString(page.parentsWithoutPage[i].relation) + "}";
+    out += page.parentsWithoutPage.empty() ? "]\n" : "\n      ]\n";
     out += "    }";
 }
 

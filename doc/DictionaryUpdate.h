@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Dictionary.h"
+#include "ImportDescriptions.h"
 #include "Page.h"
 
 #include <cstddef>
@@ -105,8 +106,11 @@ struct UpdatePlan
     std::size_t notUtf8Lines = 0; ///< lines that hold bytes that are not UTF-8
     /// The dictionary as updated: its bytes as read, but for the rebuilt pages, which are UTF-8.
     std::string text;
+    /// The empty cells filled from the tables' own descriptions (update --import-descriptions),
+    /// in the text's order; the pages then are those of the dictionary with them filled.
+    std::vector<ImportedCell> imported;
 
-    /// Whether any page is rebuilt.
+    /// Whether any page is rebuilt or any cell filled.
     bool changes() const;
     /// How many descriptions of removed fields the update drops.
     std::size_t droppedDescriptions() const;
@@ -141,6 +145,14 @@ struct PageCheck
     bool aliasEmpty = false;       ///< the Alias cell is not described
     bool descriptionEmpty = false; ///< nor the Description cell
     std::size_t sameTableAs = 0;   ///< the line of an earlier page of the same table, or 0
+    /// The relations its table's files declare whose parent table has no page in the
+    /// dictionary, each in words (relationLine), with the parent as they name it.
+    struct ParentWithoutPage
+    {
+        std::string relation;
+        std::string parentTable;
+    };
+    std::vector<ParentWithoutPage> parentsWithoutPage;
 
     bool complete() const { return described == fields && !aliasEmpty && !descriptionEmpty; }
 };

@@ -6,7 +6,7 @@
 #include "FuzzDictionary.h"
 #include "FuzzExport.h"
 #include "FuzzOne.h"
-#include "SystemFiles.h"
+#include "Paths.h"
 #include "TestFiles.h"
 
 #include <cstdio>
@@ -25,7 +25,7 @@ int main(int argc, char** argv)
             ++failed;
             continue;
         }
-        const std::string extension = tabledoc::data::upperExtension(argv[i]);
+        const std::string extension = tabledoc::system::upperExtension(argv[i]);
         if (extension == "HTML" || extension == "HTM") {
             tabledoc::fuzz::runDictionaryOnce(bytes.data(), bytes.size());
             tabledoc::fuzz::runExportOnce(bytes.data(), bytes.size());

@@ -33,7 +33,23 @@ void GridModel::setPage(std::optional<doc::ReadPage> page, bool broken)
     beginResetModel();
     m_page = std::move(page);
     m_broken = broken;
+    m_marks.clear();
     endResetModel();
+}
+
+void GridModel::setMarks(std::vector<std::string> marks)
+{
+    m_marks = std::move(marks);
+    if (rowCount() > 2)
+        emit dataChanged(index(2, Marks), index(rowCount() - 1, Marks));
+}
+
+bool GridModel::hasMarks() const
+{
+    for (const std::string& mark : m_marks)
+        if (!mark.empty())
+            return true;
+    return false;
 }
 
 void GridModel::refresh(doc::ReadPage page)
@@ -111,41 +127,51 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || !m_page)
         return {};
-    const int row = index.row();
-    const int column = index.column();
-    const bool summary = row < 2;
-    if (column != Description) {
-        if (role == Qt::DisplayRole) {
-            if (summary)
-                return column == Name
-                           ? (row == 0 ? QStringLiteral("Alias") : QStringLiteral("Description"))
-                           : QVariant();
-            const doc::ReadField& field = m_page->fields[static_cast<std::size_t>(row - 2)];
-            switch (column) {
-            case Order:
-                return fromUtf8(field.order);
-            case Name:
-                return fromUtf8(field.name);
-            case Type:
-                return fromUtf8(field.type);
-            case Size:
-                return fromUtf8(field.size);
-            case Decimals:
-                return fromUtf8(field.decimals);
-            default:
-                return {};
-            }
-        }
-        if (role == Qt::FontRole && summary && column == Name) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
-        if (role == Qt::TextAlignmentRole && (column == Size || column == Decimals))
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
-    }
+    if (index.column() != Description)
+        return fieldData(index.row(), index.column(), role);
+    return descriptionData(index.row(), role);
+}
 
+QVariant GridModel::fieldData(int row, int column, int role) const
+{
+    const bool summary = row < 2;
+    if (role == Qt::DisplayRole) {
+        if (summary)
+            return column == Name
+                       ? (row == 0 ? QStringLiteral("Alias") : QStringLiteral("Description"))
+                       : QVariant();
+        const doc::ReadField& field = m_page->fields[static_cast<std::size_t>(row - 2)];
+        switch (column) {
+        case Order:
+            return fromUtf8(field.order);
+        case Name:
+            return fromUtf8(field.name);
+        case Marks: {
+            const auto at = static_cast<std::size_t>(row - 2);
+            return at < m_marks.size() ? fromUtf8(m_marks[at]) : QString();
+        }
+        case Type:
+            return fromUtf8(field.type);
+        case Size:
+            return fromUtf8(field.size);
+        case Decimals:
+            return fromUtf8(field.decimals);
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::FontRole && summary && column == Name) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    if (role == Qt::TextAlignmentRole && (column == Size || column == Decimals))
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant GridModel::descriptionData(int row, int role) const
+{
     const std::string& cell = raw(row);
     switch (role) {
     case Qt::DisplayRole: {

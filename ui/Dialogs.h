@@ -55,6 +55,9 @@ public:
                            const QString& summary = QString()) = 0;
     /// The general error report, with text already worded by reportText().
     virtual void showReport(QWidget* parent, const QString& text) = 0;
+    /// A notice of something done as asked that the user should know of, not an error:
+    /// caption "tabledoc", an information icon, text and OK.
+    virtual void showInformation(QWidget* parent, const QString& text) = 0;
     /// Asks for the password of the table at tablePath; nothing when the user cancels.
     /// attempt counts from 1; every later attempt follows a wrong password.
     virtual std::optional<std::string> askPassword(QWidget* parent, const QString& tablePath,
@@ -78,6 +81,9 @@ public:
     /// Asked after Apply when the update drops count descriptions of removed fields; true for
     /// Yes.
     virtual bool askDropDescriptions(QWidget* parent, int count) = 0;
+    /// Asked before the update's summary when count empty cells can be filled from the
+    /// descriptions the tables' own files keep, listed in cells; true for Yes (fill them).
+    virtual bool offerImport(QWidget* parent, int count, const QString& cells) = 0;
 };
 
 /// The real dialogs, shown modally.
@@ -89,6 +95,7 @@ public:
     void showError(QWidget* parent, const QString& text, const QString& details,
                    const QString& summary) override;
     void showReport(QWidget* parent, const QString& text) override;
+    void showInformation(QWidget* parent, const QString& text) override;
     std::optional<std::string> askPassword(QWidget* parent, const QString& tablePath,
                                            int attempt) override;
     SaveChoice askSaveChanges(QWidget* parent) override;
@@ -99,6 +106,7 @@ public:
     bool confirmUpdate(QWidget* parent, const QString& question, const QString& summary,
                        bool canApply) override;
     bool askDropDescriptions(QWidget* parent, int count) override;
+    bool offerImport(QWidget* parent, int count, const QString& cells) override;
 };
 
 /// The boxes that ModalDialogs shows, made ready but not shown.
@@ -106,6 +114,7 @@ std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& text,
                                           const QString& details = QString(),
                                           const QString& summary = QString());
 std::unique_ptr<QMessageBox> makeReportBox(QWidget* parent, const QString& text);
+std::unique_ptr<QMessageBox> makeInformationBox(QWidget* parent, const QString& text);
 std::unique_ptr<QMessageBox> makeSaveChangesBox(QWidget* parent);
 std::unique_ptr<QMessageBox> makeSaveBeforeLoadBox(QWidget* parent);
 /// The update's summary dialog, "UpdateDialog": the question, the summary in a read-only text
@@ -113,6 +122,7 @@ std::unique_ptr<QMessageBox> makeSaveBeforeLoadBox(QWidget* parent);
 std::unique_ptr<QDialog> makeUpdateDialog(QWidget* parent, const QString& question,
                                           const QString& summary, bool canApply);
 std::unique_ptr<QMessageBox> makeDropDescriptionsBox(QWidget* parent, int count);
+std::unique_ptr<QMessageBox> makeImportBox(QWidget* parent, int count, const QString& cells);
 std::unique_ptr<QMessageBox> makeReplaceBox(QWidget* parent, const QString& path);
 std::unique_ptr<QMessageBox> makeReplaceWithEmptyBox(QWidget* parent, const QString& path);
 std::unique_ptr<QInputDialog> makePasswordDialog(QWidget* parent, const QString& tablePath,

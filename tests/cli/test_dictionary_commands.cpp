@@ -223,7 +223,8 @@ TEST_F(Round, checkWritesJsonForScripts)
     EXPECT_EQ(customer.keys(),
               (std::vector<std::string>{"path", "line", "state", "error", "fields", "described",
                                         "undescribed", "alias_empty", "description_empty", "added",
-                                        "removed", "changed", "record_size", "same_table_as"}));
+                                        "removed", "changed", "record_size", "same_table_as",
+                                        "parents_without_page"}));
     EXPECT_EQ(customer["path"].string(), "CUSTOMER.DBF");
     EXPECT_EQ(customer["state"].string(), "differs");
     EXPECT_TRUE(customer["error"].isNull());

@@ -3,7 +3,8 @@
 // status, passwords, and no display at all.
 #include "CliTest.h"
 #include "JsonValue.h"
-#include "Outputs.h"
+#include "MarkdownOutput.h"
+#include "OutputText.h"
 #include "SafeMarkup.h"
 
 #include <fcntl.h>
@@ -39,12 +40,16 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 }
 
 /// The headings of a Markdown output: its sections, one a table.
+// The tables' headings: those before the relations between them, which end the output.
 std::vector<std::string> headings(const std::string& markdown)
 {
     std::vector<std::string> found;
-    for (const std::string& line : linesOf(markdown))
+    for (const std::string& line : linesOf(markdown)) {
+        if (line == "## Relations")
+            break;
         if (line.starts_with("## "))
             found.push_back(line.substr(3));
+    }
     return found;
 }
 
@@ -52,7 +57,8 @@ std::vector<std::string> markdownHeadings(const std::vector<std::string>& paths)
 {
     std::vector<std::string> expected;
     for (const std::string& path : paths)
-        expected.push_back(doc::markdownText(data::displayText(path), doc::MarkdownPlace::Heading));
+        expected.push_back(
+            doc::markdownText(system::displayText(path), doc::MarkdownPlace::Heading));
     return expected;
 }
 
@@ -79,7 +85,7 @@ void expectAllDocumented(const std::string& format, const std::string& out,
     } else {
         std::vector<std::pair<std::string, bool>> expected;
         for (const std::string& path : tables)
-            expected.emplace_back(data::displayText(path), true);
+            expected.emplace_back(system::displayText(path), true);
         EXPECT_EQ(jsonTables(out), expected);
     }
 }
@@ -118,7 +124,7 @@ TEST(Samples, EveryExampleInEveryFormat)
     const std::string passwords = dir.file("passwords");
     writeBytes(passwords, "tabledoc\n");
     const std::vector<std::string> tables = tablesIn(examplesDir(), false);
-    ASSERT_EQ(tables.size(), 7U);
+    ASSERT_EQ(tables.size(), 11U);
     for (const std::string& format : Formats) {
         SCOPED_TRACE(format);
         const ProcessResult result = runTabledoc(

@@ -59,6 +59,8 @@ public:
     /// Apply (true) or Cancel in the update's summary; Drop (true) or not after it.
     std::deque<bool> updateAnswers;
     std::deque<bool> dropAnswers;
+    /// Yes (true) or No when the update offers to fill empty cells from the tables' files.
+    std::deque<bool> importAnswers;
     /// The progress of a run answers Cancel when told of this many tables done; -1: never.
     int cancelAt = -1;
     /// Runs on each file dialog before it answers, as a user's clicks would.
@@ -71,6 +73,8 @@ public:
     /// The line below the text of each error box, empty where it had none.
     QStringList errorSummaries;
     QStringList reports;
+    /// The text of each notice.
+    QStringList notices;
     /// The names the replace question was asked about.
     QStringList replaceQuestions;
     /// The names the question before an empty save was asked about.
@@ -90,6 +94,13 @@ public:
     std::vector<UpdateShowing> updates;
     /// The counts of descriptions each drop question was about.
     std::vector<int> dropQuestions;
+    /// Each offer to fill empty cells: how many, and the list of them.
+    struct ImportOffer
+    {
+        int count = 0;
+        QString cells;
+    };
+    std::vector<ImportOffer> importOffers;
     /// Modal calls that the test had not prepared an answer for.
     QStringList unexpected;
 
@@ -119,6 +130,7 @@ public:
         errorSummaries.append(summary);
     }
     void showReport(QWidget*, const QString& text) override { reports.append(text); }
+    void showInformation(QWidget*, const QString& text) override { notices.append(text); }
     std::optional<std::string> askPassword(QWidget*, const QString&, int attempt) override
     {
         passwordAttempts.push_back(attempt);
@@ -153,6 +165,17 @@ public:
         }
         const bool answer = updateAnswers.front();
         updateAnswers.pop_front();
+        return answer;
+    }
+    bool offerImport(QWidget*, int count, const QString& cells) override
+    {
+        importOffers.push_back({count, cells});
+        if (importAnswers.empty()) {
+            unexpected.append(QStringLiteral("import offer"));
+            return false;
+        }
+        const bool answer = importAnswers.front();
+        importAnswers.pop_front();
         return answer;
     }
     bool askDropDescriptions(QWidget*, int count) override
@@ -197,8 +220,8 @@ public:
         return std::make_unique<RecordingProgress>(record, cancelAt);
     }
 
-    /// The messages shown so far, errors and reports alike, in one list.
-    QStringList messages() const { return errors + reports; }
+    /// The messages shown so far, errors, reports and notices alike, in one list.
+    QStringList messages() const { return errors + reports + notices; }
 
 private:
     class RecordingProgress : public Progress

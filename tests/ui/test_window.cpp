@@ -829,6 +829,12 @@ private slots:
         QCOMPARE(report->standardButtons(), QMessageBox::Ok);
         QCOMPARE(report->text(), "Cannot create file x.");
 
+        const auto notice = ui::makeInformationBox(nullptr, "Read as asked.");
+        QCOMPARE(notice->windowTitle(), "tabledoc");
+        QCOMPARE(notice->icon(), QMessageBox::Information);
+        QCOMPARE(notice->standardButtons(), QMessageBox::Ok);
+        QCOMPARE(notice->text(), "Read as asked.");
+
         const auto error = ui::makeErrorBox(nullptr, CannotContinue);
         QCOMPARE(error->windowTitle(), "Error");
         QCOMPARE(error->icon(), QMessageBox::Critical);
