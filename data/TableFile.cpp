@@ -13,9 +13,7 @@
 #include "Paths.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
-#include <vector>
 
 namespace tabledoc::data {
 
@@ -40,31 +38,24 @@ std::size_t wantedBytes(ByteView first, const TableReader* named)
     return wanted;
 }
 
-// The first read goes into a buffer on the stack; a longer header is read on into one of
-// its real length.
-struct HeaderBuffer
-{
-    std::array<std::uint8_t, FirstReadBytes> first;
-    std::vector<std::uint8_t> longer;
-};
-
 // The bytes read from the start of the file: those the first read gives, and more where
-// the format says its header is longer.
-std::span<const std::uint8_t> readHeader(const ReadOnlyFile& file, const std::string& path,
-                                         const TableReader* named, HeaderBuffer& buffer)
+// the format says its header is longer. They are read into the buffer the cursor keeps.
+HeaderBytes readHeader(const ReadOnlyFile& file, const std::string& path, const TableReader* named)
 {
     const std::size_t limit =
         static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), MaxHeaderBytes));
-    const std::size_t size =
-        file.readAt(0, std::span(buffer.first).first(std::min(limit, FirstReadBytes)));
-    const std::span<const std::uint8_t> first(buffer.first.data(), size);
-    const std::size_t wanted = std::min(wantedBytes(ByteView(first, path), named), limit);
-    if (wanted <= size || size < FirstReadBytes)
-        return first;
-    buffer.longer.resize(wanted);
-    std::copy(first.begin(), first.end(), buffer.longer.begin());
-    const std::size_t more = file.readAt(size, std::span(buffer.longer).subspan(size));
-    return std::span(buffer.longer).first(size + more);
+    const std::size_t first = std::min(limit, FirstReadBytes);
+    HeaderBytes header{std::make_unique_for_overwrite<std::uint8_t[]>(first), 0};
+    header.size = file.readAt(0, std::span(header.bytes.get(), first));
+    const std::size_t wanted = std::min(wantedBytes(ByteView(header.view(), path), named), limit);
+    if (wanted > header.size && header.size == FirstReadBytes) {
+        auto longer = std::make_unique_for_overwrite<std::uint8_t[]>(wanted);
+        std::copy_n(header.bytes.get(), header.size, longer.get());
+        header.bytes = std::move(longer);
+        header.size += file.readAt(
+            header.size, std::span(header.bytes.get() + header.size, wanted - header.size));
+    }
+    return header;
 }
 
 } // namespace
@@ -90,8 +81,7 @@ TableFacts describeTableBytes(std::span<const std::uint8_t> header, std::uint64_
 
 namespace {
 
-TableRead readTableFile(const std::string& path, system::FileIdentity* identity,
-                        std::vector<std::uint8_t>* headerBytes)
+TableRead readTableFile(const std::string& path, system::FileIdentity* identity, HeaderBytes* kept)
 {
     const std::string extension = system::upperExtension(path);
     const ReadOnlyFile file(path);
@@ -100,16 +90,13 @@ TableRead readTableFile(const std::string& path, system::FileIdentity* identity,
     if (identity != nullptr)
         *identity = file.identity();
     const TableReader* named = readerNamed(extension);
-    HeaderBuffer buffer;
-    const std::span<const std::uint8_t> header = readHeader(file, path, named, buffer);
-    TableRead read = readTable({ByteView(header, path), file.size()}, named);
-    if (headerBytes != nullptr) {
+    HeaderBytes header = readHeader(file, path, named);
+    TableRead read = readTable({ByteView(header.view(), path), file.size()}, named);
+    if (kept != nullptr) {
         // Only what the header itself takes: the companion readers look at no more.
-        const std::size_t kept =
-            read.facts.headerLength != 0 && read.facts.headerLength < header.size()
-                ? read.facts.headerLength
-                : header.size();
-        headerBytes->assign(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(kept));
+        if (read.facts.headerLength != 0 && read.facts.headerLength < header.size)
+            header.size = read.facts.headerLength;
+        *kept = std::move(header);
     }
     return read;
 }
@@ -124,7 +111,7 @@ TableRead readTableFile(const std::string& path, system::FileIdentity* identity)
 std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords)
 {
     system::FileIdentity identity;
-    std::vector<std::uint8_t> header;
+    HeaderBytes header;
     TableRead table = readTableFile(path, &identity, &header);
     if (table.passwordChecksum != 0) {
         // The table's own code page first; passwords typed on Windows were ANSI.
