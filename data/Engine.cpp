@@ -134,10 +134,9 @@ DBIResult DbiGetFieldDescs(hDBICur cursor, std::span<FLDDesc> descs)
         if (field.number == 0)
             continue;
         desc->iFldNum = field.number;
-        char* to = desc->szName;
-        for (const char c : std::string_view(field.name).substr(0, FieldNameCapacity - 1))
-            *to++ = c;
-        *to = '\0';
+        const std::size_t length = std::min(field.name.size(), FieldNameCapacity - 1);
+        std::memcpy(desc->szName, field.name.data(), length);
+        desc->szName[length] = '\0';
         desc->iFldType = field.logicalType;
         // A field of more than 32767 bytes keeps its bits: the page reads the size unsigned.
         desc->iUnits1 = static_cast<std::int16_t>(field.size);
