@@ -550,7 +550,7 @@ std::size_t NameDecoder::decodeInto(std::span<const std::uint8_t> bytes, char* i
 std::string NameDecoder::decode(std::span<const std::uint8_t> bytes) const
 {
     if (isAscii(bytes))
-        return std::string(bytes.begin(), bytes.end());
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::string out;
     out.reserve(bytes.size() * 2);
     StringSink sink(out);
