@@ -45,8 +45,9 @@ struct FolderId
 class Walker
 {
 public:
-    Walker(bool recursive, const TableFound& onTable, const FolderFailed& onError)
-        : m_recursive(recursive), m_onTable(onTable), m_onError(onError)
+    Walker(bool recursive, const TableFound& onTable, const FolderFailed& onError,
+           IgnoreFiles* ignore)
+        : m_recursive(recursive), m_onTable(onTable), m_onError(onError), m_ignore(ignore)
     {
     }
 
@@ -87,6 +88,15 @@ public:
             list(dir.get(), tables, folders);
             if (errno != 0)
                 report(path, "cannot be read to the end: " + errnoReason(errno));
+        }
+        if (m_ignore) {
+            const auto leftOut = [&](std::vector<std::string>& names, bool areFolders) {
+                std::erase_if(names, [&](const std::string& name) {
+                    return m_ignore->ignored(path, name, areFolders);
+                });
+            };
+            leftOut(tables, false);
+            leftOut(folders, true);
         }
         std::sort(tables.begin(), tables.end());
         std::sort(folders.begin(), folders.end());
@@ -158,6 +168,7 @@ private:
     bool m_passedOverFolders = false;
     const TableFound& m_onTable;
     const FolderFailed& m_onError;
+    IgnoreFiles* m_ignore;
     std::vector<FolderId> m_ancestors;
 };
 
@@ -166,7 +177,13 @@ private:
 bool walkTables(const std::string& folder, bool recursive, const TableFound& onTable,
                 const FolderFailed& onError)
 {
-    Walker walker(recursive, onTable, onError);
+    return walkTables(folder, recursive, onTable, onError, nullptr);
+}
+
+bool walkTables(const std::string& folder, bool recursive, const TableFound& onTable,
+                const FolderFailed& onError, IgnoreFiles* ignore)
+{
+    Walker walker(recursive, onTable, onError, ignore);
     if (folder.empty() || hasNul(folder)) {
         if (onError)
             onError(shownPath(folder), "no valid folder name was given");
@@ -177,11 +194,12 @@ bool walkTables(const std::string& folder, bool recursive, const TableFound& onT
 }
 
 std::vector<std::string> tablesInFolder(const std::string& folder, bool recursive,
-                                        const FolderFailed& onError)
+                                        const FolderFailed& onError, IgnoreFiles* ignore)
 {
     std::vector<std::string> found;
     walkTables(
-        folder, recursive, [&found](const std::string& path) { found.push_back(path); }, onError);
+        folder, recursive, [&found](const std::string& path) { found.push_back(path); }, onError,
+        ignore);
     return found;
 }
 
