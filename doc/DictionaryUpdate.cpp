@@ -1,5 +1,6 @@
 #include "DictionaryUpdate.h"
 
+#include "FieldPairing.h"
 #include "Outputs.h"
 #include "TextHelpers.h"
 
@@ -12,108 +13,10 @@ namespace tabledoc::doc {
 
 namespace {
 
-constexpr std::size_t NoRow = static_cast<std::size_t>(-1);
-
-std::string foldCase(std::string_view name)
-{
-    std::string folded(name);
-    for (char& c : folded) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return folded;
-}
-
-// For each field of the table, the row of the page that describes it, or NoRow. Exact names
-// pair first, in order, so that a table with two fields of one name keeps both rows; then
-// names that differ only in case, where one field and one row are left with that name.
+// For each field of the table, the row of the page that describes it, or NoRow.
 std::vector<std::size_t> pairFields(const ReadPage& page, const Page& table)
 {
-    const std::size_t fields = table.fields.size();
-    std::vector<std::size_t> rowOf(fields, NoRow);
-    // Mostly the rows are the table's fields in its order.
-    std::size_t same = 0;
-    while (same < fields && same < page.fields.size() &&
-           page.fields[same].name == table.fields[same].name) {
-        rowOf[same] = same;
-        ++same;
-    }
-    if (same == fields && same == page.fields.size())
-        return rowOf;
-    std::fill(rowOf.begin(), rowOf.end(), NoRow);
-    std::vector<bool> rowTaken(page.fields.size(), false);
-
-    std::unordered_map<std::string_view, std::vector<std::size_t>> rowsByName;
-    for (std::size_t row = page.fields.size(); row-- > 0;)
-        rowsByName[page.fields[row].name].push_back(row);
-    for (std::size_t field = 0; field < fields; ++field) {
-        const auto found = rowsByName.find(table.fields[field].name);
-        if (found == rowsByName.end() || found->second.empty())
-            continue;
-        rowOf[field] = found->second.back();
-        rowTaken[rowOf[field]] = true;
-        found->second.pop_back();
-    }
-
-    struct Candidates
-    {
-        std::size_t fields = 0, rows = 0;
-        std::size_t field = NoRow, row = NoRow;
-    };
-    std::unordered_map<std::string, Candidates> byFoldedName;
-    for (std::size_t field = 0; field < fields; ++field) {
-        if (rowOf[field] != NoRow)
-            continue;
-        Candidates& c = byFoldedName[foldCase(table.fields[field].name)];
-        ++c.fields;
-        c.field = field;
-    }
-    if (byFoldedName.empty())
-        return rowOf;
-    for (std::size_t row = 0; row < page.fields.size(); ++row) {
-        if (rowTaken[row])
-            continue;
-        const auto found = byFoldedName.find(foldCase(page.fields[row].name));
-        if (found == byFoldedName.end())
-            continue;
-        ++found->second.rows;
-        found->second.row = row;
-    }
-    for (const auto& [name, c] : byFoldedName) {
-        if (c.fields == 1 && c.rows == 1)
-            rowOf[c.field] = c.row;
-    }
-    return rowOf;
-}
-
-// Which paired fields keep their place: the longest run of them whose rows stand in the
-// table's order. The others moved.
-std::vector<bool> keptInPlace(const std::vector<std::size_t>& rowOf)
-{
-    std::vector<std::size_t> fields; // the paired fields, in table order
-    for (std::size_t field = 0; field < rowOf.size(); ++field) {
-        if (rowOf[field] != NoRow)
-            fields.push_back(field);
-    }
-    // Longest increasing run of rows, patience style: tails[k] ends the best run of k + 1.
-    std::vector<std::size_t> tails;
-    std::vector<std::size_t> previous(fields.size(), NoRow);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const std::size_t row = rowOf[fields[i]];
-        const auto at = std::lower_bound(
-            tails.begin(), tails.end(), row,
-            [&](std::size_t tail, std::size_t value) { return rowOf[fields[tail]] < value; });
-        if (at != tails.begin())
-            previous[i] = *(at - 1);
-        if (at == tails.end())
-            tails.push_back(i);
-        else
-            *at = i;
-    }
-    std::vector<bool> kept(rowOf.size(), false);
-    for (std::size_t i = tails.empty() ? NoRow : tails.back(); i != NoRow; i = previous[i])
-        kept[fields[i]] = true;
-    return kept;
+    return pairByName(page.fields, table.fields);
 }
 
 std::string recordSizeCell(const Page& table)
@@ -368,6 +271,11 @@ void sayWhereBytesGo(std::vector<TextNote>& notes, const std::vector<PageUpdate>
 }
 
 } // namespace
+
+std::string shownText(std::string_view text)
+{
+    return shown(text);
+}
 
 bool FieldChange::onlyMoved() const
 {

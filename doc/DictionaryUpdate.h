@@ -121,6 +121,10 @@ UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable
 /// Control characters of the text are shown as \xHH, so a dictionary cannot steer a terminal.
 std::string updateSummary(const UpdatePlan& plan);
 
+/// Text for a summary on a terminal or in a message box: control characters but line ends and
+/// tabs as \xHH (the C1 ones as \u00HH), so that a dictionary cannot steer a terminal.
+std::string shownText(std::string_view text);
+
 /// Whether one page is true to its table and filled in.
 struct PageCheck
 {
