@@ -1,4 +1,4 @@
-// The command line: tabledoc document, update and check, --help and --version. It needs no
+// The command line: tabledoc document, update, check and export, --help and --version. It needs no
 // display and never starts the window.
 #pragma once
 

@@ -53,5 +53,7 @@ extern const Subcommand DocumentCommand;
 /// tabledoc update and tabledoc check, of a saved dictionary.
 extern const Subcommand UpdateCommand;
 extern const Subcommand CheckCommand;
+/// tabledoc export, of a described dictionary.
+extern const Subcommand ExportCommand;
 
 } // namespace tabledoc::cli

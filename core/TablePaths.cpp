@@ -177,7 +177,7 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-void PathMap::add(std::string_view rule)
+void PathMapRules::add(std::string_view rule)
 {
     const std::size_t equals = rule.find('=');
     if (equals == std::string_view::npos)
@@ -198,7 +198,7 @@ void PathMap::add(std::string_view rule)
     m_rules.push_back(std::move(made));
 }
 
-std::optional<PathMap::Mapped> PathMap::apply(std::string_view path) const
+std::optional<PathMapRules::Mapped> PathMapRules::apply(std::string_view path) const
 {
     const Rule* best = nullptr;
     for (const Rule& rule : m_rules) {

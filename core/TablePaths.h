@@ -47,12 +47,12 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-/// The --map rules: FROM=TO rewrites a path that starts with FROM (a whole name of it at a
+/// The rules of --map: FROM=TO rewrites a path that starts with FROM (a whole name of it at a
 /// time) so that it starts with TO. A FROM with a backslash or a drive letter is a DOS or
 /// Windows path: it matches whatever the separators (\ or /) and the letter case of the
 /// path, and the rest of the path gets slashes. Of several rules that match, the one with
 /// the longest FROM counts.
-class PathMap
+class PathMapRules
 {
 public:
     /// Adds "FROM=TO", split at its first "=". Throws MapError.

@@ -1,4 +1,7 @@
+#include "Dictionary.h"
+#include "ExportOutputs.h"
 #include "Outputs.h"
+#include "SafeMarkup.h"
 #include "Utf8.h"
 
 #include <cstdio>
@@ -141,6 +144,23 @@ void fieldOf(JsonWriter& json, const data::FieldFacts& field, const PageField* s
     json.key("system").boolean(field.system);
     json.key("autoincrement").boolean(field.autoincrement);
     json.key("key").boolean(field.key);
+    const std::string_view description = shown ? std::string_view(shown->description) : "";
+    json.key("description").string(plainText(description));
+    json.key("description_html").string(safeHtml(description));
+    json.key("described").boolean(isDescribed(description));
+    json.endObject();
+}
+
+void coverage(JsonWriter& json, const TableCoverage& coverage)
+{
+    json.key("coverage").beginObject();
+    json.key("alias").boolean(coverage.alias);
+    json.key("description").boolean(coverage.description);
+    json.key("fields").number(coverage.fields);
+    json.key("fields_described").number(coverage.fieldsDescribed);
+    json.key("cells").number(coverage.cells());
+    json.key("cells_described").number(coverage.cellsDescribed());
+    json.key("percent").number(percentOf(coverage.cellsDescribed(), coverage.cells()));
     json.endObject();
 }
 
@@ -221,28 +241,43 @@ std::string jsonString(std::string_view text)
     return quoted;
 }
 
-void JsonOutput::begin()
+void JsonDocument::begin(std::string_view title, std::string_view madeAt)
 {
-    put(m_out, "{\n  \"format_version\": " + std::to_string(FormatVersion) + ",\n  \"tables\": [");
+    put(m_out, "{\n  \"format_version\": " + std::to_string(JsonOutput::FormatVersion) +
+                   ",\n  \"title\": " + jsonString(title) +
+                   ",\n  \"made_at\": " + jsonString(madeAt) + ",\n  \"tables\": [");
 }
 
-void JsonOutput::separate()
+void JsonDocument::separate()
 {
     put(m_out, m_documented + m_failed == 0 ? "\n    " : ",\n    ");
 }
 
-void JsonOutput::table(const Page& page)
+void JsonDocument::table(const Page& page, const TableSource& source)
 {
     separate();
     ++m_documented;
+    const TableCoverage covered = coverageOf(page);
+    m_tablesDescribed += covered.tableDescribed() ? 1 : 0;
+    m_fields += covered.fields;
+    m_fieldsDescribed += covered.fieldsDescribed;
     std::string text;
-    text.reserve(1000 + 400 * page.fields.size());
+    text.reserve(1000 + 500 * page.fields.size());
     JsonWriter json(text, 2);
     static const data::TableFacts NoFacts;
     const data::TableFacts& facts = page.facts ? *page.facts : NoFacts;
     json.beginObject();
     json.key("path").string(page.path);
     json.key("documented").boolean(true);
+    json.key("dictionary").string(source.dictionary);
+    json.key("table_read").boolean(source.tableRead);
+    json.key("table_error").string(source.tableError);
+    json.key("page_differs").boolean(source.pageDiffers);
+    json.key("alias").string(plainText(page.alias));
+    json.key("alias_html").string(safeHtml(page.alias));
+    json.key("description").string(plainText(page.description));
+    json.key("description_html").string(safeHtml(page.description));
+    coverage(json, covered);
     json.key("format").string(facts.format);
     json.key("version").string(facts.version);
     json.key("version_byte").number(facts.versionByte);
@@ -275,6 +310,7 @@ void JsonOutput::table(const Page& page)
     json.key("database_container").string(facts.databaseContainer);
     json.key("field_count").number(page.fields.size());
     fields(json, page);
+    // Keys, indexes, rules and relations join here once the engine reads them.
     json.key("notes").beginArray();
     for (const std::string& note : facts.notes)
         json.string(note);
@@ -283,7 +319,7 @@ void JsonOutput::table(const Page& page)
     put(m_out, text);
 }
 
-void JsonOutput::failure(const Failure& failure)
+void JsonDocument::failure(const Failure& failure)
 {
     separate();
     ++m_failed;
@@ -301,11 +337,55 @@ void JsonOutput::failure(const Failure& failure)
     put(m_out, text);
 }
 
+void JsonDocument::end()
+{
+    const std::size_t tables = m_documented;
+    put(m_out,
+        std::string(m_documented + m_failed == 0 ? "]" : "\n  ]") + ",\n  \"documented\": " +
+            std::to_string(m_documented) + ",\n  \"failed\": " + std::to_string(m_failed) +
+            ",\n  \"coverage\": {\n    \"tables\": " + std::to_string(tables) +
+            ",\n    \"tables_described\": " + std::to_string(m_tablesDescribed) +
+            ",\n    \"tables_percent\": " + std::to_string(percentOf(m_tablesDescribed, tables)) +
+            ",\n    \"fields\": " + std::to_string(m_fields) +
+            ",\n    \"fields_described\": " + std::to_string(m_fieldsDescribed) +
+            ",\n    \"fields_percent\": " + std::to_string(percentOf(m_fieldsDescribed, m_fields)) +
+            "\n  }\n}\n");
+}
+
+void JsonOutput::begin()
+{
+    m_document.begin({}, {});
+}
+
+void JsonOutput::table(const Page& page)
+{
+    m_document.table(page, TableSource{});
+}
+
+void JsonOutput::failure(const Failure& failure)
+{
+    m_document.failure(failure);
+}
+
 void JsonOutput::end()
 {
-    put(m_out, std::string(m_documented + m_failed == 0 ? "]" : "\n  ]") +
-                   ",\n  \"documented\": " + std::to_string(m_documented) +
-                   ",\n  \"failed\": " + std::to_string(m_failed) + "\n}\n");
+    m_document.end();
+}
+
+void JsonExport::begin(const ExportInfo& info)
+{
+    m_document.begin(info.title, info.madeAt);
+}
+
+void JsonExport::table(const ExportTable& table)
+{
+    m_document.table(table.page, TableSource{table.dictionary, table.tableRead, table.tableError,
+                                             table.pageDiffers});
+}
+
+void JsonExport::end()
+{
+    m_document.end();
 }
 
 } // namespace tabledoc::doc

@@ -1,4 +1,5 @@
 #include "Outputs.h"
+#include "SafeMarkup.h"
 
 #include <ostream>
 
@@ -6,16 +7,14 @@ namespace tabledoc::doc {
 
 namespace {
 
-// Every ASCII punctuation character that starts or ends markup somewhere in GitHub's
-// Markdown, autolinks and math included; each may be escaped with a backslash anywhere.
-constexpr std::string_view MarkupCharacters = "\\`*_{}[]()<>#+-.!|~&:@$";
-
 void put(std::ostream& out, std::string_view text)
 {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-std::string factsLine(const Page& page)
+} // namespace
+
+std::string markdownFactsLine(const Page& page)
 {
     std::string line;
     const auto add = [&line](std::string_view name, const std::string& value) {
@@ -25,7 +24,7 @@ std::string factsLine(const Page& page)
             line += "; ";
         line += name;
         line += ": ";
-        line += escapeMarkdown(value);
+        line += markdownText(value, MarkdownPlace::Inline);
     };
     // The engine names the format of every table it reads: without it, nothing was told.
     const data::TableFacts* facts =
@@ -54,26 +53,6 @@ std::string factsLine(const Page& page)
     return line;
 }
 
-} // namespace
-
-std::string escapeMarkdown(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size() + text.size() / 4);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            // A line end would end the cell or the heading; no control character shows.
-            escaped += "\xEF\xBF\xBD";
-            continue;
-        }
-        if (MarkupCharacters.find(c) != std::string_view::npos)
-            escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
-}
-
 void MarkdownOutput::table(const Page& page)
 {
     std::string text;
@@ -82,14 +61,14 @@ void MarkdownOutput::table(const Page& page)
         text += '\n';
     m_first = false;
     text += "## ";
-    text += escapeMarkdown(page.path);
+    text += markdownText(page.path, MarkdownPlace::Heading);
     text += "\n\n";
-    text += factsLine(page);
+    text += markdownFactsLine(page);
     text += "\n\n";
     if (page.facts)
         for (const std::string& note : page.facts->notes) {
             text += "- ";
-            text += escapeMarkdown(note);
+            text += markdownText(note, MarkdownPlace::Block);
             text += '\n';
         }
     if (page.facts && !page.facts->notes.empty())
@@ -101,7 +80,7 @@ void MarkdownOutput::table(const Page& page)
         text += "| ";
         text += std::to_string(field.number);
         text += " | ";
-        text += escapeMarkdown(field.name);
+        text += markdownText(field.name, MarkdownPlace::Cell);
         text += " | ";
         text += TypeLabel(field.type);
         text += " | ";
@@ -110,9 +89,9 @@ void MarkdownOutput::table(const Page& page)
         text += std::to_string(field.decimals);
         text += " | ";
         if (facts)
-            text += escapeMarkdown(facts->nativeType());
+            text += markdownText(facts->nativeType(), MarkdownPlace::Cell);
         text += " | ";
-        text += escapeMarkdown(field.description);
+        text += safeMarkdown(field.description, MarkdownPlace::Cell);
         text += " |\n";
     }
     put(m_out, text);
@@ -125,9 +104,9 @@ void MarkdownOutput::failure(const Failure& failure)
         text += '\n';
     m_first = false;
     text += "## ";
-    text += escapeMarkdown(failure.path);
+    text += markdownText(failure.path, MarkdownPlace::Heading);
     text += "\n\nNot documented: ";
-    text += escapeMarkdown(failure.reason);
+    text += markdownText(failure.reason, MarkdownPlace::Inline);
     text += '\n';
     put(m_out, text);
 }

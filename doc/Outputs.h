@@ -96,22 +96,28 @@ private:
     bool m_first = true;
 };
 
-/// Markdown text in which nothing is markup: a cell, a heading or a line of text.
-std::string escapeMarkdown(std::string_view text);
+/// The facts of a page in one Markdown line: "format: dBase III; records: 3; fields: 8; ...".
+std::string markdownFactsLine(const Page& page);
 
-/// The JSON document described in docs/json.md: every table an object, every failure an
-/// error object, in the order they come.
-class JsonOutput : public OutputSink
+/// Where a table object of the JSON document comes from: for document, a table just read.
+struct TableSource
+{
+    std::string_view dictionary;
+    bool tableRead = true;
+    std::string_view tableError;
+    bool pageDiffers = false;
+};
+
+/// The JSON document described in docs/json.md, written as its tables come: every table an
+/// object, every failure an error object, the totals at the end.
+class JsonDocument
 {
 public:
-    /// The version of the JSON layout; raised whenever a key changes meaning or goes away.
-    static constexpr int FormatVersion = 1;
-
-    explicit JsonOutput(std::ostream& out) : m_out(out) {}
-    void begin() override;
-    void table(const Page& page) override;
-    void failure(const Failure& failure) override;
-    void end() override;
+    explicit JsonDocument(std::ostream& out) : m_out(out) {}
+    void begin(std::string_view title, std::string_view madeAt);
+    void table(const Page& page, const TableSource& source);
+    void failure(const Failure& failure);
+    void end();
 
 private:
     void separate();
@@ -119,6 +125,26 @@ private:
     std::ostream& m_out;
     unsigned long m_documented = 0;
     unsigned long m_failed = 0;
+    std::size_t m_tablesDescribed = 0;
+    std::size_t m_fields = 0;
+    std::size_t m_fieldsDescribed = 0;
+};
+
+/// The JSON document of tables just read: every description empty.
+class JsonOutput : public OutputSink
+{
+public:
+    /// The version of the JSON layout; raised whenever a key changes meaning or goes away.
+    static constexpr int FormatVersion = 2;
+
+    explicit JsonOutput(std::ostream& out) : m_document(out) {}
+    void begin() override;
+    void table(const Page& page) override;
+    void failure(const Failure& failure) override;
+    void end() override;
+
+private:
+    JsonDocument m_document;
 };
 
 /// text as a JSON string, quotes included. Bytes that are not UTF-8 are read as

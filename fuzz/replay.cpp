@@ -1,8 +1,10 @@
 // Runs the fuzz targets over each file named on the command line, as the fuzzers would: a
-// saved page (.html, .htm) through the dictionary's reader, update and check, anything else
+// saved page (.html, .htm) through the dictionary's reader, update, check and the exports,
+// anything else
 // through the engine. Exits 0 unless a check fails or something crashes, so it can replay a
 // corpus or a crash under the sanitizers.
 #include "FuzzDictionary.h"
+#include "FuzzExport.h"
 #include "FuzzOne.h"
 #include "SystemFiles.h"
 #include "TestFiles.h"
@@ -26,6 +28,7 @@ int main(int argc, char** argv)
         const std::string extension = tabledoc::data::upperExtension(argv[i]);
         if (extension == "HTML" || extension == "HTM") {
             tabledoc::fuzz::runDictionaryOnce(bytes.data(), bytes.size());
+            tabledoc::fuzz::runExportOnce(bytes.data(), bytes.size());
             continue;
         }
         tabledoc::fuzz::runEngineOnce(bytes.data(), bytes.size());

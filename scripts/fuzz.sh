@@ -30,6 +30,12 @@ build-fuzz/fuzz/tabledoc_fuzz_dictionary "$pages" -max_total_time="$seconds" -ma
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -dict=fuzz/dictionary.dict \
     -artifact_prefix=build-fuzz/artifacts/dictionary- 2>&1 | tail -n 25
 
+# The exports of the same pages, for half as long.
+cmake --build build-fuzz --target tabledoc_fuzz_export -j "${JOBS:-$(nproc)}"
+build-fuzz/fuzz/tabledoc_fuzz_export "$pages" -max_total_time="$((seconds / 2))" -max_len=65536 \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -dict=fuzz/dictionary.dict \
+    -artifact_prefix=build-fuzz/artifacts/export- 2>&1 | tail -n 25
+
 # The companion readers (index, validity and container files, dBase 7 field properties), seeded
 # with each companion file of the fixtures alone and each table with the files it reads, and
 # with the inputs that once found a fault (fuzz/keys).

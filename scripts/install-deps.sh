@@ -12,7 +12,8 @@ test_packages="$package_packages
     pkg-config clang-14 clang-format-14 libclang-rt-14-dev libqt6svg6
     libgtest-dev libbenchmark-dev pxlib-dev libshp-dev
     xvfb xauth xdotool openbox x11-utils procps imagemagick fonts-dejavu-core
-    desktop-file-utils appstream"
+    desktop-file-utils appstream
+    sqlite3 postgresql mariadb-server chromium default-jre-headless"
 
 case "${1:-}" in
 run) packages=$run_packages ;;
@@ -24,13 +25,33 @@ test) packages=$test_packages ;;
     ;;
 esac
 
+# The site's tests drive Chromium with Playwright and check pages with the Nu HTML Checker,
+# both from npm, as tests/site/package-lock.json pins them.
+npm_packages() {
+    [ "$1" = test ] || return 0
+    site="$(cd "$(dirname "$0")/.." && pwd)/tests/site"
+    if [ ! -f "$site/node_modules/.package-lock.json" ] ||
+        ! cmp -s "$site/package-lock.json" "$site/.installed-lock.json"; then
+        echo "Installing the npm packages of tests/site"
+        (cd "$site" && npm ci --no-audit --no-fund --loglevel=error &&
+            cp package-lock.json .installed-lock.json)
+    fi
+}
+
 missing=""
 for p in $packages; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
         missing="$missing $p"
     fi
 done
-[ -z "$missing" ] && exit 0
+# Node.js from Debian, unless a node and an npm of another origin are there already.
+if [ "$1" = test ] && ! { command -v node && command -v npm; } >/dev/null 2>&1; then
+    missing="$missing nodejs npm"
+fi
+if [ -z "$missing" ]; then
+    npm_packages "$1"
+    exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
     as_root=""
@@ -51,3 +72,4 @@ $as_root apt-get $wait_for_lock update
 # shellcheck disable=SC2086
 $as_root env DEBIAN_FRONTEND=noninteractive apt-get $wait_for_lock install -y \
     --no-install-recommends $missing
+npm_packages "$1"

@@ -4,6 +4,7 @@
 #include "CliTest.h"
 #include "JsonValue.h"
 #include "Outputs.h"
+#include "SafeMarkup.h"
 
 #include <fcntl.h>
 #include <functional>
@@ -51,7 +52,7 @@ std::vector<std::string> markdownHeadings(const std::vector<std::string>& paths)
 {
     std::vector<std::string> expected;
     for (const std::string& path : paths)
-        expected.push_back(doc::escapeMarkdown(data::displayText(path)));
+        expected.push_back(doc::markdownText(data::displayText(path), doc::MarkdownPlace::Heading));
     return expected;
 }
 
@@ -781,8 +782,8 @@ TEST(NoDisplay, TheWindowSaysItNeedsADesktopAndAMistypedCommandIsNamed)
     copyInto(examples("CUSTOMER.DBF"), dir.path());
     const std::string desktop = ProgramName +
                                 ": the window needs a graphical desktop (neither DISPLAY "
-                                "nor WAYLAND_DISPLAY is set); the commands document, update and "
-                                "check need none\n";
+                                "nor WAYLAND_DISPLAY is set); the commands document, update, "
+                                "check and export need none\n";
     const std::string hint = "Try '" + ProgramName + " --help' for more information.\n";
     struct Case
     {
@@ -830,6 +831,7 @@ TEST(CommandsAlone, WithoutACommandTheUsageAndNoWindowWithOrWithoutADesktop)
     const std::string usage = "Usage: " + ProgramName + " document [OPTION...] PATH...\n" +
                               "  or:  " + ProgramName + " update [OPTION...] DICTIONARY\n" +
                               "  or:  " + ProgramName + " check [OPTION...] DICTIONARY\n" +
+                              "  or:  " + ProgramName + " export [OPTION...] DICTIONARY...\n" +
                               "  or:  " + ProgramName + " --help | --version\n";
     const std::string hint = "Try '" + ProgramName + " --help' for more information.\n";
     struct Case
@@ -841,7 +843,7 @@ TEST(CommandsAlone, WithoutACommandTheUsageAndNoWindowWithOrWithoutADesktop)
         {{}, usage + hint},
         {{dir.file("CUSTOMER.DBF")},
          ProgramName + ": unknown command '" + dir.file("CUSTOMER.DBF") +
-             "'; the commands are document, update and check\n" + hint},
+             "'; the commands are document, update, check and export\n" + hint},
         {{"docment", "tree"},
          ProgramName + ": unknown command 'docment'; did you mean 'document'?\n" + hint},
         {{"Check", "dictionary.html"},

@@ -54,7 +54,7 @@ TEST(TablePaths, pathsMadePlainJoinedAndWrittenRelative)
 
 TEST(TablePaths, mapRewritesWholeNamesOfAPrefixInEitherForm)
 {
-    PathMap map;
+    PathMapRules map;
     map.add("C:\\APP\\DATA=/srv/app/data");
     map.add("C:\\APP\\DATA\\OLD=/archive");
     map.add("/home/ann/tables=/srv/tables");
@@ -83,7 +83,7 @@ TEST(TablePaths, mapRewritesWholeNamesOfAPrefixInEitherForm)
         {"T.DBF", nullptr, ""},
     };
     for (const auto& c : cases) {
-        const std::optional<PathMap::Mapped> mapped = map.apply(c.path);
+        const std::optional<PathMapRules::Mapped> mapped = map.apply(c.path);
         if (c.mapped == nullptr) {
             EXPECT_FALSE(mapped) << c.path << " → " << mapped->path;
             continue;
@@ -93,15 +93,15 @@ TEST(TablePaths, mapRewritesWholeNamesOfAPrefixInEitherForm)
         EXPECT_EQ(mapped->rule, c.rule) << c.path;
     }
 
-    PathMap root;
+    PathMapRules root;
     root.add("C:\\=/mnt/c");
     EXPECT_EQ(root.apply("C:\\T.DBF")->path, "/mnt/c/T.DBF");
-    PathMap toRoot;
+    PathMapRules toRoot;
     toRoot.add("/old=/");
     EXPECT_EQ(toRoot.apply("/old/T.DBF")->path, "/T.DBF");
 
     for (const char* bad : {"C:\\APP", "=/srv", "C:\\APP="}) {
-        PathMap refused;
+        PathMapRules refused;
         EXPECT_THROW(refused.add(bad), MapError) << bad;
     }
     EXPECT_TRUE(isForeignPath("C:"));

@@ -3,6 +3,7 @@
 #include "IndexPage.h"
 #include "JsonValue.h"
 #include "Outputs.h"
+#include "SafeMarkup.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -77,24 +78,40 @@ doc::Page samplePage()
     return page;
 }
 
-TEST(Markdown, EscapesEverythingThatWouldBeMarkup)
+// Only what would act as markup where the text stands is escaped.
+TEST(Markdown, EscapesOnlyWhatWouldBeMarkupInItsPlace)
 {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"plain words", "plain words"},
-        {"a|b", "a\\|b"},
-        {"*bold* _it_ `code`", "\\*bold\\* \\_it\\_ \\`code\\`"},
-        {"<script>&amp;", "\\<script\\>\\&amp;"},
-        {"[link](http://x)", "\\[link\\]\\(http\\://x\\)"},
-        {"www.example.com", "www\\.example\\.com"},
-        {"a\nb\r\tc", "a\xEF\xBF\xBD"
-                      "b\xEF\xBF\xBD\xEF\xBF\xBD"
-                      "c"},
-        {"$x$ ~y~ #", "\\$x\\$ \\~y\\~ \\#"},
-        {"back\\slash", "back\\\\slash"},
-        {"caf\xC3\xA9", "caf\xC3\xA9"},
+    using doc::MarkdownPlace;
+    struct Case
+    {
+        std::string text;
+        MarkdownPlace place;
+        std::string escaped;
     };
-    for (const auto& [text, escaped] : cases)
-        EXPECT_EQ(doc::escapeMarkdown(text), escaped) << text;
+    const std::vector<Case> cases = {
+        {"plain words", MarkdownPlace::Cell, "plain words"},
+        {"CUSTOMER.DBF 2026-12-18 (missing)", MarkdownPlace::Inline,
+         "CUSTOMER.DBF 2026-12-18 (missing)"},
+        {"CUST_ID _NullFlags snake_", MarkdownPlace::Cell, "CUST_ID \\_NullFlags snake\\_"},
+        {"a|b", MarkdownPlace::Cell, "a\\|b"},
+        {"a|b", MarkdownPlace::Inline, "a|b"},
+        {"*bold* `code` ~del~ $x$", MarkdownPlace::Inline,
+         "\\*bold\\* \\`code\\` \\~del\\~ \\$x\\$"},
+        {"<script>&amp; &copy AT&T", MarkdownPlace::Inline, "\\<script>\\&amp; &copy AT&T"},
+        {"[link](http://x)", MarkdownPlace::Inline, "\\[link\\](http://x)"},
+        {"C:\\APP\\DATA \\*", MarkdownPlace::Inline, "C:\\APP\\DATA \\\\\\*"},
+        {"- item", MarkdownPlace::Block, "\\- item"},
+        {"- item", MarkdownPlace::Cell, "- item"},
+        {"12. or 3) > # + =", MarkdownPlace::Block, "12\\. or 3) > # + ="},
+        {"> quote", MarkdownPlace::Block, "\\> quote"},
+        {"# not a heading", MarkdownPlace::Block, "\\# not a heading"},
+        {"C# #1 ends #", MarkdownPlace::Heading, "C# \\#1 ends \\#"},
+        {"a\nb\r\tc  d", MarkdownPlace::Cell, "a b c d"},
+        {"caf\xC3\xA9", MarkdownPlace::Cell, "caf\xC3\xA9"},
+        {"caf\xE9", MarkdownPlace::Cell, "caf\xC3\xA9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(doc::markdownText(c.text, c.place), c.escaped) << c.text;
 }
 
 // The cells of a GitHub table row: split at the pipes that are not escaped.
@@ -125,11 +142,11 @@ TEST(Markdown, ASectionATableWithItsFactsAndAFieldTable)
     markdown.failure({"/data/bad.dbf", "the header is damaged", data::Status::DamagedHeader});
     markdown.end();
     const std::string expected =
-        "## /data/CUST\\|\\<b\\>\\*\\_\\#\\.DBF\n"
+        "## /data/CUST|\\<b>\\*\\_#.DBF\n"
         "\n"
         "format: Paradox 7; records: 120; fields: 3; record size: 38 bytes; code page: cp1252, "
-        "Windows Western; last update: 2024\\-02\\-29; memo file: CUST\\.MB; index: CUST\\.PX "
-        "\\(missing\\); key fields: 1; protected: yes\n"
+        "Windows Western; last update: 2024-02-29; memo file: CUST.MB; index: CUST.PX "
+        "(missing); key fields: 1; protected: yes\n"
         "\n"
         "- the header says 120 records, the file holds 118\n"
         "\n"
@@ -139,7 +156,7 @@ TEST(Markdown, ASectionATableWithItsFactsAndAFieldTable)
         "| 2 | NAME\\|\\*x\\* | Character | 30 | 0 | A |  |\n"
         "| 3 | BORN | Date | 8 | 0 | D |  |\n"
         "\n"
-        "## /data/bad\\.dbf\n"
+        "## /data/bad.dbf\n"
         "\n"
         "Not documented: the header is damaged\n";
     EXPECT_EQ(out.str(), expected);
@@ -167,6 +184,15 @@ TEST(Json, StringsAreEscapedAndAlwaysUtf8)
 // The keys of a table object, and of one field, in the order docs/json.md gives them.
 const std::vector<std::string> TableKeys = {"path",
                                             "documented",
+                                            "dictionary",
+                                            "table_read",
+                                            "table_error",
+                                            "page_differs",
+                                            "alias",
+                                            "alias_html",
+                                            "description",
+                                            "description_html",
+                                            "coverage",
                                             "format",
                                             "version",
                                             "version_byte",
@@ -196,10 +222,31 @@ const std::vector<std::string> TableKeys = {"path",
                                             "field_count",
                                             "fields",
                                             "notes"};
-const std::vector<std::string> FieldKeys = {
-    "number",           "name",   "type",          "logical_type", "native_code", "native_type",
-    "native_type_name", "offset", "size",          "shown_size",   "decimals",    "nullable",
-    "binary",           "system", "autoincrement", "key"};
+const std::vector<std::string> FieldKeys = {"number",
+                                            "name",
+                                            "type",
+                                            "logical_type",
+                                            "native_code",
+                                            "native_type",
+                                            "native_type_name",
+                                            "offset",
+                                            "size",
+                                            "shown_size",
+                                            "decimals",
+                                            "nullable",
+                                            "binary",
+                                            "system",
+                                            "autoincrement",
+                                            "key",
+                                            "description",
+                                            "description_html",
+                                            "described"};
+const std::vector<std::string> DocumentKeys = {"format_version", "title",  "made_at", "tables",
+                                               "documented",     "failed", "coverage"};
+const std::vector<std::string> TotalsKeys = {"tables", "tables_described", "tables_percent",
+                                             "fields", "fields_described", "fields_percent"};
+const std::vector<std::string> CoverageKeys = {
+    "alias", "description", "fields", "fields_described", "cells", "cells_described", "percent"};
 const std::vector<std::string> CompanionKeys = {"expected", "name", "present", "found_name"};
 
 TEST(Json, EveryFactAndFieldInTheDocumentedOrder)
@@ -211,8 +258,10 @@ TEST(Json, EveryFactAndFieldInTheDocumentedOrder)
     json.failure({"/data/bad.dbf", "the header is damaged", data::Status::DamagedHeader});
     json.end();
     const JsonValue document = JsonValue::parse(out.str());
-    EXPECT_EQ(document.keys(),
-              (std::vector<std::string>{"format_version", "tables", "documented", "failed"}));
+    EXPECT_EQ(document.keys(), DocumentKeys);
+    EXPECT_EQ(document["coverage"].keys(), TotalsKeys);
+    EXPECT_EQ(document["coverage"]["fields"].number(), 3);
+    EXPECT_EQ(document["coverage"]["fields_described"].number(), 0);
     EXPECT_EQ(document["format_version"].number(), doc::JsonOutput::FormatVersion);
     EXPECT_EQ(document["documented"].number(), 1);
     EXPECT_EQ(document["failed"].number(), 1);
@@ -223,6 +272,13 @@ TEST(Json, EveryFactAndFieldInTheDocumentedOrder)
     EXPECT_EQ(table.keys(), TableKeys);
     EXPECT_EQ(table["path"].string(), "/data/CUST|<b>*_#.DBF");
     EXPECT_TRUE(table["documented"].boolean());
+    // A table just read: the same schema as an export's, every description empty.
+    EXPECT_TRUE(table["table_read"].boolean());
+    EXPECT_EQ(table["alias"].string(), "");
+    EXPECT_EQ(table["description_html"].string(), "");
+    EXPECT_EQ(table["coverage"].keys(), CoverageKeys);
+    EXPECT_EQ(table["coverage"]["cells"].number(), 5);
+    EXPECT_EQ(table["coverage"]["cells_described"].number(), 0);
     EXPECT_EQ(table["format"].string(), "Paradox");
     EXPECT_EQ(table["version"].string(), "Paradox 7");
     EXPECT_EQ(table["version_byte"].number(), 12);
@@ -290,8 +346,9 @@ TEST(Json, TheDocumentationListsEveryKeyInOrder)
         const std::size_t start = at + 4;
         documented.push_back(text.substr(start, text.find('`', start) - start));
     }
-    std::vector<std::string> written = {"format_version", "tables", "documented", "failed"};
-    for (const std::vector<std::string>* keys : {&TableKeys, &CompanionKeys, &FieldKeys})
+    std::vector<std::string> written;
+    for (const std::vector<std::string>* keys :
+         {&DocumentKeys, &TotalsKeys, &TableKeys, &CoverageKeys, &CompanionKeys, &FieldKeys})
         written.insert(written.end(), keys->begin(), keys->end());
     for (const char* key : {"path", "documented", "error", "status", "code", "reason"})
         written.push_back(key);
