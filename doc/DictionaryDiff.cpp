@@ -2,6 +2,7 @@
 
 #include "FieldPairing.h"
 #include "Outputs.h"
+#include "SafeMarkup.h"
 
 #include <algorithm>
 #include <deque>
@@ -315,15 +316,18 @@ void markdownBlock(std::string& out, std::string_view text)
 
 std::string markdownField(const ReadField& field)
 {
-    return "**" + escapeMarkdown(field.name) + "** (" + escapeMarkdown(field.type) + ", size " +
-           escapeMarkdown(field.size) + ", decimals " + escapeMarkdown(field.decimals) +
-           ", order " + escapeMarkdown(field.order) + ")";
+    return "**" + markdownText(field.name, MarkdownPlace::Inline) + "** (" +
+           markdownText(field.type, MarkdownPlace::Inline) + ", size " +
+           markdownText(field.size, MarkdownPlace::Inline) + ", decimals " +
+           markdownText(field.decimals, MarkdownPlace::Inline) + ", order " +
+           markdownText(field.order, MarkdownPlace::Inline) + ")";
 }
 
 std::string markdownCell(const CellChange& change)
 {
-    return change.field.empty() ? change.cell
-                                : "The description of **" + escapeMarkdown(change.field) + "**";
+    return change.field.empty()
+               ? change.cell
+               : "The description of **" + markdownText(change.field, MarkdownPlace::Inline) + "**";
 }
 
 // A cell that holds a number, as a JSON number without its padding; null when it holds none.
@@ -407,6 +411,9 @@ void appendCellLines(std::string& out, std::string_view heading, std::string_vie
         out += "\n";
         return;
     }
+    // A line end at the end adds no line of its own.
+    while (cell.ends_with('\n') || cell.ends_with('\r'))
+        cell.remove_suffix(1);
     std::vector<std::string_view> lines;
     for (std::size_t at = 0; at <= cell.size();) {
         std::size_t end = cell.find('\n', at);
@@ -569,10 +576,12 @@ std::string diffText(const DictionaryDiff& diff)
 std::string diffMarkdown(const DictionaryDiff& diff)
 {
     std::string out = "# Changes of the dictionary\n\n";
-    out += escapeMarkdown(diff.same() ? "No table and no description differs." : countWords(diff));
+    out += markdownText(diff.same() ? "No table and no description differs." : countWords(diff),
+                        MarkdownPlace::Block);
     out += "\n";
     for (const TableDiff& table : diff.tables) {
-        out += "\n## " + escapeMarkdown(table.path) + ": " +
+        out += out.ends_with("\n\n") ? "## " : "\n## ";
+        out += markdownText(table.path, MarkdownPlace::Heading) + ": " +
                (table.kind == TableDiff::Kind::Changed
                     ? std::string("changed")
                     : "table " + std::string(kindName(table.kind))) +
@@ -594,7 +603,7 @@ std::string diffMarkdown(const DictionaryDiff& diff)
             continue;
         }
         if (table.oldPath != table.path)
-            out += "- Moved from " + escapeMarkdown(table.oldPath) + "\n";
+            out += "- Moved from " + markdownText(table.oldPath, MarkdownPlace::Inline) + "\n";
         for (const ReadField& field : table.addedFields) {
             out += "- Field added: " + markdownField(field) + "\n";
             if (isDescribed(field.description))
@@ -606,10 +615,12 @@ std::string diffMarkdown(const DictionaryDiff& diff)
                 markdownBlock(out, field.description);
         }
         for (const FieldChange& change : table.changedFields)
-            out += "- Field changed: " + escapeMarkdown(changeWords(change)) + "\n";
+            out += "- Field changed: " + markdownText(changeWords(change), MarkdownPlace::Inline) +
+                   "\n";
         if (table.oldRecordSize != table.newRecordSize)
-            out += "- Size of the registration: " + escapeMarkdown(table.oldRecordSize) + " → " +
-                   escapeMarkdown(table.newRecordSize) + "\n";
+            out += "- Size of the registration: " +
+                   markdownText(table.oldRecordSize, MarkdownPlace::Inline) + " → " +
+                   markdownText(table.newRecordSize, MarkdownPlace::Inline) + "\n";
         for (const CellChange& change : table.cells) {
             switch (change.kind) {
             case CellChange::Kind::Added:
@@ -722,10 +733,10 @@ std::string dictionaryLines(const Dictionary& dictionary)
         appendCellLines(out, "  Alias:", page.alias);
         appendCellLines(out, "  Description:", page.description);
         for (const ReadField& field : page.fields)
+            // Without the Order cell: a field put in or taken out changes no other line.
             appendCellLines(out,
-                            "  field " + shownText(field.order) + " " + shownText(field.name) +
-                                " " + shownText(field.type) + " " + shownText(field.size) + " " +
-                                shownText(field.decimals) + ":",
+                            "  field " + shownText(field.name) + " " + shownText(field.type) + " " +
+                                shownText(field.size) + " " + shownText(field.decimals) + ":",
                             field.description);
         out += "  size of the registration: " + shownText(page.recordSize) + "\n";
     }

@@ -102,8 +102,9 @@ std::string diffJson(const DictionaryDiff& diff);
 inline constexpr int DiffJsonVersion = 1;
 
 /// A dictionary as lines of text, for git to compare line by line (a textconv): each page as
-/// its table's path, its Alias and Description, then a line per field (order, name, type,
-/// size, decimals) with its description indented below it; text outside the pages as it is.
+/// its table's path, its Alias and Description, then a line per field in its order (name,
+/// type, size, decimals) with its description, on the line or indented below it; text
+/// outside the pages as it is.
 /// Bytes that are not a dictionary's (no page at all) come back as they are.
 std::string dictionaryLines(const Dictionary& dictionary);
 
