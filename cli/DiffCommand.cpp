@@ -110,12 +110,14 @@ std::string keyOf(const std::string& path, const core::PathMapRules& rules)
     return core::normalPath(key);
 }
 
+// The pages of a side, each numbered by its file among folders, where the absolute folder of
+// every file read goes.
 std::vector<doc::DiffPage> pagesOf(const Side& side, const core::PathMapRules& rules,
-                                   const std::string& here, bool fromGit)
+                                   const std::string& here, std::vector<std::string>& folders)
 {
     std::vector<doc::DiffPage> pages;
     for (const auto& [file, dictionary] : side.files) {
-        const std::string folder = core::folderOfPath(core::joinPaths(here, file));
+        folders.push_back(core::folderOfPath(core::joinPaths(here, file)));
         for (const doc::DictionaryPiece& piece : dictionary.pieces) {
             if (piece.kind != doc::DictionaryPiece::Kind::Page)
                 continue;
@@ -123,12 +125,10 @@ std::vector<doc::DiffPage> pagesOf(const Side& side, const core::PathMapRules& r
             page.page = &piece.page;
             page.text = dictionary.textOf(piece);
             page.key = keyOf(piece.page.path, rules);
-            // A temporary file of git's stands nowhere near the tables.
-            if (!fromGit && !page.key.starts_with('/'))
-                page.resolvedKey = core::joinPaths(folder, page.key);
             page.line = piece.line;
             if (side.folder)
                 page.file = file;
+            page.fileIndex = folders.size() - 1;
             pages.push_back(std::move(page));
         }
     }
@@ -220,8 +220,17 @@ int runDiff(Invocation& invocation, const ParsedArguments& arguments)
         }
     }
     const std::string here = currentFolder();
+    std::vector<std::string> folders;
+    const std::vector<doc::DiffPage> oldPages = pagesOf(before, rules, here, folders);
+    const std::vector<doc::DiffPage> newPages = pagesOf(after, rules, here, folders);
+    // A relative path taken from its dictionary's folder; not for git, whose temporary files
+    // stand nowhere near the tables.
+    const doc::DiffKey fromFolder = [&folders](const doc::DiffPage& page) {
+        return page.key.starts_with('/') ? std::string()
+                                         : core::joinPaths(folders[page.fileIndex], page.key);
+    };
     doc::DictionaryDiff diff =
-        doc::diffDictionaries(pagesOf(before, rules, here, git), pagesOf(after, rules, here, git));
+        doc::diffDictionaries(oldPages, newPages, git ? doc::DiffKey() : fromFolder);
     diff.otherTextDiffers = otherText(before) != otherText(after);
 
     if (git)

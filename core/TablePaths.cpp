@@ -87,10 +87,31 @@ std::string fitted(std::string_view name, std::size_t room)
     return std::string(name.substr(0, end));
 }
 
+// Whether the path is plain already: no empty, "." or ".." name, no slash at its end.
+bool isPlain(std::string_view path)
+{
+    if (path.empty() || path.back() == '/')
+        return path == "/";
+    std::size_t start = path.front() == '/' ? 1 : 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view name = path.substr(start, end - start);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string normalPath(std::string_view path)
 {
+    // Most paths are plain: a dictionary of ten thousand pages asks for each.
+    if (isPlain(path))
+        return std::string(path);
     const bool absolute = path.starts_with('/');
     std::vector<std::string_view> kept;
     for (const std::string_view name : namesOf(path)) {

@@ -5,7 +5,6 @@
 #include "SafeMarkup.h"
 
 #include <algorithm>
-#include <deque>
 #include <unordered_map>
 
 namespace tabledoc::doc {
@@ -126,46 +125,59 @@ TableDiff wholePage(const DiffPage& side, TableDiff::Kind kind)
     return diff;
 }
 
-// Pairs the pages left without a partner whose keys, as keyOf gives them, are equal: the
-// first of a key on one side with the first on the other, and so on.
-template <class KeyOf>
-void pairBy(const std::vector<DiffPage>& oldPages, const std::vector<DiffPage>& newPages,
-            std::vector<std::size_t>& partnerOfNew, std::vector<bool>& oldPaired, KeyOf keyOf,
-            bool onlyUnique)
+// Pairs the pages left without a partner whose keys are equal: the first of a key on one
+// side with the first on the other, and so on; with onlyUnique, only a key found once on
+// each side. An empty key pairs with nothing.
+void pairKeys(const std::vector<std::string_view>& oldKeys,
+              const std::vector<std::string_view>& newKeys, std::vector<std::size_t>& partnerOfNew,
+              std::vector<bool>& oldPaired, bool onlyUnique)
 {
-    std::unordered_map<std::string, std::deque<std::size_t>> waiting;
-    std::unordered_map<std::string, std::size_t> newCount;
-    for (std::size_t i = 0; i < newPages.size(); ++i) {
-        if (partnerOfNew[i] != NoRow)
-            continue;
-        std::string key = keyOf(newPages[i]);
-        if (key.empty())
-            continue;
-        ++newCount[key];
-        waiting[std::move(key)].push_back(i);
+    // Mostly both sides hold the same tables in the same order.
+    std::size_t same = 0;
+    if (!onlyUnique) {
+        while (same < oldKeys.size() && same < newKeys.size() && !oldKeys[same].empty() &&
+               oldKeys[same] == newKeys[same] && partnerOfNew[same] == NoRow && !oldPaired[same]) {
+            partnerOfNew[same] = same;
+            oldPaired[same] = true;
+            ++same;
+        }
+        if (same == oldKeys.size() || same == newKeys.size())
+            return;
     }
-    if (waiting.empty())
+    // Each key's unpaired new pages, in order: the first, and the next after each.
+    std::unordered_map<std::string_view, std::size_t> first;
+    std::unordered_map<std::string_view, std::size_t> newCount;
+    std::vector<std::size_t> next(newKeys.size(), NoRow);
+    for (std::size_t i = newKeys.size(); i-- > same;) {
+        if (partnerOfNew[i] != NoRow || newKeys[i].empty())
+            continue;
+        const auto [found, inserted] = first.try_emplace(newKeys[i], i);
+        if (!inserted) {
+            next[i] = found->second;
+            found->second = i;
+        }
+        if (onlyUnique)
+            ++newCount[newKeys[i]];
+    }
+    if (first.empty())
         return;
-    std::unordered_map<std::string, std::size_t> oldCount;
+    std::unordered_map<std::string_view, std::size_t> oldCount;
     if (onlyUnique) {
-        for (std::size_t i = 0; i < oldPages.size(); ++i)
-            if (!oldPaired[i])
-                ++oldCount[keyOf(oldPages[i])];
+        for (std::size_t i = 0; i < oldKeys.size(); ++i)
+            if (!oldPaired[i] && !oldKeys[i].empty())
+                ++oldCount[oldKeys[i]];
     }
-    for (std::size_t i = 0; i < oldPages.size(); ++i) {
-        if (oldPaired[i])
+    for (std::size_t i = same; i < oldKeys.size(); ++i) {
+        if (oldPaired[i] || oldKeys[i].empty())
             continue;
-        const std::string key = keyOf(oldPages[i]);
-        if (key.empty())
+        const auto found = first.find(oldKeys[i]);
+        if (found == first.end() || found->second == NoRow)
             continue;
-        const auto found = waiting.find(key);
-        if (found == waiting.end() || found->second.empty())
+        if (onlyUnique && (oldCount[oldKeys[i]] != 1 || newCount[oldKeys[i]] != 1))
             continue;
-        if (onlyUnique && (oldCount[key] != 1 || newCount[key] != 1))
-            continue;
-        partnerOfNew[found->second.front()] = i;
-        found->second.pop_front();
+        partnerOfNew[found->second] = i;
         oldPaired[i] = true;
+        found->second = next[found->second];
     }
 }
 
@@ -437,23 +449,54 @@ void appendCellLines(std::string& out, std::string_view heading, std::string_vie
 } // namespace
 
 DictionaryDiff diffDictionaries(const std::vector<DiffPage>& oldPages,
-                                const std::vector<DiffPage>& newPages)
+                                const std::vector<DiffPage>& newPages, const DiffKey& resolve)
 {
     std::vector<std::size_t> partnerOfNew(newPages.size(), NoRow);
     std::vector<bool> oldPaired(oldPages.size(), false);
-    pairBy(
-        oldPages, newPages, partnerOfNew, oldPaired, [](const DiffPage& page) { return page.key; },
-        false);
-    pairBy(
-        oldPages, newPages, partnerOfNew, oldPaired,
-        [](const DiffPage& page) { return page.resolvedKey; }, false);
+    const auto keysOf = [](const std::vector<DiffPage>& pages) {
+        std::vector<std::string_view> keys;
+        keys.reserve(pages.size());
+        for (const DiffPage& page : pages)
+            keys.push_back(page.key);
+        return keys;
+    };
+    pairKeys(keysOf(oldPages), keysOf(newPages), partnerOfNew, oldPaired, false);
+    // The keys of the pages left over, worked out only for them.
+    const auto leftOver = [&](const auto& keyOf, std::vector<std::string>& oldHeld,
+                              std::vector<std::string>& newHeld) {
+        std::vector<std::string_view> oldKeys(oldPages.size());
+        std::vector<std::string_view> newKeys(newPages.size());
+        oldHeld.assign(oldPages.size(), {});
+        newHeld.assign(newPages.size(), {});
+        bool any = false;
+        for (std::size_t i = 0; i < oldPages.size(); ++i)
+            if (!oldPaired[i])
+                oldKeys[i] = oldHeld[i] = keyOf(oldPages[i]);
+        for (std::size_t i = 0; i < newPages.size(); ++i)
+            if (partnerOfNew[i] == NoRow) {
+                newKeys[i] = newHeld[i] = keyOf(newPages[i]);
+                any = any || !newKeys[i].empty();
+            }
+        return std::pair{std::move(oldKeys),
+                         any ? std::move(newKeys) : std::vector<std::string_view>{}};
+    };
+    std::vector<std::string> oldHeld;
+    std::vector<std::string> newHeld;
+    if (resolve) {
+        auto [oldKeys, newKeys] = leftOver(resolve, oldHeld, newHeld);
+        if (!newKeys.empty())
+            pairKeys(oldKeys, newKeys, partnerOfNew, oldPaired, false);
+    }
     // A table that moved: its file name, in any letter case, once on each side.
     std::vector<bool> pairedByKey(newPages.size(), false);
     for (std::size_t i = 0; i < newPages.size(); ++i)
         pairedByKey[i] = partnerOfNew[i] != NoRow;
-    pairBy(
-        oldPages, newPages, partnerOfNew, oldPaired,
-        [](const DiffPage& page) { return fileNameKey(page.page->path); }, true);
+    {
+        auto [oldKeys, newKeys] = leftOver(
+            [](const DiffPage& page) { return fileNameKey(page.page->path); }, oldHeld, newHeld);
+        if (!newKeys.empty())
+            pairKeys(oldKeys, newKeys, partnerOfNew, oldPaired, true);
+    }
 
     DictionaryDiff diff;
     std::size_t nextOld = 0;

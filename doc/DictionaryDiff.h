@@ -7,6 +7,7 @@
 #include "DictionaryUpdate.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +21,14 @@ struct DiffPage
     const ReadPage* page = nullptr;
     std::string_view text; ///< the page's bytes: a page that is the same byte for byte is at once
     std::string key;       ///< pages of the same key are of the same table
-    /// Where keys leave a page without a partner, a second chance: its path taken from the
-    /// dictionary's folder; empty for none.
-    std::string resolvedKey;
-    std::size_t line = 1; ///< the line it starts on, in file
-    std::string file;     ///< the file it is in, where a dictionary is a folder of them
+    std::size_t line = 1;  ///< the line it starts on, in file
+    std::string file;      ///< the file it is in, where a dictionary is a folder of them
+    std::size_t fileIndex = 0; ///< the caller's number for the file it is in
 };
+
+/// A second key of a page, asked for only of the pages the first leaves without a partner:
+/// such as its path taken from its dictionary's folder. Empty pairs with nothing.
+using DiffKey = std::function<std::string(const DiffPage& page)>;
 
 /// A cell of a page whose description came, changed or went.
 struct CellChange
@@ -79,12 +82,14 @@ struct DictionaryDiff
     bool same() const { return tables.empty() && !otherTextDiffers; }
 };
 
-/// Compares the pages of two dictionaries. Pages pair by key, else by resolved key, each in
-/// order where a table has several pages; their fields pair by name as the update pairs them.
+/// Compares the pages of two dictionaries. Pages pair by key, else by the key resolve gives
+/// (when given), each in order where a table has several pages; else, for a table that
+/// moved, by its file name in any letter case where that is found once on each side. Their
+/// fields pair by name as the update pairs them.
 /// A description counts as changed when its bytes differ, CR LF and LF taken as one, and
 /// either side shows a reader something (isDescribed).
 DictionaryDiff diffDictionaries(const std::vector<DiffPage>& oldPages,
-                                const std::vector<DiffPage>& newPages);
+                                const std::vector<DiffPage>& newPages, const DiffKey& resolve = {});
 
 /// The text of a dictionary that is not a page and not blank, piece after piece, for telling
 /// whether it changed.

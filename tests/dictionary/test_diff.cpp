@@ -42,8 +42,10 @@ struct Side
     doc::Dictionary dictionary;
     std::vector<doc::DiffPage> pages;
 
-    explicit Side(const std::vector<doc::Page>& pages_, const std::string& folder = "/w/docs")
-        : dictionary(doc::readDictionary(text(pages_)))
+    std::string folder;
+
+    explicit Side(const std::vector<doc::Page>& pages_, const std::string& folder_ = "/w/docs")
+        : dictionary(doc::readDictionary(text(pages_))), folder(folder_)
     {
         for (const doc::DictionaryPiece& piece : dictionary.pieces) {
             if (piece.kind != doc::DictionaryPiece::Kind::Page)
@@ -52,8 +54,6 @@ struct Side
             page.page = &piece.page;
             page.text = dictionary.textOf(piece);
             page.key = piece.page.path;
-            if (!page.key.starts_with('/'))
-                page.resolvedKey = core::joinPaths(folder, page.key);
             page.line = piece.line;
             pages.push_back(std::move(page));
         }
@@ -67,9 +67,20 @@ struct Side
     }
 };
 
+// Each side's relative paths taken from its folder, as the command takes them.
 doc::DictionaryDiff compare(const Side& before, const Side& after)
 {
-    return doc::diffDictionaries(before.pages, after.pages);
+    std::vector<doc::DiffPage> oldPages = before.pages;
+    for (doc::DiffPage& page : oldPages)
+        page.fileIndex = 0;
+    std::vector<doc::DiffPage> newPages = after.pages;
+    for (doc::DiffPage& page : newPages)
+        page.fileIndex = 1;
+    const std::string folders[] = {before.folder, after.folder};
+    return doc::diffDictionaries(oldPages, newPages, [&](const doc::DiffPage& page) {
+        return page.key.starts_with('/') ? std::string()
+                                         : core::joinPaths(folders[page.fileIndex], page.key);
+    });
 }
 
 const std::vector<Field> Customer = {{"CUSTNO", data::fldINT32, 4, "The number"},
@@ -91,7 +102,7 @@ TEST(DictionaryDiff, theSameDictionarySaysNothingDiffersEvenWrittenAnotherWay)
     lf.dictionary = doc::readDictionary(text);
     ASSERT_EQ(lf.dictionary.pageCount(), 1u);
     lf.pages = {{&lf.dictionary.pieces[0].page, lf.dictionary.textOf(lf.dictionary.pieces[0]),
-                 "data/CUSTOMER.DBF", "", 1, ""}};
+                 "data/CUSTOMER.DBF", 1, "", 0}};
     const Side crlf({pageOf("data/CUSTOMER.DBF", Customer)});
     const doc::DictionaryDiff diff = compare(crlf, lf);
     EXPECT_TRUE(diff.same()) << doc::diffText(diff);
