@@ -13,10 +13,48 @@ namespace tabledoc::doc {
 
 namespace {
 
-// For each field of the table, the row of the page that describes it, or NoRow.
-std::vector<std::size_t> pairFields(const ReadPage& page, const Page& table)
+// The one of items whose name is name, exactly, else the one that differs only in letter case;
+// NoRow when there is none or no one.
+template <class Item>
+std::size_t oneNamed(const std::vector<Item>& items, std::string_view name)
 {
-    return pairByName(page.fields, table.fields);
+    std::size_t found = NoRow;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].name == name)
+            return i;
+    const std::string folded = foldCase(name);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (foldCase(items[i].name) != folded)
+            continue;
+        if (found != NoRow)
+            return NoRow;
+        found = i;
+    }
+    return found;
+}
+
+// For each field of the table, the row of the page that describes it, or NoRow: the renames
+// for the page first, then by name. applied gets the renames that paired a row and a field.
+std::vector<std::size_t> pairFields(const ReadPage& page, const Page& table,
+                                    const std::vector<FieldRename>& renames = {},
+                                    std::vector<FieldRename>* applied = nullptr)
+{
+    std::vector<std::size_t> rowOf = pairByName(page.fields, table.fields);
+    for (const FieldRename& rename : renames) {
+        if (!rename.isFor(page.path))
+            continue;
+        const std::size_t row = oneNamed(page.fields, rename.from);
+        const std::size_t field = oneNamed(table.fields, rename.to);
+        if (row == NoRow || field == NoRow)
+            continue;
+        for (std::size_t& paired : rowOf)
+            if (paired == row)
+                paired = NoRow;
+        rowOf[field] = row;
+        if (applied)
+            applied->push_back(rename);
+    }
+    return rowOf;
 }
 
 std::string recordSizeCell(const Page& table)
@@ -151,6 +189,13 @@ void appendComparison(std::string& out, const PageComparison& comparison)
         out += shown(removed.description);
         out += "\n-----\n";
     }
+    for (const RenameSuggestion& suggestion : comparison.suggestions)
+        out += "  suggestion: " + shown(renameOption(suggestion)) + " carries the description of " +
+               shown(suggestion.from) + " over to " + shown(suggestion.to) +
+               ", which stands in its place with the same type and size\n";
+    for (const FieldRename& rename : comparison.renamed)
+        out += "  renamed: " + shown(rename.from) + " → " + shown(rename.to) +
+               ", its description carried over (--rename)\n";
     std::string moved;
     for (const FieldChange& change : comparison.changed) {
         if (!change.onlyMoved()) {
@@ -210,18 +255,20 @@ std::string tableKey(std::string_view path)
     return key;
 }
 
-// For each page in order, the line of the first page before it of the same table, or 0.
-std::vector<std::size_t> sameTables(const Dictionary& dictionary)
+// The last name of a page's path, whatever its separators.
+std::string fileNameOf(std::string_view path)
 {
-    std::vector<std::size_t> lines;
-    std::unordered_map<std::string, std::size_t> firstLine;
-    for (const DictionaryPiece& piece : dictionary.pieces) {
-        if (piece.kind != DictionaryPiece::Kind::Page)
-            continue;
-        const auto [found, first] = firstLine.try_emplace(tableKey(piece.page.path), piece.line);
-        lines.push_back(first ? 0 : found->second);
-    }
-    return lines;
+    const std::size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The folder of a plain path.
+std::string folderOf(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    return std::string(path.substr(0, slash == 0 ? 1 : slash));
 }
 
 // Line ends in LF where the page's own text has CR LF, for a page rebuilt from one whose lines
@@ -264,9 +311,13 @@ void sayWhereBytesGo(std::vector<TextNote>& notes, const std::vector<PageUpdate>
             continue;
         while (page < pages.size() && pages[page].offset + pages[page].length <= note.offset)
             ++page;
-        const bool rebuilt = page < pages.size() && pages[page].offset <= note.offset &&
-                             pages[page].state == PageUpdate::State::Rebuilt;
-        note.note += rebuilt ? "; written in UTF-8 in the rebuilt page" : "; kept byte for byte";
+        const bool inPage = page < pages.size() && pages[page].offset <= note.offset;
+        if (inPage && pages[page].state == PageUpdate::State::Rebuilt)
+            note.note += "; written in UTF-8 in the rebuilt page";
+        else if (inPage && pages[page].state == PageUpdate::State::Dropped)
+            note.note += "; taken out with its page";
+        else
+            note.note += "; kept byte for byte";
     }
 }
 
@@ -295,10 +346,11 @@ std::size_t PageComparison::removedDescriptions() const
                       [](const RemovedField& field) { return !isBlankCell(field.description); }));
 }
 
-PageComparison comparePage(const ReadPage& page, const Page& table)
+PageComparison comparePage(const ReadPage& page, const Page& table,
+                           const std::vector<FieldRename>& renames)
 {
     PageComparison comparison;
-    const std::vector<std::size_t> rowOf = pairFields(page, table);
+    const std::vector<std::size_t> rowOf = pairFields(page, table, renames, &comparison.renamed);
     const std::vector<bool> kept = keptInPlace(rowOf);
     std::vector<bool> rowPaired(page.fields.size(), false);
     for (std::size_t field = 0; field < table.fields.size(); ++field) {
@@ -321,19 +373,70 @@ PageComparison comparePage(const ReadPage& page, const Page& table)
                                       std::move(decimals), !kept[field]});
     }
     for (std::size_t row = 0; row < page.fields.size(); ++row) {
-        if (!rowPaired[row]) {
-            const ReadField& was = page.fields[row];
-            comparison.removed.push_back({was.name, was.order, was.description});
+        if (rowPaired[row])
+            continue;
+        const ReadField& was = page.fields[row];
+        comparison.removed.push_back({was.name, was.order, was.description});
+        if (isBlankCell(was.description))
+            continue;
+        // The new field in its place, of its type and size, once: most likely the same renamed.
+        std::size_t standIn = NoRow;
+        std::size_t count = 0;
+        for (std::size_t field = 0; field < table.fields.size(); ++field) {
+            const PageField& now = table.fields[field];
+            if (rowOf[field] == NoRow && orderCell(now) == was.order &&
+                TypeLabel(now.type) == was.type && sizeCell(now) == was.size) {
+                standIn = field;
+                ++count;
+            }
         }
+        if (count == 1)
+            comparison.suggestions.push_back({was.name, table.fields[standIn].name, {}});
     }
     comparison.oldRecordSize = page.recordSize;
     comparison.newRecordSize = recordSizeCell(table);
     return comparison;
 }
 
-Page rebuildPage(const ReadPage& page, const Page& table)
+bool sameFields(const ReadPage& page, const Page& table)
 {
-    const std::vector<std::size_t> rowOf = pairFields(page, table);
+    if (page.fields.size() != table.fields.size())
+        return false;
+    for (std::size_t i = 0; i < page.fields.size(); ++i)
+        if (page.fields[i].name != table.fields[i].name ||
+            page.fields[i].type != TypeLabel(table.fields[i].type))
+            return false;
+    return true;
+}
+
+bool FieldRename::isFor(std::string_view path) const
+{
+    if (path == table)
+        return true;
+    if (table.find_first_of("/\\") != std::string::npos)
+        return false;
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return foldCase(name) == foldCase(table);
+}
+
+std::optional<FieldRename> fieldRenameOf(std::string_view text)
+{
+    const std::size_t equals = text.rfind('=');
+    if (equals == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t colon = text.substr(0, equals).rfind(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == equals ||
+        equals + 1 == text.size())
+        return std::nullopt;
+    return FieldRename{std::string(text.substr(0, colon)),
+                       std::string(text.substr(colon + 1, equals - colon - 1)),
+                       std::string(text.substr(equals + 1))};
+}
+
+Page rebuildPage(const ReadPage& page, const Page& table, const std::vector<FieldRename>& renames)
+{
+    const std::vector<std::size_t> rowOf = pairFields(page, table, renames);
     Page rebuilt;
     rebuilt.path = page.path;
     rebuilt.alias = page.alias;
@@ -348,7 +451,24 @@ Page rebuildPage(const ReadPage& page, const Page& table)
 
 bool UpdatePlan::changes() const
 {
-    return count(PageUpdate::State::Rebuilt) != 0;
+    return count(PageUpdate::State::Rebuilt) != 0 || count(PageUpdate::State::Added) != 0 ||
+           count(PageUpdate::State::Dropped) != 0;
+}
+
+std::size_t UpdatePlan::droppedPageDescriptions() const
+{
+    std::size_t dropped = 0;
+    for (const PageUpdate& page : pages)
+        dropped += page.droppedCells.size();
+    return dropped;
+}
+
+std::string renameOption(const RenameSuggestion& suggestion)
+{
+    std::string quoted = "'";
+    for (const char c : suggestion.table + ":" + suggestion.from + "=" + suggestion.to)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return "--rename " + quoted + "'";
 }
 
 std::size_t UpdatePlan::droppedDescriptions() const
@@ -368,65 +488,212 @@ std::size_t UpdatePlan::count(PageUpdate::State state) const
                       [state](const PageUpdate& page) { return page.state == state; }));
 }
 
-UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable)
+UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable,
+                      const UpdateOptions& options)
 {
     UpdatePlan plan;
     plan.notes = dictionary.notes;
     plan.brokenPages = dictionary.brokenPages;
     plan.notUtf8Lines = dictionary.notUtf8Lines;
-    const std::vector<std::size_t> sameTableAs = sameTables(dictionary);
-    // The text is made only once a page changes: up to then it is the dictionary's.
-    bool rebuilt = false;
-    const auto keep = [&](const DictionaryPiece& piece) {
-        if (rebuilt)
-            plan.text += dictionary.textOf(piece);
+
+    // Each page against its table. Only the text of a rebuilt page is kept, not the table's.
+    std::vector<const DictionaryPiece*> pieces;
+    std::vector<std::string> rebuiltText;
+    std::vector<bool> renameUsed(options.renames.size(), false);
+    const auto rebuild = [&](PageUpdate& update, const DictionaryPiece& piece, const Page& table,
+                             std::string path) {
+        update.comparison = comparePage(piece.page, table, options.renames);
+        for (const FieldRename& applied : update.comparison.renamed)
+            for (std::size_t i = 0; i < options.renames.size(); ++i)
+                renameUsed[i] = renameUsed[i] || options.renames[i] == applied;
+        if (path == piece.page.path && update.comparison.matches()) {
+            update.state = PageUpdate::State::Unchanged;
+            return std::string();
+        }
+        update.state = PageUpdate::State::Rebuilt;
+        Page page = rebuildPage(piece.page, table, options.renames);
+        page.path = std::move(path);
+        std::string text = renderPage(page);
+        if (!piece.page.finalLineEnd)
+            text.resize(text.size() - 2);
+        if (piece.page.lfLineEnds)
+            text = withLfLineEnds(text);
+        return text;
     };
     for (const DictionaryPiece& piece : dictionary.pieces) {
-        if (piece.kind == DictionaryPiece::Kind::Text) {
-            keep(piece);
+        if (piece.kind != DictionaryPiece::Kind::Page)
             continue;
-        }
         const ReadPage& page = piece.page;
+        pieces.push_back(&piece);
         PageUpdate& update = plan.pages.emplace_back();
         update.path = page.path;
         update.line = piece.line;
         update.offset = piece.offset;
         update.length = piece.length;
-        // Until a page changes, every piece stands where it stood.
-        update.newOffset = rebuilt ? plan.text.size() : piece.offset;
-        update.newLength = piece.length;
         update.titleDiffers = page.titlePath != page.path;
-        update.sameTableAs = sameTableAs[plan.pages.size() - 1];
         TableRead table = readSafely(readTable, page.path);
+        update.location = std::move(table.location);
+        update.foundNote = std::move(table.foundNote);
         if (!table.page) {
             update.state = PageUpdate::State::Unreadable;
             update.error = std::move(table.error);
-            keep(piece);
+            update.missing = table.missing;
+            rebuiltText.emplace_back();
             continue;
         }
-        update.comparison = comparePage(page, *table.page);
-        if (update.comparison.matches()) {
-            update.state = PageUpdate::State::Unchanged;
-            keep(piece);
-            continue;
-        }
-        update.state = PageUpdate::State::Rebuilt;
-        if (!rebuilt) {
-            rebuilt = true;
-            plan.text.reserve(dictionary.text.size() + dictionary.text.size() / 8);
-            plan.text.assign(dictionary.text, 0, piece.offset);
-        }
-        std::string text = renderPage(rebuildPage(page, *table.page));
-        if (!page.finalLineEnd)
-            text.resize(text.size() - 2);
-        if (page.lfLineEnds)
-            text = withLfLineEnds(text);
-        update.newOffset = plan.text.size();
-        update.newLength = text.size();
-        plan.text += text;
+        rebuiltText.push_back(rebuild(update, piece, *table.page, page.path));
     }
-    if (!rebuilt)
-        plan.text = dictionary.text;
+
+    // A missing table whose file name, in any letter case, and fields turn up once among the
+    // tables without a page moved there: its page follows it.
+    std::vector<bool> taken(options.uncovered.size(), false);
+    std::unordered_map<std::string, std::vector<std::size_t>> byName;
+    for (std::size_t i = 0; i < options.uncovered.size(); ++i)
+        if (options.uncovered[i].read.page)
+            byName[foldCase(fileNameOf(options.uncovered[i].path))].push_back(i);
+    std::unordered_map<std::string, std::size_t> missingByName;
+    for (const PageUpdate& update : plan.pages)
+        if (update.missing)
+            ++missingByName[foldCase(fileNameOf(update.path))];
+    for (std::size_t p = 0; p < plan.pages.size(); ++p) {
+        PageUpdate& update = plan.pages[p];
+        if (!update.missing)
+            continue;
+        const std::string name = foldCase(fileNameOf(update.path));
+        const auto found = byName.find(name);
+        if (found == byName.end() || found->second.size() != 1 || missingByName[name] != 1)
+            continue;
+        const UncoveredTable& there = options.uncovered[found->second.front()];
+        if (!sameFields(pieces[p]->page, *there.read.page))
+            continue;
+        taken[found->second.front()] = true;
+        update.movedFrom = update.path;
+        update.path = there.path;
+        update.missing = false;
+        update.error.clear();
+        update.location = there.read.location;
+        update.foundNote = there.read.foundNote;
+        rebuiltText[p] = rebuild(update, *pieces[p], *there.read.page, there.path);
+    }
+
+    // Pages of tables that are gone, taken out when asked.
+    for (std::size_t p = 0; p < plan.pages.size(); ++p) {
+        PageUpdate& update = plan.pages[p];
+        if (!update.missing || !options.dropMissing)
+            continue;
+        update.state = PageUpdate::State::Dropped;
+        const ReadPage& page = pieces[p]->page;
+        if (!isBlankCell(page.alias))
+            update.droppedCells.emplace_back("Alias", page.alias);
+        if (!isBlankCell(page.description))
+            update.droppedCells.emplace_back("Description", page.description);
+        for (const ReadField& row : page.fields)
+            if (!isBlankCell(row.description))
+                update.droppedCells.emplace_back(row.name, row.description);
+    }
+    for (std::size_t i = 0; i < options.renames.size(); ++i)
+        if (!renameUsed[i])
+            plan.unusedRenames.push_back(options.renames[i]);
+
+    // The tables left without a page get one after the last page of their folder, else at
+    // the end: for each page, the new pages that follow it.
+    std::vector<std::vector<std::size_t>> after(plan.pages.size() + 1);
+    for (std::size_t i = 0; i < options.uncovered.size(); ++i) {
+        if (taken[i])
+            continue;
+        const UncoveredTable& table = options.uncovered[i];
+        if (!table.read.page) {
+            plan.unreadableUncovered.push_back(table);
+            continue;
+        }
+        const std::string folder = folderOf(table.read.location);
+        std::size_t last = plan.pages.size();
+        for (std::size_t p = 0; p < plan.pages.size(); ++p)
+            if (plan.pages[p].state != PageUpdate::State::Dropped &&
+                !plan.pages[p].location.empty() && folderOf(plan.pages[p].location) == folder)
+                last = p;
+        after[last].push_back(i);
+    }
+
+    // The text: each piece as it was, but for the pages rebuilt, taken out and added.
+    std::vector<PageUpdate> ordered;
+    ordered.reserve(plan.pages.size() + options.uncovered.size());
+    plan.text.reserve(dictionary.text.size() + dictionary.text.size() / 8);
+    bool lf = false;
+    for (const DictionaryPiece* piece : pieces)
+        lf = piece->page.lfLineEnds;
+    const auto addPages = [&](const std::vector<std::size_t>& tables, std::size_t at, bool lfEnds) {
+        for (const std::size_t i : tables) {
+            const UncoveredTable& table = options.uncovered[i];
+            if (!plan.text.empty() && plan.text.back() != '\n')
+                plan.text += lfEnds ? "\n" : "\r\n";
+            Page page = *table.read.page;
+            page.path = table.path;
+            for (PageField& field : page.fields)
+                field.description.clear();
+            page.alias.clear();
+            page.description.clear();
+            std::string text = renderPage(page);
+            if (lfEnds)
+                text = withLfLineEnds(text);
+            PageUpdate& added = ordered.emplace_back();
+            added.state = PageUpdate::State::Added;
+            added.path = table.path;
+            added.line = 0;
+            added.offset = at;
+            added.length = 0;
+            added.newOffset = plan.text.size();
+            added.newLength = text.size();
+            added.location = table.read.location;
+            added.foundNote = table.read.foundNote;
+            added.fields = page.fields.size();
+            plan.text += text;
+        }
+    };
+    std::size_t next = 0;
+    for (const DictionaryPiece& piece : dictionary.pieces) {
+        if (piece.kind == DictionaryPiece::Kind::Text) {
+            plan.text += dictionary.textOf(piece);
+            continue;
+        }
+        PageUpdate& update = plan.pages[next];
+        update.newOffset = plan.text.size();
+        switch (update.state) {
+        case PageUpdate::State::Rebuilt:
+            plan.text += rebuiltText[next];
+            break;
+        case PageUpdate::State::Dropped:
+            break;
+        default:
+            plan.text += dictionary.textOf(piece);
+            break;
+        }
+        update.newLength = plan.text.size() - update.newOffset;
+        ordered.push_back(std::move(update));
+        addPages(after[next], piece.offset + piece.length, piece.page.lfLineEnds);
+        ++next;
+    }
+    addPages(after[plan.pages.size()], dictionary.text.size(), lf);
+    plan.pages = std::move(ordered);
+
+    // Pages of the same table: by where the reader found it, else by their paths.
+    std::unordered_map<std::string, std::size_t> firstLine;
+    for (PageUpdate& update : plan.pages) {
+        if (update.state == PageUpdate::State::Added)
+            continue;
+        const std::string key = update.location.empty() ? tableKey(update.path) : update.location;
+        const auto [found, first] = firstLine.try_emplace(key, update.line);
+        update.sameTableAs = first ? 0 : found->second;
+    }
+    // One's first page is a suggestion's TABLE where no other page has its file name.
+    std::unordered_map<std::string, std::size_t> names;
+    for (const PageUpdate& update : plan.pages)
+        ++names[foldCase(fileNameOf(update.path))];
+    for (PageUpdate& update : plan.pages)
+        for (RenameSuggestion& suggestion : update.comparison.suggestions)
+            suggestion.table = names[foldCase(fileNameOf(update.path))] == 1
+                                   ? fileNameOf(update.path)
+                                   : update.path;
     sayWhereBytesGo(plan.notes, plan.pages);
     return plan;
 }
@@ -441,26 +708,68 @@ std::string updateSummary(const UpdatePlan& plan)
             out += path + ": up to date\n";
             break;
         case PageUpdate::State::Unreadable:
-            out += path + ": cannot be read, its page stays as it is: " +
-                   shown(reasonOf(page.error, page.path)) + "\n";
+            if (page.missing)
+                out += path + ": table missing, its page stays as it is: " +
+                       shown(reasonOf(page.error, page.path)) + " (--drop-missing takes it out)\n";
+            else
+                out += path + ": cannot be read, its page stays as it is: " +
+                       shown(reasonOf(page.error, page.path)) + "\n";
             break;
         case PageUpdate::State::Rebuilt:
-            out += path + ": rebuilt from its table\n";
+            if (page.movedFrom.empty())
+                out += path + ": rebuilt from its table\n";
+            else
+                out += path + ": its table moved here from " + shown(page.movedFrom) +
+                       "; the page follows it, every description kept\n";
             appendComparison(out, page.comparison);
             break;
+        case PageUpdate::State::Added:
+            out += "no page: " + path + "; a page of its " +
+                   plural(page.fields, "field", "fields") + " is added\n";
+            break;
+        case PageUpdate::State::Dropped:
+            out += path + ": table missing, its page is taken out (--drop-missing)";
+            if (page.droppedCells.empty()) {
+                out += "; it held no description\n";
+                break;
+            }
+            out += "; what it said:\n";
+            for (const auto& [cell, text] : page.droppedCells) {
+                out += "  " + shown(cell) + ":\n";
+                out += "-----\n";
+                out += shown(text);
+                out += "\n-----\n";
+            }
+            break;
         }
-        if (page.titleDiffers && page.state != PageUpdate::State::Unreadable)
+        if (!page.foundNote.empty())
+            out += "  note: " + shown(page.foundNote) + "\n";
+        if (page.titleDiffers && page.state != PageUpdate::State::Unreadable &&
+            page.state != PageUpdate::State::Dropped)
             out += "  note: its title names another table; the \"Name of the table\" cell counts\n";
         if (page.sameTableAs != 0)
             out += "  warning: the same table as the page at line " +
                    std::to_string(page.sameTableAs) + "; each page is updated on its own\n";
     }
+    for (const UncoveredTable& table : plan.unreadableUncovered)
+        out += "no page: " + shown(table.path) + "; it cannot be read, so none is added: " +
+               shown(reasonOf(table.read.error, table.path)) + "\n";
+    for (const FieldRename& rename : plan.unusedRenames)
+        out += renameOption({rename.from, rename.to, rename.table}) +
+               " pairs nothing: no page of " + shown(rename.table) + " has a row " +
+               shown(rename.from) + " whose table has a field " + shown(rename.to) + "\n";
     appendNotes(out, plan.notes, plan.brokenPages, plan.notUtf8Lines);
 
-    out += plural(plan.pages.size(), "page", "pages") + ": " +
+    const std::size_t added = plan.count(PageUpdate::State::Added);
+    const std::size_t droppedPages = plan.count(PageUpdate::State::Dropped);
+    out += plural(plan.pages.size() - added, "page", "pages") + ": " +
            std::to_string(plan.count(PageUpdate::State::Rebuilt)) + " rebuilt, " +
            std::to_string(plan.count(PageUpdate::State::Unchanged)) + " up to date, " +
            std::to_string(plan.count(PageUpdate::State::Unreadable)) + " cannot be read";
+    if (droppedPages != 0)
+        out += ", " + std::to_string(droppedPages) + " taken out";
+    if (added != 0)
+        out += "; " + plural(added, "page", "pages") + " added";
     const auto otherText = static_cast<std::size_t>(
         std::count_if(plan.notes.begin(), plan.notes.end(),
                       [](const TextNote& note) { return note.kind == TextNote::Kind::Text; }));
@@ -473,6 +782,9 @@ std::string updateSummary(const UpdatePlan& plan)
     if (const std::size_t dropped = plan.droppedDescriptions(); dropped != 0)
         out += "The update drops " + plural(dropped, "description", "descriptions") +
                " of removed fields, shown above.\n";
+    if (const std::size_t dropped = plan.droppedPageDescriptions(); dropped != 0)
+        out += "The update drops " + plural(dropped, "description", "descriptions") +
+               " of missing tables' pages, shown above.\n";
     if (!plan.changes())
         out += "Nothing changes.\n";
     return out;
@@ -483,7 +795,7 @@ bool CheckReport::matches() const
     return std::all_of(
                pages.begin(), pages.end(),
                [](const PageCheck& page) { return page.state == PageCheck::State::Matches; }) &&
-           brokenPages == 0;
+           brokenPages == 0 && uncovered.empty();
 }
 
 bool CheckReport::complete() const
@@ -492,27 +804,32 @@ bool CheckReport::complete() const
                        [](const PageCheck& page) { return page.complete(); });
 }
 
-CheckReport checkDictionary(const Dictionary& dictionary, const TableReader& readTable)
+CheckReport checkDictionary(const Dictionary& dictionary, const TableReader& readTable,
+                            const std::vector<UncoveredTable>& uncovered)
 {
     CheckReport report;
     report.notes = dictionary.notes;
     report.brokenPages = dictionary.brokenPages;
     report.notUtf8Lines = dictionary.notUtf8Lines;
-    const std::vector<std::size_t> sameTableAs = sameTables(dictionary);
+    report.uncovered = uncovered;
+    std::vector<const ReadPage*> pages;
     for (const DictionaryPiece& piece : dictionary.pieces) {
         if (piece.kind != DictionaryPiece::Kind::Page)
             continue;
         const ReadPage& page = piece.page;
+        pages.push_back(&page);
         PageCheck& check = report.pages.emplace_back();
         check.path = page.path;
         check.line = piece.line;
         check.aliasEmpty = !isDescribed(page.alias);
         check.descriptionEmpty = !isDescribed(page.description);
-        check.sameTableAs = sameTableAs[report.pages.size() - 1];
         TableRead table = readSafely(readTable, page.path);
+        check.location = std::move(table.location);
+        check.foundNote = std::move(table.foundNote);
         if (!table.page) {
             check.state = PageCheck::State::TableMissing;
             check.error = std::move(table.error);
+            check.missing = table.missing;
             check.fields = page.fields.size();
             for (const ReadField& row : page.fields) {
                 if (!isDescribed(row.description))
@@ -532,6 +849,35 @@ CheckReport checkDictionary(const Dictionary& dictionary, const TableReader& rea
         }
         check.described = check.fields - check.undescribed.size();
     }
+
+    // Where the update would point a missing table's page, as it finds moves.
+    std::unordered_map<std::string, std::vector<std::size_t>> byName;
+    for (std::size_t i = 0; i < uncovered.size(); ++i)
+        if (uncovered[i].read.page)
+            byName[foldCase(fileNameOf(uncovered[i].path))].push_back(i);
+    std::unordered_map<std::string, std::size_t> missingByName;
+    for (const PageCheck& check : report.pages)
+        if (check.missing)
+            ++missingByName[foldCase(fileNameOf(check.path))];
+    std::unordered_map<std::string, std::size_t> firstLine;
+    std::unordered_map<std::string, std::size_t> names;
+    for (const PageCheck& check : report.pages)
+        ++names[foldCase(fileNameOf(check.path))];
+    for (std::size_t p = 0; p < report.pages.size(); ++p) {
+        PageCheck& check = report.pages[p];
+        const std::string name = foldCase(fileNameOf(check.path));
+        if (check.missing) {
+            const auto found = byName.find(name);
+            if (found != byName.end() && found->second.size() == 1 && missingByName[name] == 1 &&
+                sameFields(*pages[p], *uncovered[found->second.front()].read.page))
+                check.movedTo = uncovered[found->second.front()].path;
+        }
+        const std::string key = check.location.empty() ? tableKey(check.path) : check.location;
+        const auto [found, first] = firstLine.try_emplace(key, check.line);
+        check.sameTableAs = first ? 0 : found->second;
+        for (RenameSuggestion& suggestion : check.comparison.suggestions)
+            suggestion.table = names[name] == 1 ? fileNameOf(check.path) : check.path;
+    }
     return report;
 }
 
@@ -546,6 +892,9 @@ std::string checkSummary(const CheckReport& report)
         if (page.state == PageCheck::State::TableMissing) {
             ++missing;
             out += "table missing (" + shown(reasonOf(page.error, page.path)) + "); ";
+            if (!page.movedTo.empty())
+                out += "it moved to " + shown(page.movedTo) +
+                       ", as its name and fields tell: tabledoc update follows it; ";
         } else if (page.state == PageCheck::State::Differs) {
             ++differ;
             const PageComparison& c = page.comparison;
@@ -573,6 +922,10 @@ std::string checkSummary(const CheckReport& report)
             if (c.oldRecordSize != c.newRecordSize)
                 parts.push_back("size of the registration " + shown(c.oldRecordSize) + " → " +
                                 c.newRecordSize);
+            for (const RenameSuggestion& suggestion : c.suggestions)
+                parts.push_back(shown(renameOption(suggestion)) +
+                                " would carry the description of " + shown(suggestion.from) +
+                                " over to " + shown(suggestion.to));
             out += "does not match its table: ";
             for (std::size_t i = 0; i < parts.size(); ++i)
                 out += (i == 0 ? "" : ", ") + parts[i];
@@ -587,9 +940,17 @@ std::string checkSummary(const CheckReport& report)
         if (page.sameTableAs != 0)
             out +=
                 "; warning: the same table as the page at line " + std::to_string(page.sameTableAs);
+        if (!page.foundNote.empty())
+            out += "; " + shown(page.foundNote);
         out += "\n";
         if (!page.complete())
             ++incomplete;
+    }
+    for (const UncoveredTable& table : report.uncovered) {
+        out += "no page: " + shown(table.path);
+        if (!table.read.page)
+            out += " (it cannot be read: " + shown(reasonOf(table.read.error, table.path)) + ")";
+        out += "\n";
     }
     appendNotes(out, report.notes, report.brokenPages, report.notUtf8Lines);
     const std::size_t matching = report.pages.size() - differ - missing;
@@ -600,6 +961,8 @@ std::string checkSummary(const CheckReport& report)
            " with empty cells";
     if (report.brokenPages != 0)
         out += "; " + plural(report.brokenPages, "page", "pages") + " that tabledoc cannot read";
+    if (!report.uncovered.empty())
+        out += "; " + plural(report.uncovered.size(), "table", "tables") + " without a page";
     out += ".\n";
     return out;
 }
@@ -697,7 +1060,17 @@ void appendPageJson(std::string& out, const PageCheck& page)
     out += "      \"record_size\": {\"page\": " + jsonNumber(c.oldRecordSize) +
            ", \"table\": " + (missing ? std::string("null") : jsonNumber(c.newRecordSize)) + "},\n";
     out += "      \"same_table_as\": " +
-           (page.sameTableAs == 0 ? std::string("null") : std::to_string(page.sameTableAs)) + "\n";
+           (page.sameTableAs == 0 ? std::string("null") : std::to_string(page.sameTableAs)) + ",\n";
+    out += "      \"found\": " +
+           (page.foundNote.empty() ? std::string("null") : jsonString(page.foundNote)) + ",\n";
+    out += "      \"moved_to\": " +
+           (page.movedTo.empty() ? std::string("null") : jsonString(page.movedTo)) + ",\n";
+    out += "      \"rename_suggestions\": [";
+    for (std::size_t i = 0; i < c.suggestions.size(); ++i)
+        out += (i == 0 ? "" : ", ") + std::string("{\"from\": ") +
+               jsonString(c.suggestions[i].from) + ", \"to\": " + jsonString(c.suggestions[i].to) +
+               ", \"option\": " + jsonString(renameOption(c.suggestions[i])) + "}";
+    out += "]\n";
     out += "    }";
 }
 
@@ -715,6 +1088,16 @@ std::string checkJson(const CheckReport& report)
         appendPageJson(out, report.pages[i]);
     }
     out += report.pages.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"no_page\": [";
+    for (std::size_t i = 0; i < report.uncovered.size(); ++i) {
+        const UncoveredTable& table = report.uncovered[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "    {\"path\": " + jsonString(table.path) + ", \"error\": " +
+               (table.read.page ? std::string("null")
+                                : jsonString(reasonOf(table.read.error, table.path))) +
+               "}";
+    }
+    out += report.uncovered.empty() ? "],\n" : "\n  ],\n";
     const auto list = [&](const char* key, bool notUtf8) {
         out += "  \"" + std::string(key) + "\": [";
         bool first = true;

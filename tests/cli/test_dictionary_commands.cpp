@@ -214,16 +214,17 @@ TEST_F(Round, checkWritesJsonForScripts)
     const ProcessResult run = runIn(dir, {"check", "--format", "json", "dict.html"});
     EXPECT_EQ(run.exitCode, 1);
     const JsonValue json = JsonValue::parse(run.out);
-    EXPECT_EQ(json.keys(), (std::vector<std::string>{"format_version", "matches", "complete",
-                                                     "pages", "not_pages", "broken_pages",
-                                                     "not_utf8", "not_utf8_lines"}));
+    EXPECT_EQ(json.keys(), (std::vector<std::string>{
+                               "format_version", "matches", "complete", "pages", "no_page",
+                               "not_pages", "broken_pages", "not_utf8", "not_utf8_lines"}));
     EXPECT_EQ(json["format_version"].number(), 2);
     EXPECT_FALSE(json["matches"].boolean());
     const JsonValue& customer = json["pages"].array().at(0);
     EXPECT_EQ(customer.keys(),
               (std::vector<std::string>{"path", "line", "state", "error", "fields", "described",
                                         "undescribed", "alias_empty", "description_empty", "added",
-                                        "removed", "changed", "record_size", "same_table_as"}));
+                                        "removed", "changed", "record_size", "same_table_as",
+                                        "found", "moved_to", "rename_suggestions"}));
     EXPECT_EQ(customer["path"].string(), "CUSTOMER.DBF");
     EXPECT_EQ(customer["state"].string(), "differs");
     EXPECT_TRUE(customer["error"].isNull());

@@ -783,7 +783,7 @@ TEST(NoDisplay, TheWindowSaysItNeedsADesktopAndAMistypedCommandIsNamed)
     const std::string desktop = ProgramName +
                                 ": the window needs a graphical desktop (neither DISPLAY "
                                 "nor WAYLAND_DISPLAY is set); the commands document, update, "
-                                "check and export need none\n";
+                                "check, diff and export need none\n";
     const std::string hint = "Try '" + ProgramName + " --help' for more information.\n";
     struct Case
     {
@@ -843,7 +843,7 @@ TEST(CommandsAlone, WithoutACommandTheUsageAndNoWindowWithOrWithoutADesktop)
         {{}, usage + hint},
         {{dir.file("CUSTOMER.DBF")},
          ProgramName + ": unknown command '" + dir.file("CUSTOMER.DBF") +
-             "'; the commands are document, update, check and export\n" + hint},
+             "'; the commands are document, update, check, diff and export\n" + hint},
         {{"docment", "tree"},
          ProgramName + ": unknown command 'docment'; did you mean 'document'?\n" + hint},
         {{"Check", "dictionary.html"},

@@ -469,7 +469,7 @@ TEST(DictionaryUpdate, twoPagesOfOneTableAreWarnedOf)
                   "the same table as the page at line 1\n"),
               std::string::npos)
         << doc::checkSummary(report);
-    EXPECT_NE(doc::checkJson(report).find("\"same_table_as\": 1\n"), std::string::npos);
+    EXPECT_NE(doc::checkJson(report).find("\"same_table_as\": 1,\n"), std::string::npos);
     EXPECT_NE(doc::updateSummary(doc::planUpdate(dictionary, reader))
                   .find("/t/./T.DBF: up to date\n  warning: the same table as the page at line 1; "
                         "each page is updated on its own\n"),
