@@ -45,6 +45,9 @@ constexpr Fixed BeforeDecimalsCell{pagetext::BeforeDecimalsCell};
 constexpr Fixed BeforeFieldDescriptionCell{pagetext::BeforeFieldDescriptionCell};
 constexpr Fixed RowEnd{pagetext::RowEnd};
 constexpr Fixed ClosingStart{pagetext::ClosingStart};
+constexpr Fixed ClosingRule{pagetext::ClosingRule};
+constexpr Fixed IndexLinkStart{pagetext::IndexLinkStart};
+constexpr Fixed IndexLinkEnd{pagetext::IndexLinkEnd};
 constexpr Fixed ClosingEnd{pagetext::ClosingEnd};
 
 bool isSpace(char c)
@@ -823,6 +826,19 @@ bool PageParser::parse(ReadPage& page)
     page.recordSize = cellText(trimmed(total));
     m_lineEnds += lineEndsIn(total);
     m_pos = totalEnd;
+    if (!literal(ClosingRule, {"in its closing lines"}))
+        return false;
+    if (optional(IndexLinkStart)) {
+        const std::size_t quote = m_region.find_first_of("\"<", m_pos);
+        if (quote == std::string_view::npos || m_region[quote] != '"')
+            return fail(m_pos, [] { return "the page's link to the index has no closing quote"; });
+        const std::string_view link = m_region.substr(m_pos, quote - m_pos);
+        page.indexLink = decodedText(link);
+        m_lineEnds += lineEndsIn(link);
+        m_pos = quote;
+        if (!literal(IndexLinkEnd, {"in its link to the index"}))
+            return false;
+    }
     if (!literal(ClosingEnd, {"in its closing lines"}))
         return false;
     if (at("\r\n")) {

@@ -37,6 +37,8 @@ struct ReadPage
     std::size_t descriptionAt = 0; ///< the same for the Description cell
     std::vector<ReadField> fields;
     std::string recordSize; ///< the number after "Size of the registration : ", unpadded by blanks
+    /// A split run's page: the URL of its link to the index, decoded; empty without one.
+    std::string indexLink;
     bool charsetLine = false; ///< written by a tabledoc that declares UTF-8
     bool finalLineEnd = true; ///< the page's last line ends (the text may end without)
     /// Its lines end in LF alone, as an editor or a checkout may leave them; else in CR LF, as

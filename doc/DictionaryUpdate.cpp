@@ -439,6 +439,7 @@ Page rebuildPage(const ReadPage& page, const Page& table, const std::vector<Fiel
     const std::vector<std::size_t> rowOf = pairFields(page, table, renames);
     Page rebuilt;
     rebuilt.path = page.path;
+    rebuilt.indexLink = page.indexLink;
     rebuilt.alias = page.alias;
     rebuilt.description = page.description;
     rebuilt.fields = table.fields;

@@ -268,4 +268,37 @@ TEST(DictionaryFollows, aRenamedFieldKeepsItsDescriptionWhenToldAndIsSuggestedOt
     EXPECT_EQ(doc::renameOption({"O'K", "NEW", "T.DBF"}), "--rename 'T.DBF:O'\\''K=NEW'");
 }
 
+TEST(DictionaryFollows, aSplitPageLinksBackToItsIndexAndKeepsTheLinkWhenRebuilt)
+{
+    doc::Page page = pageOf("../../data/sub/CUSTOMER.DBF", Customer);
+    page.indexLink = "../../index.html?a&b";
+    const std::string text = doc::renderPage(page);
+    EXPECT_NE(text.find("<hr>\r\n<p><a href=\"../../index.html?a&amp;b\">Index of the "
+                        "tables</a></p>\r\n</body>\r\n</html>\r\n"),
+              std::string::npos);
+    const doc::Dictionary read = doc::readDictionary(text);
+    ASSERT_EQ(read.pageCount(), 1u);
+    EXPECT_EQ(read.pieces[0].page.indexLink, "../../index.html?a&b");
+    EXPECT_EQ(read.pieces[0].page.fields.size(), 3u);
+
+    // Rebuilt from a table that changed, the page links where it linked.
+    Tables tables;
+    std::vector<Field> grown = Customer;
+    grown.push_back({"EMAIL", data::fldZSTRING, 60});
+    tables.add("../../data/sub/CUSTOMER.DBF", grown);
+    const doc::UpdatePlan plan = doc::planUpdate(read, tables.reader());
+    EXPECT_EQ(plan.pages[0].state, State::Rebuilt);
+    EXPECT_EQ(doc::readDictionary(plan.text).pieces[0].page.indexLink, "../../index.html?a&b");
+
+    // A link left without its closing quote is a page that does not read, named as such.
+    std::string broken = text;
+    broken.erase(broken.find("\">Index"), 1);
+    const doc::Dictionary brokenRead = doc::readDictionary(broken);
+    EXPECT_EQ(brokenRead.pageCount(), 0u);
+    ASSERT_EQ(brokenRead.notes.size(), 1u);
+    EXPECT_NE(brokenRead.notes[0].note.find("the page's link to the index has no closing quote"),
+              std::string::npos)
+        << brokenRead.notes[0].note;
+}
+
 } // namespace
