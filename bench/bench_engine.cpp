@@ -2,8 +2,8 @@
 // the facts; the first table of a fresh process.
 #include "Engine.h"
 #include "EngineTables.h"
+#include "Passwords.h"
 #include "TTable.h"
-#include "TableFile.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

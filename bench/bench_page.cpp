@@ -1,5 +1,6 @@
 // Composing pages into a document already holding many pages.
 #include "Document.h"
+#include "MemoryDocument.h"
 #include "MemoryTable.h"
 #include "PageWriter.h"
 #include "SampleFields.h"

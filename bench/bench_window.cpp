@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "Document.h"
 #include "Documenting.h"
+#include "MemoryDocument.h"
 #include "MemoryTable.h"
 #include "Page.h"
 #include "PageWriter.h"
@@ -72,6 +73,7 @@ public:
         failed = true;
     }
     void showReport(QWidget*, const QString&) override { failed = true; }
+    void showInformation(QWidget*, const QString&) override {}
     std::optional<std::string> askPassword(QWidget*, const QString&, int) override
     {
         return std::nullopt;

@@ -1,10 +1,10 @@
 #include "Documenting.h"
 
+#include "PageWriter.h"
 #include "TTable.h"
 #include "Utf8.h"
 
 #include <exception>
-#include <vector>
 
 namespace tabledoc::core {
 
@@ -15,15 +15,14 @@ Documented documentTableFile(data::TTable& table, const std::string& path, Facts
     try {
         table.setTableName(path);
         table.open();
-        const data::hDBICur cursor = table.handle();
-        data::CURProps props;
-        data::Check(data::DbiGetCursorProps(cursor, props));
-        std::vector<data::FLDDesc> descs(props.iFields);
-        data::Check(data::DbiGetFieldDescs(cursor, descs));
-        doc::Page page = doc::pageOf(data::displayText(path), descs);
+        // The page writers write the page into its model, as they write it into the window.
+        doc::PageBuilder builder;
+        doc::WritePageOpening(builder, data::displayText(path));
+        doc::DocumentTable(table, builder);
+        doc::Page page = builder.take();
         if (facts == Facts::Include) {
             data::TableFacts tableFacts;
-            data::Check(data::DbiGetTableFacts(cursor, tableFacts));
+            data::Check(data::DbiGetTableFacts(table.handle(), tableFacts));
             page.facts = std::move(tableFacts);
         }
         table.close();

@@ -1,22 +1,32 @@
-// Bounds-checked little-endian reads over bytes taken from a file.
+// Bounds-checked little-endian reads over the bytes read from a file. Every read is checked
+// against what was actually read, so a header value can never lead a read past it: the
+// optional reads give nothing, the others throw the engine's error naming the file and the
+// offset.
 #pragma once
+
+#include "EngineError.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace tabledoc::data {
 
-/// Every read returns nothing when the bytes asked for lie outside the view, so a header
-/// value can never lead a read past what was actually read from the file.
 class ByteView
 {
 public:
     ByteView() = default;
-    explicit ByteView(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+    /// file names the bytes' file in errors; it must outlive the view.
+    explicit ByteView(std::span<const std::uint8_t> bytes, std::string_view file = {})
+        : m_bytes(bytes), m_file(file)
+    {
+    }
 
     std::size_t size() const { return m_bytes.size(); }
+    std::string_view file() const { return m_file; }
 
     bool has(std::size_t offset, std::size_t count) const
     {
@@ -54,8 +64,29 @@ public:
         return m_bytes.subspan(offset, count);
     }
 
+    /// The same reads where the header must hold the bytes: a read past them throws.
+    std::uint8_t get8(std::size_t offset) const { return orMissing(u8(offset), offset, 1); }
+    std::uint16_t get16(std::size_t offset) const { return orMissing(u16le(offset), offset, 2); }
+    std::uint32_t get32(std::size_t offset) const { return orMissing(u32le(offset), offset, 4); }
+    std::span<const std::uint8_t> getBytes(std::size_t offset, std::size_t count) const
+    {
+        return orMissing(bytes(offset, count), offset, count);
+    }
+
 private:
+    template <typename T>
+    T orMissing(const std::optional<T>& value, std::size_t offset, std::size_t count) const
+    {
+        if (!value)
+            throw EngineError(Status::FileTooShort, std::string(m_file), offset,
+                              "the header needs " + std::to_string(count) +
+                                  " bytes here, but only " + std::to_string(m_bytes.size()) +
+                                  " could be read");
+        return *value;
+    }
+
     std::span<const std::uint8_t> m_bytes;
+    std::string_view m_file;
 };
 
 } // namespace tabledoc::data

@@ -16,9 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tabledoc::data {
 
@@ -108,10 +105,8 @@ const SingleBytePage* singleBytePage(unsigned codePage)
     return nullptr;
 }
 
-// The UTF-8 form of each upper byte of each single-byte page, worked out by the compiler.
-// Each byte of a single-byte page as UTF-8, the ASCII half as itself: one entry a byte, so
-// that a name is decoded without a branch per byte. The length comes last, so that an
-// entry is written whole and the next one overwrites what is past its bytes.
+// Each byte of each single-byte page as UTF-8, the ASCII half as itself, worked out at
+// compile time: one entry a byte.
 struct Utf8Char
 {
     char bytes[3];
@@ -259,12 +254,28 @@ class SlotSink
 {
 public:
     SlotSink(char* into, std::size_t capacity) : m_into(into), m_room(capacity - 1) {}
+    /// One character: one to four bytes of UTF-8.
     bool put(const char* bytes, std::size_t count)
     {
         if (count > m_room - m_used)
             return false;
-        for (std::size_t i = 0; i < count; ++i)
-            m_into[m_used + i] = bytes[i];
+        char* out = m_into + m_used;
+        switch (count) {
+        case 4:
+            out[3] = bytes[3];
+            [[fallthrough]];
+        case 3:
+            out[2] = bytes[2];
+            [[fallthrough]];
+        case 2:
+            out[1] = bytes[1];
+            [[fallthrough]];
+        case 1:
+            out[0] = bytes[0];
+            break;
+        default:
+            break;
+        }
         m_used += count;
         return true;
     }
@@ -498,76 +509,9 @@ std::size_t NameDecoder::decodeInto(std::span<const std::uint8_t> bytes, char* i
 {
     if (capacity == 0)
         return 0;
-    // A single-byte page's name that fits even if every byte takes three: no check per byte.
-    if (static_cast<Method>(m_method) == Method::SingleByte && bytes.size() * 3 + 1 < capacity) {
-        const Utf8Page& page = Utf8Pages[m_index];
-        std::size_t used = 0;
-        for (const std::uint8_t b : bytes) {
-            const Utf8Char& c = page[b];
-            std::memcpy(into + used, &c, sizeof c);
-            used += c.length;
-        }
-        into[used] = '\0';
-        return used;
-    }
-    if (isAscii(bytes)) {
-        // Names are short: a plain loop beats a call to memcpy.
-        const std::size_t n = std::min(bytes.size(), capacity - 1);
-        for (std::size_t i = 0; i < n; ++i)
-            into[i] = static_cast<char>(bytes[i]);
-        into[n] = '\0';
-        return n;
-    }
     SlotSink sink(into, capacity);
     decode(bytes, sink);
     return sink.finish();
-}
-
-std::size_t NameDecoder::decodeIntoPadded(std::span<const std::uint8_t> bytes,
-                                          std::size_t readableAfter, char* into,
-                                          std::size_t capacity) const
-{
-#if defined(__SSE2__)
-    // Each byte takes at most three, so the sixteen-byte copies stay in the room past
-    // capacity.
-    constexpr std::size_t Chunk = 16;
-    if (static_cast<Method>(m_method) == Method::SingleByte && readableAfter >= Chunk &&
-        bytes.size() * 3 + 1 < capacity) {
-        const std::uint8_t* in = bytes.data();
-        const std::size_t n = bytes.size();
-        const Utf8Page& page = Utf8Pages[m_index];
-        std::size_t used = 0;
-        std::size_t i = 0;
-        while (i < n) {
-            // ASCII bytes are themselves: the next sixteen go out whole, and the output
-            // resumes at the first upper byte of the name among them.
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(into + used), v);
-            const std::size_t left = n - i;
-            auto upper = static_cast<unsigned>(_mm_movemask_epi8(v));
-            if (left < Chunk)
-                upper &= (1U << left) - 1U;
-            if (upper == 0) {
-                const std::size_t step = std::min(left, Chunk);
-                used += step;
-                i += step;
-                continue;
-            }
-            const auto at = static_cast<std::size_t>(__builtin_ctz(upper));
-            used += at;
-            i += at;
-            const Utf8Char& c = page[in[i]];
-            std::memcpy(into + used, &c, sizeof c);
-            used += c.length;
-            ++i;
-        }
-        into[used] = '\0';
-        return used;
-    }
-#else
-    (void)readableAfter;
-#endif
-    return decodeInto(bytes, into, capacity);
 }
 
 std::string NameDecoder::decode(std::span<const std::uint8_t> bytes) const

@@ -30,11 +30,6 @@ public:
     explicit NameDecoder(unsigned codePage);
     std::size_t decodeInto(std::span<const std::uint8_t> bytes, char* into,
                            std::size_t capacity) const;
-    /// As decodeInto, where readableAfter bytes past the name may be read and into has
-    /// sixteen bytes of room past capacity: a single-byte page's name is then copied sixteen
-    /// bytes at a time between its upper bytes.
-    std::size_t decodeIntoPadded(std::span<const std::uint8_t> bytes, std::size_t readableAfter,
-                                 char* into, std::size_t capacity) const;
     std::string decode(std::span<const std::uint8_t> bytes) const;
 
 private:

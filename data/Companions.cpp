@@ -1,5 +1,7 @@
 #include "Companions.h"
 
+#include "CompanionFiles.h"
+#include "Formats.h"
 #include "SystemFiles.h"
 
 #include <algorithm>
@@ -165,6 +167,39 @@ CompanionFile findCompanion(const std::string& tablePath, std::string_view exten
         }
     }
     return file;
+}
+
+namespace {
+
+// The companion file that facts announce, looked for beside the table.
+void look(const std::string& tablePath, CompanionFile& companion)
+{
+    std::string extension = std::move(companion.extension);
+    companion = findCompanion(tablePath, extension);
+    companion.extension = std::move(extension);
+}
+
+} // namespace
+
+void readMemoFile(const std::string& tablePath, TableFacts& facts)
+{
+    if (!facts.memo.expected)
+        return;
+    look(tablePath, facts.memo);
+    if (!facts.memo.present)
+        facts.notes.push_back("the memo file " + facts.memo.name +
+                              " that the table's fields need is not beside it");
+}
+
+void readIndexFile(const std::string& tablePath, TableFacts& facts)
+{
+    if (!facts.index.expected)
+        return;
+    look(tablePath, facts.index);
+    if (!facts.index.present)
+        facts.notes.push_back(
+            std::string(facts.keyed ? "the primary index " : "the production index ") +
+            facts.index.name + " that the header announces is not beside it");
 }
 
 } // namespace tabledoc::data

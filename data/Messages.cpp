@@ -13,14 +13,14 @@ std::string hexByte(unsigned value)
     return std::string("0x") + Digits[(value >> 4U) & 0xFU] + Digits[value & 0xFU];
 }
 
-void failAt(Status status, const std::string& path, std::size_t offset, const std::string& what)
+void failAt(Status status, std::string_view path, std::size_t offset, const std::string& what)
 {
-    throw EngineError(status, path + ": " + what + " (at offset " + number(offset) + ")");
+    throw EngineError(status, std::string(path), offset, what);
 }
 
-void fail(Status status, const std::string& path, const std::string& what)
+void fail(Status status, std::string_view path, const std::string& what)
 {
-    throw EngineError(status, path + ": " + what);
+    throw EngineError(status, std::string(path), std::nullopt, what);
 }
 
 } // namespace tabledoc::data

@@ -2,11 +2,12 @@
 // naming the file, what is wrong and, where it is known, the offset.
 #pragma once
 
-#include "Engine.h"
+#include "EngineError.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tabledoc::data {
 
@@ -15,9 +16,9 @@ std::string number(std::uint64_t value);
 std::string hexByte(unsigned value);
 
 /// Throws EngineError with "path: what (at offset N)".
-[[noreturn]] void failAt(Status status, const std::string& path, std::size_t offset,
+[[noreturn]] void failAt(Status status, std::string_view path, std::size_t offset,
                          const std::string& what);
 /// Throws EngineError with "path: what".
-[[noreturn]] void fail(Status status, const std::string& path, const std::string& what);
+[[noreturn]] void fail(Status status, std::string_view path, const std::string& what);
 
 } // namespace tabledoc::data

@@ -3,8 +3,6 @@
 // low half, the parity of the second the high half.
 #include "ParadoxPassword.h"
 
-#include "ParadoxReader.h"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>

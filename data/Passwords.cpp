@@ -39,10 +39,11 @@ bool matches(const std::string& given, std::uint32_t checksum, std::span<const u
 bool PasswordKeeper::unlock(const std::string& tablePath, const FileIdentity& file,
                             std::uint32_t checksum, std::span<const unsigned> codePages)
 {
-    if (isUnlocked(file, checksum))
+    if (m_unlocked.count({file, checksum}) != 0)
         return true;
     for (int attempt = 1;; ++attempt) {
-        std::optional<std::string> given = ask(tablePath, attempt);
+        std::optional<std::string> given =
+            m_ask ? m_ask(tablePath, attempt) : std::optional<std::string>();
         if (!given)
             return false;
         const bool right = matches(*given, checksum, codePages);

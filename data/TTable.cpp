@@ -1,6 +1,6 @@
 #include "TTable.h"
 
-#include "TableFile.h"
+#include "Cursor.h"
 
 namespace tabledoc::data {
 

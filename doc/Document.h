@@ -1,11 +1,13 @@
-// The document the page writers append to: the edit area's text, or a string in memory.
+// The document the page writers append to: the edit area's text, or the page itself as a
+// model (PageBuilder).
 #pragma once
 
-#include <algorithm>
-#include <string>
+#include <cstdint>
 #include <string_view>
 
 namespace tabledoc::doc {
+
+struct PageField;
 
 class Document
 {
@@ -21,6 +23,13 @@ public:
     /// them one undo step. Nothing else changes.
     virtual void beginAppending() {}
     virtual void endAppending() {}
+
+    /// The parts of a page as the page writers give them. A document of text appends their
+    /// lines (the opening's 30, eight a row, the closing's five); a document that keeps the
+    /// page as a model takes the parts themselves.
+    virtual void appendPageOpening(std::string_view tablePath);
+    virtual void appendPageRow(const PageField& field);
+    virtual void appendPageClosing(std::uint32_t recordSize);
 };
 
 /// Holds a whole page run while it is appended, ending it on every path.
@@ -41,30 +50,5 @@ inline bool endsInLineEnd(std::string_view text)
 {
     return text.empty() || text.back() == '\n' || text.back() == '\r';
 }
-
-/// A document held in a string, CR LF line ends included.
-class MemoryDocument : public Document
-{
-public:
-    void appendLine(std::string_view text) override
-    {
-        if (endsInLineEnd(m_text)) {
-            m_text += text;
-            m_text += "\r\n";
-        } else {
-            m_text += "\r\n";
-            m_text += text;
-        }
-    }
-
-    const std::string& text() const { return m_text; }
-    void setText(std::string text) { m_text = std::move(text); }
-    void clear() { m_text.clear(); }
-    /// Drops everything after the first size bytes.
-    void truncate(std::size_t size) { m_text.resize(std::min(size, m_text.size())); }
-
-private:
-    std::string m_text;
-};
 
 } // namespace tabledoc::doc

@@ -99,7 +99,7 @@ std::string section(const ExportTable& table)
         const data::FieldFacts* facts = fieldFacts ? fieldFactsOf(page, field) : nullptr;
         text += "| " + std::to_string(field.number) + " | " + md(field.name, MarkdownPlace::Cell) +
                 " | " + std::string(TypeLabel(field.type)) + " | " +
-                (facts ? md(facts->nativeType(), MarkdownPlace::Cell) : std::string()) + " | " +
+                (facts ? md(facts->nativeType, MarkdownPlace::Cell) : std::string()) + " | " +
                 std::to_string(shownSize(field)) + " | " + std::to_string(field.decimals) + " | " +
                 safeMarkdown(field.description, MarkdownPlace::Cell) + " |\n";
         if (facts && facts->key)

@@ -129,8 +129,8 @@ void fieldOf(JsonWriter& json, const data::FieldFacts& field, const PageField* s
     json.key("type").string(TypeLabel(field.logicalType));
     json.key("logical_type").number(field.logicalType);
     json.key("native_code").number(field.nativeCode);
-    json.key("native_type").string(field.nativeType());
-    json.key("native_type_name").string(field.nativeTypeName());
+    json.key("native_type").string(field.nativeType);
+    json.key("native_type_name").string(field.nativeTypeName);
     json.key("offset").number(field.offset);
     json.key("size").number(field.size);
     json.key("shown_size");

@@ -89,7 +89,7 @@ void MarkdownOutput::table(const Page& page)
         text += std::to_string(field.decimals);
         text += " | ";
         if (facts)
-            text += markdownText(facts->nativeType(), MarkdownPlace::Cell);
+            text += markdownText(facts->nativeType, MarkdownPlace::Cell);
         text += " | ";
         text += safeMarkdown(field.description, MarkdownPlace::Cell);
         text += " |\n";

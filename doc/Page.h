@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Engine.h"
-#include "Facts.h"
+#include "TableFacts.h"
 
 #include <cstdint>
 #include <optional>

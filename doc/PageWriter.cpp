@@ -3,6 +3,8 @@
 #include "Engine.h"
 #include "TTable.h"
 
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace tabledoc::doc {
@@ -18,9 +20,24 @@ void appendLines(Document& document, std::string text)
 
 } // namespace
 
+void Document::appendPageOpening(std::string_view tablePath)
+{
+    appendLines(*this, renderOpening(tablePath));
+}
+
+void Document::appendPageRow(const PageField& field)
+{
+    appendLines(*this, renderRow(field));
+}
+
+void Document::appendPageClosing(std::uint32_t recordSize)
+{
+    appendLines(*this, renderClosing(recordSize));
+}
+
 void WritePageOpening(Document& document, std::string_view tablePath)
 {
-    appendLines(document, renderOpening(tablePath));
+    document.appendPageOpening(tablePath);
 }
 
 void DocumentTable(data::TTable& table, Document& document)
@@ -37,8 +54,33 @@ void DocumentTable(data::TTable& table, Document& document)
 
     const Page page = pageOf({}, descs);
     for (const PageField& field : page.fields)
-        appendLines(document, renderRow(field));
-    appendLines(document, renderClosing(recordSize(page)));
+        document.appendPageRow(field);
+    document.appendPageClosing(recordSize(page));
+}
+
+void PageBuilder::appendLine(std::string_view)
+{
+    throw std::logic_error("a page model takes the parts of a page, not lines of text");
+}
+
+void PageBuilder::appendPageOpening(std::string_view tablePath)
+{
+    m_page.path = tablePath;
+}
+
+void PageBuilder::appendPageRow(const PageField& field)
+{
+    m_page.fields.push_back(field);
+}
+
+void PageBuilder::appendPageClosing(std::uint32_t)
+{
+    // The record size is the fields' sum, which the page works out itself.
+}
+
+Page PageBuilder::take()
+{
+    return std::exchange(m_page, Page{});
 }
 
 } // namespace tabledoc::doc

@@ -409,9 +409,9 @@ void SiteExport::table(const ExportTable& table)
                 std::to_string(field.number) + "</td><th scope=\"row\" class=\"name\"><a href=\"#" +
                 html(anchorHref) + "\">" + html(field.name) + "</a></th><td>" +
                 std::string(TypeLabel(field.type)) + "</td><td>";
-        if (facts && !facts->nativeType().empty())
-            text += "<abbr title=\"" + html(facts->nativeTypeName()) + "\">" +
-                    html(facts->nativeType()) + "</abbr>";
+        if (facts && !facts->nativeType.empty())
+            text += "<abbr title=\"" + html(facts->nativeTypeName) + "\">" +
+                    html(facts->nativeType) + "</abbr>";
         text += "</td><td class=\"num\">" + std::to_string(shownSize(field)) +
                 "</td><td class=\"num\">" + std::to_string(field.decimals) +
                 "</td><td class=\"desc\">" + safeHtml(field.description) + "</td></tr>\n";

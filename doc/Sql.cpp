@@ -220,8 +220,8 @@ std::string decimal(SqlDialect dialect, unsigned precision, unsigned scale)
 SqlType dbaseType(SqlDialect dialect, const data::FieldFacts& field)
 {
     const Types t = typesOf(dialect);
-    const std::string_view code = field.nativeType();
-    const std::string_view name = field.nativeTypeName();
+    const std::string_view code = field.nativeType;
+    const std::string_view name = field.nativeTypeName;
     const char letter = code.size() == 1 ? code[0] : '\0';
     switch (letter) {
     case 'C':
@@ -273,7 +273,7 @@ SqlType dbaseType(SqlDialect dialect, const data::FieldFacts& field)
 SqlType paradoxType(SqlDialect dialect, const data::FieldFacts& field)
 {
     const Types t = typesOf(dialect);
-    const std::string_view code = field.nativeType();
+    const std::string_view code = field.nativeType;
     const char letter = code.size() == 1 ? code[0] : '\0';
     switch (letter) {
     case 'A':
@@ -442,7 +442,7 @@ std::string sqlColumnName(std::string_view fieldName)
 SqlType sqlTypeOf(SqlDialect dialect, std::string_view format, const data::FieldFacts* facts,
                   const PageField& field)
 {
-    if (facts && facts->nativeTypeTexts != nullptr) {
+    if (facts && !facts->nativeType.empty()) {
         if (format == "Paradox")
             return paradoxType(dialect, *facts);
         if (format == "dBase")
@@ -582,7 +582,7 @@ void SqlExport::table(const ExportTable& table)
         const data::FieldFacts* facts = table.pageDiffers ? nullptr : fieldFactsOf(page, field);
         column.type = sqlTypeOf(m_dialect, format, facts, field);
         column.key = facts && facts->key;
-        column.autoincrement = facts && (facts->autoincrement || facts->nativeType() == "+") &&
+        column.autoincrement = facts && (facts->autoincrement || facts->nativeType == "+") &&
                                column.type.type == typesOf(m_dialect).integer;
         if (m_dialect == SqlDialect::MySql) {
             // MySQL counts four bytes a character of every VARCHAR against one row's limit,

@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         }
         tabledoc::fuzz::runEngineOnce(bytes.data(), bytes.size());
         try {
-            tabledoc::data::describeTableFile(argv[i]);
+            tabledoc::data::readTableFile(argv[i]);
         } catch (const tabledoc::data::EngineError&) {
         }
     }

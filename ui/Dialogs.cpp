@@ -168,6 +168,11 @@ std::unique_ptr<QMessageBox> makeReportBox(QWidget* parent, const QString& text)
     return makeBox(parent, QMessageBox::Critical, QString::fromLatin1(ApplicationTitle), text);
 }
 
+std::unique_ptr<QMessageBox> makeInformationBox(QWidget* parent, const QString& text)
+{
+    return makeBox(parent, QMessageBox::Information, QString::fromLatin1(ApplicationTitle), text);
+}
+
 std::unique_ptr<QMessageBox> makeSaveChangesBox(QWidget* parent)
 {
     auto box = std::make_unique<QMessageBox>(
@@ -332,6 +337,11 @@ void ModalDialogs::showError(QWidget* parent, const QString& text, const QString
 void ModalDialogs::showReport(QWidget* parent, const QString& text)
 {
     makeReportBox(parent, text)->exec();
+}
+
+void ModalDialogs::showInformation(QWidget* parent, const QString& text)
+{
+    makeInformationBox(parent, text)->exec();
 }
 
 std::optional<std::string> ModalDialogs::askPassword(QWidget* parent, const QString& tablePath,

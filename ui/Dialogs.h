@@ -55,6 +55,9 @@ public:
                            const QString& summary = QString()) = 0;
     /// The general error report, with text already worded by reportText().
     virtual void showReport(QWidget* parent, const QString& text) = 0;
+    /// A notice of something done as asked that the user should know of, not an error:
+    /// caption "tabledoc", an information icon, text and OK.
+    virtual void showInformation(QWidget* parent, const QString& text) = 0;
     /// Asks for the password of the table at tablePath; nothing when the user cancels.
     /// attempt counts from 1; every later attempt follows a wrong password.
     virtual std::optional<std::string> askPassword(QWidget* parent, const QString& tablePath,
@@ -89,6 +92,7 @@ public:
     void showError(QWidget* parent, const QString& text, const QString& details,
                    const QString& summary) override;
     void showReport(QWidget* parent, const QString& text) override;
+    void showInformation(QWidget* parent, const QString& text) override;
     std::optional<std::string> askPassword(QWidget* parent, const QString& tablePath,
                                            int attempt) override;
     SaveChoice askSaveChanges(QWidget* parent) override;
@@ -106,6 +110,7 @@ std::unique_ptr<QMessageBox> makeErrorBox(QWidget* parent, const QString& text,
                                           const QString& details = QString(),
                                           const QString& summary = QString());
 std::unique_ptr<QMessageBox> makeReportBox(QWidget* parent, const QString& text);
+std::unique_ptr<QMessageBox> makeInformationBox(QWidget* parent, const QString& text);
 std::unique_ptr<QMessageBox> makeSaveChangesBox(QWidget* parent);
 std::unique_ptr<QMessageBox> makeSaveBeforeLoadBox(QWidget* parent);
 /// The update's summary dialog, "UpdateDialog": the question, the summary in a read-only text

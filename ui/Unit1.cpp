@@ -176,6 +176,29 @@ QString failureLine(const std::string& path, const std::string& reason)
     return displayName(path) + QStringLiteral(": ") + displayName(reason);
 }
 
+// What an update leaves as it stands because it could not read it, as the heading of its
+// summary says it; empty when every page was read.
+QString notUpdatedText(const doc::UpdatePlan& plan)
+{
+    QString text;
+    if (const std::size_t broken = plan.brokenPages; broken != 0)
+        text = broken == 1
+                   ? QStringLiteral("A page could not be read, so it is not brought up to date.")
+                   : QStringLiteral("%1 pages could not be read, so they are not brought up to "
+                                    "date.")
+                         .arg(broken);
+    if (const std::size_t tables = plan.count(doc::PageUpdate::State::Unreadable); tables != 0) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += tables == 1 ? QStringLiteral("The table of a page could not be read, so that page "
+                                             "is not brought up to date.")
+                            : QStringLiteral("The tables of %1 pages could not be read, so those "
+                                             "pages are not brought up to date.")
+                                  .arg(tables);
+    }
+    return text;
+}
+
 // Nothing but white space: what a save would write holds nothing of a dictionary.
 bool isBlank(const QByteArray& text)
 {
@@ -683,7 +706,7 @@ void TForm1::loadDictionary(const std::string& path)
     RichEdit1->moveCursor(QTextCursor::Start);
     RichEdit1->setFocus(Qt::OtherFocusReason);
     if (decoded.notUtf8LineCount != 0)
-        m_dialogs->showReport(
+        m_dialogs->showInformation(
             this, displayName(path) + QStringLiteral(": ") +
                       QString::fromStdString(
                           doc::lineList(decoded.notUtf8Lines, decoded.notUtf8LineCount) +
@@ -721,7 +744,8 @@ void TForm1::BitBtn7Click()
         const doc::Dictionary dictionary = doc::readDictionary(
             std::string(text.constData(), static_cast<std::size_t>(text.size())));
         const std::size_t pages = dictionary.pageCount();
-        if (pages == 0) {
+        // A page that cannot be read is still there to be told of.
+        if (pages == 0 && dictionary.brokenPages == 0) {
             m_dialogs->showError(this,
                                  QStringLiteral("The text holds no page of a table to update."));
             return;
@@ -749,10 +773,14 @@ void TForm1::BitBtn7Click()
             return;
 
         const QString summary = QString::fromStdString(doc::updateSummary(plan));
+        const QString notUpdated = notUpdatedText(plan);
         if (!plan.changes()) {
             m_dialogs->confirmUpdate(
-                this, QStringLiteral("The dictionary is up to date: nothing changes."), summary,
-                false);
+                this,
+                notUpdated.isEmpty()
+                    ? QStringLiteral("The dictionary is up to date: nothing changes.")
+                    : notUpdated + QStringLiteral(" Nothing changes."),
+                summary, false);
             return;
         }
         const std::size_t rebuilt = plan.count(doc::PageUpdate::State::Rebuilt);
@@ -768,6 +796,8 @@ void TForm1::BitBtn7Click()
                                      : QStringLiteral(" It drops the descriptions of %1 removed "
                                                       "fields, each shown in full below.")
                                            .arg(dropped);
+        if (!notUpdated.isEmpty())
+            question += QLatin1Char(' ') + notUpdated;
         question += QStringLiteral(" Apply it?");
         if (!m_dialogs->confirmUpdate(this, question, summary, true))
             return;

@@ -2,7 +2,6 @@
 // the document.
 #pragma once
 
-#include "Cursor.h"
 #include "Dialogs.h"
 #include "DictionaryUpdate.h"
 #include "FileNames.h"

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <elf.h>
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
@@ -39,6 +40,7 @@ public:
         int err = -1;
         std::string terminal; ///< a terminal's path, opened as standard input and error
         std::string workingFolder;
+        std::vector<std::string> environment; ///< "NAME=value", in place of NAME's own
     };
 
     Running(const std::vector<std::string>& args, const Streams& streams)
@@ -49,13 +51,22 @@ public:
         for (std::string& arg : argStrings)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
+        std::vector<std::string> environment = streams.environment;
+        const auto replaced = [&environment](std::string_view entry) {
+            for (const std::string& own : environment)
+                if (entry.starts_with(own.substr(0, own.find('=') + 1)))
+                    return true;
+            return false;
+        };
         std::vector<char*> envp;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string_view name(*entry);
             if (!name.starts_with("DISPLAY=") && !name.starts_with("WAYLAND_DISPLAY=") &&
-                !name.starts_with("QT_QPA_PLATFORM="))
+                !name.starts_with("QT_QPA_PLATFORM=") && !replaced(name))
                 envp.push_back(*entry);
         }
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
         envp.push_back(nullptr);
 
         posix_spawn_file_actions_t actions;
@@ -302,6 +313,84 @@ TEST(Interrupted, AnUpdateStoppedWhileItWritesLeavesTheDictionaryAndNoTemporaryF
         EXPECT_TRUE(readBytes(dir.path() / "dict.html") == text) << "the dictionary changed";
     }
 }
+
+#ifdef TABLEDOC_SIGNAL_ON_CREATE
+/// Whether the program at path is linked dynamically, so that a library preloaded into it
+/// takes the place of the system's functions: an ELF file with a program interpreter.
+bool linkedDynamically(const std::string& path)
+{
+    const std::string bytes = readBytes(path);
+    Elf64_Ehdr header{};
+    if (bytes.size() < sizeof header)
+        return false;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return false;
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr entry{};
+        const std::size_t at = header.e_phoff + i * header.e_phentsize;
+        if (at + sizeof entry > bytes.size())
+            return false;
+        std::memcpy(&entry, bytes.data() + at, sizeof entry);
+        if (entry.p_type == PT_INTERP)
+            return true;
+    }
+    return false;
+}
+
+// The signal falls right after the temporary file is created, before the program's next
+// instruction: a signal sent from outside falls there only now and then.
+TEST(Interrupted, ASignalTheMomentTheTemporaryFileIsCreatedLeavesNoTemporaryFile)
+{
+    REQUIRE_PROGRAM();
+    if (!linkedDynamically(Program))
+        GTEST_SKIP() << Program << " is linked statically: no library can be preloaded into it";
+    TempDir dir;
+    for (const char* name : {"CUSTOMER.DBF", "CUSTOMER.DBT"})
+        copyInto(testTablesDir() / "dictionary" / "before" / name, dir.path());
+    ProcessOptions here;
+    here.workingFolder = dir.path().string();
+    ASSERT_EQ(runTabledoc({"document", "-o", "dict.html", "CUSTOMER.DBF"}, here).exitCode, 0);
+    const std::string dictionary = readBytes(dir.path() / "dict.html");
+    // The table changed since, so that the update writes.
+    for (const char* name : {"CUSTOMER.DBF", "CUSTOMER.DBT"})
+        copyInto(testTablesDir() / "dictionary" / "after" / name, dir.path());
+    fs::create_directories(dir.path() / "pages");
+    const std::vector<std::string> before = folderEntries(dir.path());
+
+    // The library preloaded comes before the sanitizer's runtime, which it does not replace.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = std::string("ASAN_OPTIONS=") +
+                                    (sanitizerOptions != nullptr ? sanitizerOptions : "") +
+                                    ":verify_asan_link_order=0";
+    const std::vector<std::vector<std::string>> commands = {
+        {"update", "--drop-removed", "dict.html"},
+        {"document", "-o", "dict.html", "--force", "CUSTOMER.DBF"},
+        {"document", "-o", "new.html", "CUSTOMER.DBF"},
+        {"document", "--split", "pages", "CUSTOMER.DBF"},
+    };
+    for (const int signal : StopSignals)
+        for (const std::vector<std::string>& command : commands) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + " in " + command[0] + " " + command[2]);
+            const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            Running::Streams streams;
+            streams.in = streams.out = streams.err = devNull;
+            streams.workingFolder = dir.path().string();
+            streams.environment = {std::string("LD_PRELOAD=") + TABLEDOC_SIGNAL_ON_CREATE,
+                                   "TABLEDOC_SIGNAL_ON_CREATE=" + std::to_string(signal),
+                                   asanOptions};
+            Running running(command, streams);
+            ::close(devNull);
+            const int status = running.waitFor();
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+                << describeStatus(status);
+            EXPECT_EQ(folderEntries(dir.path()), before);
+            EXPECT_EQ(folderEntries(dir.path() / "pages"), std::vector<std::string>{});
+            EXPECT_TRUE(readBytes(dir.path() / "dict.html") == dictionary)
+                << "the dictionary changed";
+        }
+}
+#endif
 
 // A pseudo-terminal: the master end the test types on, the terminal's own end kept open to
 // look at its settings.

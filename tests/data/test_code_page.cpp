@@ -139,37 +139,6 @@ TEST(CodePage, EveryInputOfOneToThreeBytesDecodesToValidUtf8)
         EXPECT_TRUE(failure.empty()) << failure;
 }
 
-// Copying sixteen bytes at a time between upper bytes must come to what the byte loop
-// writes, for every length and wherever the upper bytes are, with upper bytes in what follows
-// the name, and with too little after the name to read sixteen bytes at a time.
-TEST(CodePage, PaddedDecodingWritesWhatThePlainOneWrites)
-{
-    std::mt19937 random(20261219);
-    const auto byte = [&](unsigned upperOneIn) {
-        return random() % upperOneIn == 0 ? static_cast<std::uint8_t>(0x80U + random() % 0x80U)
-                                          : static_cast<std::uint8_t>(0x20U + random() % 0x5FU);
-    };
-    for (const unsigned codePage : knownCodePages()) {
-        const NameDecoder decoder(codePage);
-        for (int round = 0; round < 400; ++round) {
-            const std::size_t n = static_cast<std::size_t>(round % 36);
-            const unsigned upperOneIn = 1U + static_cast<unsigned>(round / 36) % 5U;
-            const std::size_t after = std::array<std::size_t, 4>{0, 15, 16, 40}[round % 4];
-            std::vector<std::uint8_t> bytes(n + after);
-            for (std::uint8_t& b : bytes)
-                b = byte(upperOneIn);
-            const std::span<const std::uint8_t> name(bytes.data(), n);
-            char plain[96];
-            char padded[96 + 16];
-            const std::size_t plainLength = decoder.decodeInto(name, plain, sizeof plain);
-            const std::size_t paddedLength = decoder.decodeIntoPadded(name, after, padded, 96);
-            ASSERT_EQ(std::string_view(padded, paddedLength), std::string_view(plain, plainLength))
-                << "cp" << codePage << ", " << n << " bytes, " << after << " after";
-            ASSERT_EQ(padded[paddedLength], '\0');
-        }
-    }
-}
-
 TEST(CodePage, RecoversFromABrokenPairWhereTheBytesStop)
 {
     // The pair no character of 949 has, at the end and in the middle of a name.

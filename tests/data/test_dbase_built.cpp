@@ -2,12 +2,12 @@
 // that no writer at hand produces.
 #include "CodePage.h"
 #include "DbaseBuilder.h"
-#include "Readers.h"
+#include "DescribedTable.h"
+#include "Formats.h"
 
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -503,62 +503,10 @@ TEST(DbaseBuilt, RefusesADbase2HeaderByName)
     EXPECT_EQ(describe(DbaseBuilder(0x02).field("CODE", 'N', 3)).props.iFields, 1U);
 }
 
-// The sixteen-bytes-at-a-time scan of a name slot sees what the plain one does.
-TEST(DbaseBuilt, ScansNameSlotsAsAPlainLoopDoes)
-{
-    std::mt19937 random(8);
-    const std::uint8_t alphabet[] = {0, 0, ' ', ' ', 'A', 'z', '_', 0x7F, 0x80, 0xC9, 0x1F, 0x0D};
-    const auto fastScan = [](std::size_t slotSize, const std::uint8_t* bytes, bool trim) {
-        switch (slotSize) {
-        case 11:
-            return scanNameSlot<11>(bytes, trim);
-        case 26:
-            return scanNameSlot<26>(bytes, trim);
-        default:
-            return scanNameSlot<32>(bytes, trim);
-        }
-    };
-    const auto fastLength = [](std::size_t slotSize, const std::uint8_t* bytes) {
-        switch (slotSize) {
-        case 11:
-            return plainNameLength<11>(bytes);
-        case 26:
-            return plainNameLength<26>(bytes);
-        default:
-            return plainNameLength<32>(bytes);
-        }
-    };
-    for (const std::size_t slotSize : {std::size_t{11}, std::size_t{26}, std::size_t{32}}) {
-        for (int round = 0; round < 20000; ++round) {
-            std::vector<std::uint8_t> descriptor(slotReadBytes(slotSize));
-            for (auto& b : descriptor)
-                b = alphabet[random() % sizeof alphabet];
-            for (const bool trim : {false, true}) {
-                const auto plain = scanName(std::span(descriptor).first(slotSize), trim);
-                const auto fast = fastScan(slotSize, descriptor.data(), trim);
-                // The one-test path takes exactly the printable names without a blank.
-                const auto bytes = std::span(descriptor).first(slotSize);
-                const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
-                const bool printable = std::all_of(
-                    bytes.begin(), end, [](std::uint8_t b) { return b > 0x20 && b < 0x80; });
-                // 0 stands for a name that is not plain, and for an empty one.
-                const std::size_t quick = fastLength(slotSize, descriptor.data());
-                ASSERT_EQ(quick > 0, printable && end != bytes.begin()) << round;
-                if (quick > 0) {
-                    ASSERT_EQ(quick, static_cast<std::size_t>(end - bytes.begin())) << round;
-                }
-                ASSERT_EQ(fast.bytes.size(), plain.bytes.size()) << round;
-                ASSERT_EQ(fast.ascii, plain.ascii) << round;
-                ASSERT_EQ(fast.hasControl(), plain.hasControl()) << round;
-            }
-        }
-    }
-}
-
 TEST(DbaseBuilt, AsksForTheWholeHeaderFromItsFirstBytes)
 {
     const auto prefix = [](const std::vector<std::uint8_t>& bytes, std::size_t n) {
-        return dbaseHeaderLength(ByteView(std::span(bytes).first(std::min(n, bytes.size()))));
+        return dbaseHeaderBytes(ByteView(std::span(bytes).first(std::min(n, bytes.size()))));
     };
     const auto dbase3 = DbaseBuilder(0x03).fields(3).bytes();
     EXPECT_EQ(prefix(dbase3, 128), 129U);

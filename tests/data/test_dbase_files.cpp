@@ -2,7 +2,7 @@
 // SOURCES.md) and tables made here with independent writers (tests/tables/dbase, see
 // NOTES.md). The expected descriptors were read from the files with dbfread and xxd, not
 // from this reader.
-#include "Readers.h"
+#include "DescribedTable.h"
 #include "TableFile.h"
 #include "TestFiles.h"
 
@@ -500,13 +500,13 @@ TEST(DbaseFiles, RefusesEveryCutInsideTheHeaderAndReadsEveryCutAfterIt)
         const bool dbase2 = bytes.at(0) == 0x02 && headerLength > bytes.size();
         std::size_t fields = 0;
         if (!dbase2)
-            fields = describeTableBytes(bytes, bytes.size(), path, FormatHint::Dbase).fields.size();
+            fields = describeBytes(bytes, bytes.size(), path, FormatHint::Dbase).fields.size();
         const std::size_t cuts = std::min(bytes.size(), headerLength + 16);
         for (std::size_t n = 0; n <= cuts; ++n) {
             SCOPED_TRACE(n);
             const auto cut = std::span(bytes).first(n);
             try {
-                const TableDescription table = describeTableBytes(cut, n, path, FormatHint::Dbase);
+                const TableDescription table = describeBytes(cut, n, path, FormatHint::Dbase);
                 EXPECT_FALSE(dbase2);
                 EXPECT_GE(n, headerLength);
                 EXPECT_EQ(table.fields.size(), fields);
@@ -537,7 +537,7 @@ TEST(DbaseFiles, SurvivesRandomDamageToRealHeaders)
                 bytes[position(random)] ^= static_cast<std::uint8_t>(mask(random));
             try {
                 const TableDescription table =
-                    describeTableBytes(bytes, bytes.size(), path, FormatHint::Dbase);
+                    describeBytes(bytes, bytes.size(), path, FormatHint::Dbase);
                 ASSERT_EQ(table.props.iFields, table.fields.size());
                 for (std::size_t i = 0; i < table.fields.size(); ++i) {
                     const FLDDesc& f = table.fields[i];

@@ -1,7 +1,9 @@
 // The sample tables shipped for new users: each documents without an error, and together
 // they show every label the engine gives real tables.
 #include "Document.h"
+#include "MemoryDocument.h"
 #include "PageWriter.h"
+#include "Passwords.h"
 #include "TTable.h"
 #include "TableFile.h"
 

@@ -1,9 +1,9 @@
 // The Paradox header reader over real tables, tables made with pxlib, and headers built for
 // the versions and damage no writer at hand produces.
+#include "DescribedTable.h"
 #include "Engine.h"
+#include "Formats.h"
 #include "ParadoxBuilder.h"
-#include "ParadoxReader.h"
-#include "Readers.h"
 #include "TableFile.h"
 #include "TestFiles.h"
 
@@ -26,6 +26,9 @@ namespace fs = std::filesystem;
 const fs::path Fixtures = TABLEDOC_FIXTURES;
 const fs::path TestTables = TABLEDOC_TEST_TABLES;
 
+// The longest field name a Paradox table holds, in bytes of its code page.
+constexpr std::size_t MaxFieldNameBytes = 31;
+
 enum Root
 {
     Fixture, ///< a real table from a public repository
@@ -44,7 +47,7 @@ std::vector<std::uint8_t> readBytes(const fs::path& path)
 
 TableDescription describe(const std::vector<std::uint8_t>& file)
 {
-    return describeTableBytes(file, file.size(), "built.db", FormatHint::Paradox);
+    return describeBytes(file, file.size(), "built.db", FormatHint::Paradox);
 }
 
 struct FieldCase
@@ -355,7 +358,7 @@ TEST(ParadoxReader, AcceptsTheLimits)
     EXPECT_STREQ(many.fields[254].szName, "F255");
     EXPECT_EQ(many.fields[254].iOffset, 254);
 
-    const std::string longest(tabledoc::data::paradox::MaxFieldNameBytes, 'n');
+    const std::string longest(MaxFieldNameBytes, 'n');
     const TableDescription named = describe(ParadoxBuilder(12).field(0x01, 5, longest).bytes());
     EXPECT_EQ(named.fields.at(0).szName, longest);
 
@@ -512,7 +515,7 @@ TEST(ParadoxReader, ReadsTheNamesAsAPlainWalkDoes)
         const std::size_t fields = 1 + random() % 255;
         std::vector<std::string> names;
         for (std::size_t i = 0; i < fields; ++i) {
-            std::size_t length = 1 + random() % paradox::MaxFieldNameBytes;
+            std::size_t length = 1 + random() % MaxFieldNameBytes;
             if (random() % 1000 == 0)
                 length = random() % 2 == 0 ? 0 : 32 + random() % 4;
             std::string name;
@@ -566,14 +569,14 @@ TEST(ParadoxReader, NeedsOnlyTheHeaderSizeFromAPrefix)
 {
     const auto membre = readBytes(Fixtures / "teverett__paradoxReader/examples/MEMBRE.DB");
     const ByteView prefix{std::span(membre).first(128)};
-    EXPECT_EQ(paradoxHeaderLength(prefix), 4096U);
+    EXPECT_EQ(paradoxHeaderBytes(prefix), 4096U);
 
     // A dBase table, an index and a cut prefix ask for nothing more.
     const auto dbase = readBytes(Fixtures / "olemb__dbfread/people.dbf");
-    EXPECT_EQ(paradoxHeaderLength(ByteView(std::span(dbase).first(128))), 0U);
+    EXPECT_EQ(paradoxHeaderBytes(ByteView(std::span(dbase).first(128))), 0U);
     auto index = ParadoxBuilder(12).field(0x01, 1, "A").fileType(1).bytes();
-    EXPECT_EQ(paradoxHeaderLength(ByteView(std::span(index).first(128))), 0U);
-    EXPECT_EQ(paradoxHeaderLength(ByteView(std::span(membre).first(40))), 0U);
+    EXPECT_EQ(paradoxHeaderBytes(ByteView(std::span(index).first(128))), 0U);
+    EXPECT_EQ(paradoxHeaderBytes(ByteView(std::span(membre).first(40))), 0U);
 }
 
 // Tables of every version, so that the cuts and flips reach every branch of the reader.
@@ -651,8 +654,7 @@ TEST(ParadoxReader, SurvivesFlippedBytesInRealHeaders)
                 mutated[random() % range] = static_cast<std::uint8_t>(random());
             }
             try {
-                expectConsistent(
-                    describeTableBytes(mutated, mutated.size(), file, FormatHint::Paradox));
+                expectConsistent(describeBytes(mutated, mutated.size(), file, FormatHint::Paradox));
                 ++accepted;
             } catch (const EngineError&) {
             }

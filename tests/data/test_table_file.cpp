@@ -1,5 +1,6 @@
 // Opening tables by path: what is refused before any header is read, and that opening
 // never changes the table.
+#include "DescribedTable.h"
 #include "Engine.h"
 #include "MemoryTable.h"
 #include "TTable.h"

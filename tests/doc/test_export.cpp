@@ -120,7 +120,6 @@ TEST(SafeMarkup, HeadingAnchorsAsGitHubMakesThem)
 // A field with the engine's native type texts, as a reader fills them.
 struct NativeField
 {
-    data::NativeTypeTexts texts;
     data::FieldFacts facts;
 };
 
@@ -128,7 +127,8 @@ NativeField nativeField(std::string_view code, std::string_view name, std::uint1
                         std::uint16_t decimals = 0)
 {
     NativeField field;
-    field.texts = {code, name};
+    field.facts.nativeType = code;
+    field.facts.nativeTypeName = name;
     field.facts.size = size;
     field.facts.decimals = decimals;
     return field;
@@ -193,7 +193,6 @@ TEST(Sql, EveryNativeTypeMapsInEveryDialect)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format + " " + c.code + " " + c.name);
         NativeField field = nativeField(c.code, c.name, c.size, c.decimals);
-        field.facts.nativeTypeTexts = &field.texts;
         const doc::PageField row;
         EXPECT_EQ(doc::sqlTypeOf(doc::SqlDialect::PostgreSql, c.format, &field.facts, row).type,
                   c.postgresql);
@@ -204,7 +203,6 @@ TEST(Sql, EveryNativeTypeMapsInEveryDialect)
     }
     // Visual FoxPro's binary character fields keep their bytes.
     NativeField binary = nativeField("C", "Character", 12);
-    binary.facts.nativeTypeTexts = &binary.texts;
     binary.facts.binary = true;
     EXPECT_EQ(doc::sqlTypeOf(doc::SqlDialect::PostgreSql, "dBase", &binary.facts, {}).type,
               "bytea");

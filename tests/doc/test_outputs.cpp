@@ -7,7 +7,6 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
-#include <list>
 #include <sstream>
 
 namespace {
@@ -37,8 +36,8 @@ doc::Page samplePage()
     facts.headerLength = 2048;
     facts.fileSize = 10240;
     facts.unusedRecordBytes = 2;
-    facts.memo = {true, "CUST.MB", true, "cust.mb"};
-    facts.index = {true, "CUST.PX", false, ""};
+    facts.memo = {.expected = true, .name = "CUST.MB", .present = true, .foundName = "cust.mb"};
+    facts.index = {.expected = true, .name = "CUST.PX", .present = false};
     facts.keyed = true;
     facts.keyFields = 1;
     facts.blockSizeKiB = 2;
@@ -47,8 +46,6 @@ doc::Page samplePage()
     facts.storedTableName = "cust";
     facts.isProtected = true;
     facts.databaseContainer = "";
-    // The engine's type texts are static; these live as long as the facts do.
-    static std::list<data::NativeTypeTexts> typeTexts;
     const auto field = [](std::uint16_t number, std::string_view fieldName, std::uint16_t code,
                           std::string_view type, std::string_view typeName, std::uint16_t logical,
                           std::uint16_t offset, std::uint16_t size) {
@@ -56,7 +53,8 @@ doc::Page samplePage()
         f.number = number;
         f.name = fieldName;
         f.nativeCode = code;
-        f.nativeTypeTexts = &typeTexts.emplace_back(data::NativeTypeTexts{type, typeName});
+        f.nativeType = type;
+        f.nativeTypeName = typeName;
         f.logicalType = logical;
         f.offset = offset;
         f.size = size;

@@ -1,5 +1,6 @@
 #include "Document.h"
 #include "Engine.h"
+#include "MemoryDocument.h"
 #include "MemoryTable.h"
 #include "PageWriter.h"
 #include "TTable.h"
@@ -180,6 +181,30 @@ TEST(DocumentTable, WholePageForOneTable)
     EXPECT_TRUE(document.text().ends_with("</html>\r\n"));
 }
 
+// The page model the core hands on is what the same writers write as text: rendered, it is
+// the page a document of text gets.
+TEST(PageBuilder, KeepsThePageTheWritersWrite)
+{
+    data::TTable table(data::memoryTableFactory(customerTable()));
+    table.setTableName("/data/R&D/CUSTOMER.DBF");
+    doc::PageBuilder builder;
+    doc::WritePageOpening(builder, table.tableName());
+    doc::DocumentTable(table, builder);
+    const doc::Page page = builder.take();
+    EXPECT_EQ(page.path, "/data/R&D/CUSTOMER.DBF");
+    ASSERT_EQ(page.fields.size(), 3U);
+    EXPECT_EQ(page.fields[1].name, "NAME");
+    EXPECT_EQ(page.fields[2].type, data::fldDATE);
+
+    doc::MemoryDocument text;
+    doc::WritePageOpening(text, table.tableName());
+    doc::DocumentTable(table, text);
+    EXPECT_EQ(doc::renderPage(page), text.text());
+
+    EXPECT_TRUE(builder.take().fields.empty()) << "the builder is empty once its page is taken";
+    EXPECT_THROW(builder.appendLine("<p>typed</p>"), std::logic_error);
+}
+
 TEST(DocumentTable, LabelsEveryTypeCodeOnItsOwn)
 {
     const std::vector<std::pair<std::uint16_t, std::string>> labels = {
@@ -264,16 +289,11 @@ TEST(DocumentTable, CellsOfOneField)
 
 TEST(DocumentTable, NameWithoutTerminatorStaysInsideItsSlot)
 {
-    data::MemoryTable memory;
     data::FLDDesc field = makeField(1, "", data::fldZSTRING, 1);
     std::fill(std::begin(field.szName), std::end(field.szName), 'N');
-    memory.fields = {field};
-    data::TTable table(data::memoryTableFactory(memory));
-    table.setTableName("/t.DBF");
-    doc::MemoryDocument document;
-    doc::DocumentTable(table, document);
-    EXPECT_NE(document.text().find(std::string(data::FieldNameCapacity, 'N') + "</td>"),
-              std::string::npos);
+    const doc::Page page = doc::pageOf("/t.DBF", std::span(&field, 1));
+    ASSERT_EQ(page.fields.size(), 1U);
+    EXPECT_EQ(page.fields[0].name, std::string(data::FieldNameCapacity, 'N'));
 }
 
 TEST(DocumentTable, TwoTablesGiveTwoCompleteRowSets)

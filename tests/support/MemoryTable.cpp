@@ -1,6 +1,8 @@
 #include "MemoryTable.h"
 
-#include "Readers.h"
+#include "Messages.h"
+#include "ParadoxPassword.h"
+#include "Passwords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,34 +25,42 @@ FLDDesc makeField(std::uint16_t number, const std::string& name, std::uint16_t t
 
 namespace {
 
+// The facts whose fields the engine's calls turn back into the descriptors given.
+TableFacts factsOf(const MemoryTable& table)
+{
+    TableFacts facts = table.facts;
+    facts.fields.clear();
+    for (const FLDDesc& desc : table.fields) {
+        FieldFacts& field = facts.fields.emplace_back();
+        field.number = desc.iFldNum;
+        field.name.assign(desc.szName, ::strnlen(desc.szName, sizeof desc.szName));
+        field.logicalType = desc.iFldType;
+        field.size = static_cast<std::uint16_t>(desc.iUnits1);
+        field.decimals = static_cast<std::uint16_t>(desc.iUnits2);
+        field.offset = desc.iOffset;
+        field.nativeCode = desc.iNativeType;
+    }
+    return facts;
+}
+
 class MemoryCursor : public Cursor
 {
 public:
-    explicit MemoryCursor(const MemoryTable& table) : m_table(table) {}
-
-    DBIResult cursorProps(CURProps& props) const override
+    MemoryCursor(const std::string& path, const MemoryTable& table)
+        : Cursor(path, factsOf(table)), m_table(table)
     {
-        if (m_table.cursorPropsStatus != 0)
+    }
+
+    DBIResult callStatus(EngineCall call) const override
+    {
+        switch (call) {
+        case EngineCall::CursorProps:
             return m_table.cursorPropsStatus;
-        props = CURProps{};
-        props.iFields = static_cast<std::uint16_t>(m_table.fields.size());
-        std::strcpy(props.szTableType, "MEMORY");
-        return 0;
-    }
-
-    DBIResult fieldDescs(std::span<FLDDesc> descs) const override
-    {
-        if (m_table.fieldDescsStatus != 0)
+        case EngineCall::FieldDescs:
             return m_table.fieldDescsStatus;
-        if (descs.size() < m_table.fields.size())
-            return static_cast<DBIResult>(Status::BufferTooSmall);
-        std::copy(m_table.fields.begin(), m_table.fields.end(), descs.begin());
-        return 0;
-    }
-
-    DBIResult tableFacts(TableFacts& facts) const override
-    {
-        facts = m_table.facts;
+        case EngineCall::TableFacts:
+            break;
+        }
         return 0;
     }
 
@@ -68,8 +78,15 @@ CursorFactory memoryTableFactory(MemoryTable table, int* opens)
             ++*opens;
         if (table.openFailure)
             fail(*table.openFailure, path, statusText(*table.openFailure));
-        return std::make_unique<MemoryCursor>(table);
+        return std::make_unique<MemoryCursor>(path, table);
     };
+}
+
+bool unlockedWith(PasswordKeeper* keeper, const std::string& path, std::string_view password)
+{
+    const unsigned codePages[] = {1252};
+    return keeper != nullptr &&
+           keeper->unlock(path, {}, paradoxPasswordChecksum(password), codePages);
 }
 
 } // namespace tabledoc::data

@@ -2,17 +2,21 @@
 #pragma once
 
 #include "Cursor.h"
+#include "TTable.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tabledoc::data {
 
 struct MemoryTable
 {
+    /// The fields DbiGetFieldDescs describes, as their descriptors.
     std::vector<FLDDesc> fields;
-    TableFacts facts;                  ///< what DbiGetTableFacts gives
+    /// What DbiGetTableFacts gives beside the fields, which fields makes.
+    TableFacts facts;
     std::optional<Status> openFailure; ///< open throws with this status
     DBIResult cursorPropsStatus = 0;   ///< what DbiGetCursorProps returns
     DBIResult fieldDescsStatus = 0;    ///< what DbiGetFieldDescs returns
@@ -24,5 +28,9 @@ FLDDesc makeField(std::uint16_t number, const std::string& name, std::uint16_t t
 
 /// A factory for TTable that opens table whatever the name; it counts the opens in opens.
 CursorFactory memoryTableFactory(MemoryTable table, int* opens = nullptr);
+
+/// Whether keeper, asked as for a protected table at path whose password is password, is
+/// given it before asking stops: what a factory of protected tables in memory asks.
+bool unlockedWith(PasswordKeeper* keeper, const std::string& path, std::string_view password);
 
 } // namespace tabledoc::data

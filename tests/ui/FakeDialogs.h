@@ -71,6 +71,8 @@ public:
     /// The line below the text of each error box, empty where it had none.
     QStringList errorSummaries;
     QStringList reports;
+    /// The text of each notice.
+    QStringList notices;
     /// The names the replace question was asked about.
     QStringList replaceQuestions;
     /// The names the question before an empty save was asked about.
@@ -119,6 +121,7 @@ public:
         errorSummaries.append(summary);
     }
     void showReport(QWidget*, const QString& text) override { reports.append(text); }
+    void showInformation(QWidget*, const QString& text) override { notices.append(text); }
     std::optional<std::string> askPassword(QWidget*, const QString&, int attempt) override
     {
         passwordAttempts.push_back(attempt);
@@ -197,8 +200,8 @@ public:
         return std::make_unique<RecordingProgress>(record, cancelAt);
     }
 
-    /// The messages shown so far, errors and reports alike, in one list.
-    QStringList messages() const { return errors + reports; }
+    /// The messages shown so far, errors, reports and notices alike, in one list.
+    QStringList messages() const { return errors + reports + notices; }
 
 private:
     class RecordingProgress : public Progress

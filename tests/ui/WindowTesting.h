@@ -6,6 +6,7 @@
 #include "EditDocument.h"
 #include "Engine.h"
 #include "FakeDialogs.h"
+#include "MemoryDocument.h"
 #include "MemoryTable.h"
 #include "PageWriter.h"
 #include "TTable.h"

@@ -1,6 +1,7 @@
 // The edit area as a document: the append rules, the saved bytes, undo.
 #include "Document.h"
 #include "EditDocument.h"
+#include "MemoryDocument.h"
 #include "Tests.h"
 
 #include <QPlainTextEdit>

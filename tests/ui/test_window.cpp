@@ -8,6 +8,7 @@
 #include "ErrorReport.h"
 #include "FakeDialogs.h"
 #include "FileHelpers.h"
+#include "MemoryDocument.h"
 #include "MemoryTable.h"
 #include "PageWriter.h"
 #include "TTable.h"
@@ -828,6 +829,12 @@ private slots:
         QCOMPARE(report->standardButtons(), QMessageBox::Ok);
         QCOMPARE(report->text(), "Cannot create file x.");
 
+        const auto notice = ui::makeInformationBox(nullptr, "Read as asked.");
+        QCOMPARE(notice->windowTitle(), "tabledoc");
+        QCOMPARE(notice->icon(), QMessageBox::Information);
+        QCOMPARE(notice->standardButtons(), QMessageBox::Ok);
+        QCOMPARE(notice->text(), "Read as asked.");
+
         const auto error = ui::makeErrorBox(nullptr, CannotContinue);
         QCOMPARE(error->windowTitle(), "Error");
         QCOMPARE(error->icon(), QMessageBox::Critical);
@@ -858,14 +865,9 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(bool, opens);
         const auto protectedTable = [](const std::string& path, data::PasswordKeeper* ask) {
-            for (int attempt = 1;; ++attempt) {
-                const std::optional<std::string> password =
-                    ask != nullptr ? ask->ask(path, attempt) : std::nullopt;
-                if (!password)
-                    throw data::EngineError(data::Status::PasswordCancelled, "cancelled");
-                if (*password == "secret")
-                    return data::memoryTableFactory(customerTable())(path, ask);
-            }
+            if (!data::unlockedWith(ask, path, "secret"))
+                throw data::EngineError(data::Status::PasswordCancelled, "cancelled");
+            return data::memoryTableFactory(customerTable())(path, ask);
         };
         makeForm(protectedTable);
         for (const QString& answer : answers)

@@ -188,10 +188,12 @@ private slots:
         QCOMPARE(m_window.text(), "Caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d\r\ncaf\xc3\xa9 in "
                                   "UTF-8\r\n\xc3\xa9\r\n");
         QVERIFY(!m_window.edit()->document()->isModified());
-        QCOMPARE(m_window.dialogs->reports,
+        // A notice, not an error: the text was read as asked.
+        QCOMPARE(m_window.dialogs->notices,
                  QStringList{m_window.path("old.html") +
                              ": lines 1 and 3 hold bytes that are not UTF-8, read as "
                              "Windows-1252; Save writes them in UTF-8."});
+        QCOMPARE(m_window.dialogs->errors + m_window.dialogs->reports, QStringList{});
     }
 
     void loadThatFailsChangesNothing()
@@ -364,6 +366,59 @@ private slots:
         QCOMPARE(m_window.dialogs->updates.size(), 1u);
         QVERIFY(m_window.dialogs->updates[0].summary.contains(
             QString::fromStdString(m_customer) + ": cannot be read, its page stays as it is"));
+    }
+
+    // What the update could not read, a page or its table, is named in the heading as not
+    // brought up to date, never as up to date; beside a page to rebuild it is named too.
+    void anUpdateNamesWhatItCouldNotRead_data()
+    {
+        QTest::addColumn<bool>("rebuilds");
+        QTest::addColumn<bool>("readablePage");
+        QTest::addColumn<bool>("tableReads");
+        QTest::addColumn<QString>("heading");
+        const QString brokenNotUpdated =
+            QStringLiteral("A page could not be read, so it is not brought up to date.");
+        QTest::newRow("a broken page alone")
+            << false << false << true << brokenNotUpdated + " Nothing changes.";
+        QTest::newRow("a broken page and one up to date")
+            << false << true << true << brokenNotUpdated + " Nothing changes.";
+        QTest::newRow("a broken page and one to rebuild")
+            << true << true << true
+            << "The update rebuilds one page from its table, as shown below. " + brokenNotUpdated +
+                   " Apply it?";
+        QTest::newRow("a broken page and one whose table cannot be read")
+            << false << true << false
+            << brokenNotUpdated +
+                   " The table of a page could not be read, so that page is not brought up to "
+                   "date. Nothing changes.";
+    }
+    void anUpdateNamesWhatItCouldNotRead()
+    {
+        QFETCH(bool, rebuilds);
+        QFETCH(bool, readablePage);
+        QFETCH(bool, tableReads);
+        QFETCH(QString, heading);
+        QByteArray broken = expectedPage({}, m_orders, orderTable());
+        broken.replace("<html>", "<html lang=\"en\">");
+        const QByteArray text =
+            readablePage ? expectedPage({}, m_customer, customerTable()) + broken : broken;
+        std::map<std::string, data::MemoryTable> tables = {{m_orders, orderTable()}};
+        if (tableReads)
+            tables.emplace(m_customer, rebuilds ? customerChanged() : customerTable());
+        m_window.makeForm(tablesByPath(tables));
+        m_window.edit()->setPlainText(QString::fromUtf8(text));
+        m_window.edit()->document()->setModified(false);
+        m_window.dialogs->updateAnswers = {false};
+        m_window.form->BitBtn7Click();
+        QCOMPARE(m_window.dialogs->errors, QStringList{});
+        QCOMPARE(m_window.dialogs->updates.size(), 1u);
+        const FakeDialogs::UpdateShowing& shown = m_window.dialogs->updates[0];
+        QCOMPARE(shown.question, heading);
+        QCOMPARE(shown.canApply, rebuilds);
+        const int brokenLine = static_cast<int>(text.left(text.indexOf(broken)).count('\n')) + 1;
+        QVERIFY2(shown.summary.contains(QStringLiteral("line %1: ").arg(brokenLine)),
+                 qPrintable(shown.summary));
+        QCOMPARE(m_window.text(), text);
     }
 
     void f3GoesThroughTheBlankCellsAndShiftF3Back()

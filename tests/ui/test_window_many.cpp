@@ -200,8 +200,7 @@ private slots:
                                  m_window.path("ORDERS.DB")};
         const data::CursorFactory known = tables();
         m_window.makeForm([&](const std::string& path, data::PasswordKeeper* ask) {
-            if (path == locked.toStdString() &&
-                (ask == nullptr || ask->ask(path, 1) != std::optional<std::string>("secret")))
+            if (path == locked.toStdString() && !data::unlockedWith(ask, path, "secret"))
                 throw data::EngineError(data::Status::PasswordCancelled,
                                         path + ": no valid password was given");
             return known(path == locked.toStdString() ? m_window.path("CUSTOMER.DBF").toStdString()

@@ -1,14 +1,20 @@
 // The table component: names one table by the path of its file, opens and closes it.
 #pragma once
 
-#include "Cursor.h"
+#include "Engine.h"
 
-#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 
 namespace tabledoc::data {
+
+class PasswordKeeper;
+
+/// Opens the table at path and returns its cursor, or throws EngineError. passwords, when
+/// given, is asked for the password of a protected table.
+using CursorFactory =
+    std::function<std::unique_ptr<Cursor>(const std::string& path, PasswordKeeper* passwords)>;
 
 class TTable
 {

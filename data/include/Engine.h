@@ -1,37 +1,16 @@
-// The table engine's public face: the records and functions through which the page writers
-// learn a table's fields, and the exception that carries the engine's failures.
+// The table engine's calls: the records and functions through which the page writers learn a
+// table's fields, and the facts it knows of the table's file.
 #pragma once
 
-#include "Facts.h"
+#include "EngineError.h"
+#include "TableFacts.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 namespace tabledoc::data {
-
-using DBIResult = std::uint16_t;
-
-/// Engine status codes; 0 is success. Each names one reason a table cannot be described.
-enum class Status : DBIResult
-{
-    Ok = 0,
-    FileNotFound = 1,
-    NotARegularFile = 2, ///< a folder, FIFO, socket or device
-    ReadFailed = 3,
-    FileTooShort = 4,
-    UnknownFormat = 5, ///< neither a dBase nor a Paradox table
-    UnknownVersion = 6,
-    NotATable = 7, ///< an index or another companion file of a table
-    MemoFile = 8,
-    DamagedHeader = 9,
-    PasswordCancelled = 10,
-    TableIsOpen = 11, ///< the operation needs a closed table
-    TableNotOpen = 12,
-    InvalidHandle = 13,
-    BufferTooSmall = 14,
-};
 
 /// Logical field types, as the engine reports them in FLDDesc::iFldType.
 enum LogicalType : std::uint16_t
@@ -64,8 +43,8 @@ struct CURProps
 {
     std::uint16_t iFields = 0;     ///< number of reported fields
     std::uint16_t iRecBufSize = 0; ///< bytes of one record as stored, as the header says
-    std::uint16_t iTblLevel =
-        0; ///< format version: 3, 4, 5, 7 for dBase; 3, 35, 4, 5, 7 for Paradox
+    /// format version: 3, 4, 5, 7 for dBase; 3, 35, 4, 5, 7 for Paradox
+    std::uint16_t iTblLevel = 0;
     std::uint16_t iCodePage = 0;              ///< code page the field names were decoded from
     bool bProtected = false;                  ///< the table asks for a password
     char szTableType[TableTypeCapacity] = {}; ///< "DBASE" or "PARADOX"
@@ -83,20 +62,6 @@ struct FLDDesc
     std::uint16_t iNativeType = 0;       ///< the type as stored: a dBase letter or a Paradox code
 };
 
-/// A failure of the engine: its status and a message that says what went wrong and where.
-class EngineError : public std::runtime_error
-{
-public:
-    EngineError(Status status, const std::string& message)
-        : std::runtime_error(message), m_status(status)
-    {
-    }
-    Status status() const noexcept { return m_status; }
-
-private:
-    Status m_status;
-};
-
 /// Plain words for a status, used where no more precise message is at hand.
 std::string statusText(Status status);
 
@@ -110,12 +75,12 @@ using hDBICur = const Cursor*;
 /// Fills props for the open table behind cursor.
 DBIResult DbiGetCursorProps(hDBICur cursor, CURProps& props);
 
-/// Fills descs with one descriptor per field, in field order. descs must have room for
-/// CURProps::iFields descriptors.
+/// Fills descs with one descriptor per reported field, in field order. descs must have room
+/// for CURProps::iFields descriptors.
 DBIResult DbiGetFieldDescs(hDBICur cursor, std::span<FLDDesc> descs);
 
-/// Fills facts with everything the engine knows of the open table's file, the presence of
-/// its memo and index files included.
+/// Fills facts with everything the engine knows of the open table's file, what its companion
+/// files (memo, index) tell included.
 DBIResult DbiGetTableFacts(hDBICur cursor, TableFacts& facts);
 
 } // namespace tabledoc::data

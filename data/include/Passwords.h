@@ -40,21 +40,6 @@ public:
     bool unlock(const std::string& tablePath, const FileIdentity& file, std::uint32_t checksum,
                 std::span<const unsigned> codePages);
 
-    /// Whether the table was unlocked during this keeper's life.
-    bool isUnlocked(const FileIdentity& file, std::uint32_t checksum) const
-    {
-        return m_unlocked.count({file, checksum}) != 0;
-    }
-
-    /// One question through the owner's asking, for cursor factories that check passwords of
-    /// their own.
-    std::optional<std::string> ask(const std::string& tablePath, int attempt) const
-    {
-        if (!m_ask)
-            return std::nullopt;
-        return m_ask(tablePath, attempt);
-    }
-
 private:
     Ask m_ask;
     std::set<std::tuple<FileIdentity, std::uint32_t>> m_unlocked;

@@ -1,10 +1,9 @@
-// Everything the engine learns about a table file beside its field list: what a person
-// migrating or auditing the table wants to know. Read from the header bytes, plus a few
-// stat calls for the companion files.
+// Everything the engine learns about a table file: its fields, and beside them what a person
+// migrating or auditing the table wants to know. Read from the header bytes, and what the
+// companion files tell.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,14 +39,9 @@ struct CompanionFile
     bool present =
         false; ///< a regular file of that name is there (the table's case, upper or lower)
     std::string foundName; ///< the name it was found under, when present
-};
-
-/// A native type's texts: its code as a user writes it ("N", "C", "+", "@", "#", "A"; "0x1A"
-/// for a code without a letter) and its name ("Numeric", "Currency", "Autoincrement", ...).
-struct NativeTypeTexts
-{
-    std::string_view code;
-    std::string_view name;
+    /// What the table's header calls for, upper case without the dot ("DBT", "CDX", "PX");
+    /// the companion readers look for the file under it.
+    std::string extension;
 };
 
 /// One field as the header stores it, in the header's order.
@@ -59,27 +53,19 @@ struct FieldFacts
     std::uint16_t decimals = 0;    ///< FLDDesc::iUnits2
     std::uint16_t offset = 0;      ///< first byte in the record (dBase: after the deletion flag)
     std::uint16_t nativeCode = 0;  ///< the dBase type letter or the Paradox type code
-    /// UTF-8, a view of the bytes TableFacts::nameStore keeps: valid while the facts it came
-    /// from, or a copy of them, live. A string of its own per field cost more than the rest
-    /// of the record.
-    std::string_view name;
-    /// The native type's texts: the engine's own, in static tables valid for the whole run,
-    /// shared by every field of the type. None for a field the engine did not read.
-    const NativeTypeTexts* nativeTypeTexts = nullptr;
+    /// UTF-8, decoded from the table's code page; never longer than a descriptor's name holds.
+    std::string name;
+    /// The native type's code as a user writes it ("N", "C", "+", "@", "#", "A"; "0x1A" for a
+    /// code without a letter) and its name ("Numeric", "Currency", "Autoincrement", ...):
+    /// texts of the engine's type tables, valid for the whole run; empty for a field the engine
+    /// did not read.
+    std::string_view nativeType;
+    std::string_view nativeTypeName;
     bool nullable = false;      ///< Visual FoxPro: may hold NULL
     bool binary = false;        ///< Visual FoxPro: no code-page translation
     bool system = false;        ///< Visual FoxPro: a hidden system column (not reported)
     bool autoincrement = false; ///< Visual FoxPro autoincrementing integer
     bool key = false;           ///< Paradox: part of the primary key
-
-    std::string_view nativeType() const
-    {
-        return nativeTypeTexts != nullptr ? nativeTypeTexts->code : std::string_view();
-    }
-    std::string_view nativeTypeName() const
-    {
-        return nativeTypeTexts != nullptr ? nativeTypeTexts->name : std::string_view();
-    }
 };
 
 struct TableFacts
@@ -87,6 +73,7 @@ struct TableFacts
     std::string format;            ///< "dBase" or "Paradox"
     std::string version;           ///< in words: "dBase III with memo", "Paradox 7", ...
     std::uint16_t versionByte = 0; ///< dBase byte 0; Paradox file version id (0x39)
+    std::uint16_t level = 0;       ///< CURProps::iTblLevel
 
     unsigned codePage = 0;    ///< the code page names were decoded from
     std::string codePageName; ///< "cp1252, Windows Western"
@@ -119,9 +106,6 @@ struct TableFacts
     std::string databaseContainer;         ///< Visual FoxPro: the .DBC the backlink names
 
     std::vector<FieldFacts> fields; ///< every field in the header, hidden ones included
-    /// Keeps the bytes the fields' names are views of, shared by every copy of these facts, so
-    /// that copying or moving them keeps the names where they are.
-    std::shared_ptr<const void> nameStore;
     /// What a careful reader would want pointed out, each in one plain sentence:
     /// "the header says 120 records, the file holds 118".
     std::vector<std::string> notes;
