@@ -14,6 +14,7 @@ using namespace detail;
 
 // A .tabledocignore is a short list; a larger file is not one.
 constexpr std::size_t MaxIgnoreFileBytes = std::size_t{1} << 20;
+constexpr std::size_t MaxPatternBytes = 4096;
 
 char lowerAscii(char c)
 {
@@ -58,11 +59,47 @@ struct IgnoreRules::Pattern
     bool foldersOnly = false; ///< a "/" at its end
     bool anchored = false;    ///< a "/" at its start or inside: matched from the file's folder
 
+    // Token after token from the last, each against every position of the text from the end:
+    // "**" and "*" never take more than tokens times positions, nor any depth of calls.
     bool matches(std::string_view text) const
     {
-        // Each token against each position once: "**" and "*" never take exponential time.
-        std::vector<signed char> memo((tokens.size() + 1) * (text.size() + 1), -1);
-        return from(0, 0, text, memo);
+        const std::size_t size = text.size();
+        std::vector<char> next(size + 1, 0);
+        std::vector<char> row(size + 1, 0);
+        next[size] = 1;
+        for (std::size_t t = tokens.size(); t-- > 0;) {
+            const Token& token = tokens[t];
+            bool folderAhead = false; // a slash at or after s with the rest matching after it
+            for (std::size_t s = size + 1; s-- > 0;) {
+                const bool more = s < size;
+                const bool plain = more && text[s] != '/';
+                bool result = false;
+                switch (token.kind) {
+                case Kind::Char:
+                    result = more && lowerAscii(text[s]) == lowerAscii(token.c) && next[s + 1];
+                    break;
+                case Kind::One:
+                    result = plain && next[s + 1];
+                    break;
+                case Kind::Set:
+                    result = plain && inSet(token, text[s]) && next[s + 1];
+                    break;
+                case Kind::Star:
+                    result = next[s] || (plain && row[s + 1]);
+                    break;
+                case Kind::Any:
+                    result = next[s] || (more && row[s + 1]);
+                    break;
+                case Kind::Folders:
+                    folderAhead = folderAhead || (more && text[s] == '/' && next[s + 1]);
+                    result = next[s] || folderAhead;
+                    break;
+                }
+                row[s] = result ? 1 : 0;
+            }
+            std::swap(next, row);
+        }
+        return next[0] != 0;
     }
 
 private:
@@ -75,48 +112,6 @@ private:
                     found = true;
         }
         return found != set.negated;
-    }
-
-    bool from(std::size_t t, std::size_t s, std::string_view text,
-              std::vector<signed char>& memo) const
-    {
-        signed char& known = memo[t * (text.size() + 1) + s];
-        if (known >= 0)
-            return known != 0;
-        bool result = false;
-        if (t == tokens.size()) {
-            result = s == text.size();
-        } else {
-            const Token& token = tokens[t];
-            const bool more = s < text.size();
-            switch (token.kind) {
-            case Kind::Char:
-                result = more && lowerAscii(text[s]) == lowerAscii(token.c) &&
-                         from(t + 1, s + 1, text, memo);
-                break;
-            case Kind::One:
-                result = more && text[s] != '/' && from(t + 1, s + 1, text, memo);
-                break;
-            case Kind::Set:
-                result = more && text[s] != '/' && inSet(token, text[s]) &&
-                         from(t + 1, s + 1, text, memo);
-                break;
-            case Kind::Star:
-                result = from(t + 1, s, text, memo) ||
-                         (more && text[s] != '/' && from(t, s + 1, text, memo));
-                break;
-            case Kind::Any:
-                result = from(t + 1, s, text, memo) || (more && from(t, s + 1, text, memo));
-                break;
-            case Kind::Folders:
-                result = from(t + 1, s, text, memo);
-                for (std::size_t at = s; !result && at < text.size(); ++at)
-                    result = text[at] == '/' && from(t + 1, at + 1, text, memo);
-                break;
-            }
-        }
-        known = result ? 1 : 0;
-        return result;
     }
 };
 
@@ -137,7 +132,8 @@ IgnoreRules::IgnoreRules(std::string_view text)
         // Blanks at the end go, but for one after a backslash.
         while (line.ends_with(' ') && !(line.size() >= 2 && line[line.size() - 2] == '\\'))
             line.remove_suffix(1);
-        if (line.empty() || line.front() == '#')
+        // No path is longer than the system's longest: a longer pattern names nothing.
+        if (line.empty() || line.front() == '#' || line.size() > MaxPatternBytes)
             continue;
         Pattern pattern;
         if (line.front() == '!') {
@@ -232,6 +228,8 @@ bool IgnoreRules::empty() const
 
 IgnoreRules::Verdict IgnoreRules::match(std::string_view path, bool folder) const
 {
+    if (path.size() > MaxPatternBytes)
+        return Verdict::None;
     const std::size_t slash = path.rfind('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     for (auto pattern = m_patterns.rbegin(); pattern != m_patterns.rend(); ++pattern) {
