@@ -240,7 +240,7 @@ std::optional<PathMapRules::Mapped> PathMapRules::apply(std::string_view path) c
             mapped += '/';
         mapped += rest;
     }
-    return Mapped{std::move(mapped), best->given};
+    return Mapped{std::move(mapped), best->given, best->to, std::string(rest)};
 }
 
 CaseLookup findIgnoringCase(const std::string& root, std::string_view rest,

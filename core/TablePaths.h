@@ -63,6 +63,8 @@ public:
     {
         std::string path; ///< the path with TO in place of FROM
         std::string rule; ///< the rule as given, "C:\APP=/srv/app"
+        std::string to;   ///< TO, as path starts with it
+        std::string rest; ///< the rest of path after TO, its names separated by slashes
     };
     /// The path rewritten; nothing when no rule matches it.
     std::optional<Mapped> apply(std::string_view path) const;
