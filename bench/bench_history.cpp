@@ -1,5 +1,7 @@
 // A dictionary of many tables kept over time: read, compared with a later one, and checked
-// against its tables with the coverage of their folders.
+// against its tables with the coverage of their folder. The floors they are held to are
+// BM_ReadDictionary here and BM_FolderFloor (bench_folder.cpp) over a folder of the same
+// tables.
 #include "CommandLine.h"
 #include "Dictionaries.h"
 #include "Dictionary.h"
@@ -107,5 +109,27 @@ void BM_DiffDictionaries(benchmark::State& state)
     state.counters["changed_fields"] = static_cast<double>(tree.changedFields);
 }
 BENCHMARK(BM_DiffDictionaries)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// `tabledoc check` of the dictionary, in-process: the file read, every table read again
+// through the engine, the folder of the tables listed for tables without a page, the summary
+// written to a stream that keeps nothing.
+void BM_CheckDictionary(benchmark::State& state)
+{
+    const DictionaryTree& tree = treeOf(static_cast<int>(state.range(0)));
+    const char* argv[] = {"tabledoc", "check", tree.dictionary.c_str()};
+    Discarding discard;
+    std::ostream out(&discard);
+    std::ostringstream err;
+    std::istringstream in;
+    for (auto _ : state) {
+        if (cli::run(3, argv, out, err, in) != 0)
+            state.SkipWithError(("the dictionary is true to its tables: " + err.str()).c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["us_per_table"] = benchmark::Counter(
+        static_cast<double>(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CheckDictionary)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
