@@ -1034,7 +1034,7 @@ std::vector<TextNote> notUtf8Notes(std::string_view text, std::size_t& lineCount
             lastLine = line;
             bytes = {};
             if (notes.size() < MaxNamedNotes)
-                notes.push_back({TextNote::Kind::NotUtf8, line, at, {}});
+                notes.push_back({TextNote::Kind::NotUtf8, line, at, {}, {}});
         }
         bytes.add(byte);
     });
@@ -1106,7 +1106,7 @@ Dictionary readDictionary(std::string bytes)
     const auto noteOutside = [&](std::size_t to) {
         if (isBlankCell(text.substr(textStart, to - textStart)))
             return;
-        notes.push_back({TextNote::Kind::Text, textLine, textStart, "text outside any page"});
+        notes.push_back({TextNote::Kind::Text, textLine, textStart, "text outside any page", {}});
         firstNote = notes.back().note;
     };
     const auto addText = [&](std::size_t to) {
@@ -1160,7 +1160,7 @@ Dictionary readDictionary(std::string bytes)
             if (!page.path.empty())
                 note += " (its table: " + page.path + ")";
             note += ": " + parser.reason() + " (line " + std::to_string(failedLine) + ")";
-            notes.push_back({TextNote::Kind::BrokenPage, pageLine, start, std::move(note)});
+            notes.push_back({TextNote::Kind::BrokenPage, pageLine, start, std::move(note), {}});
             if (!broken)
                 firstNote = notes.back().note;
         } else if (!broken) {

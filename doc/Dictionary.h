@@ -59,6 +59,9 @@ struct TextNote
     std::size_t line = 1;   ///< where it starts, from 1
     std::size_t offset = 0; ///< the same in Dictionary::text
     std::string note;       ///< in words: what it is, what is wrong and where
+    /// The file it is in, where a dictionary is read from several (a split folder); empty
+    /// otherwise. The reader leaves it empty.
+    std::string file;
 
     bool brokenPage() const { return kind == Kind::BrokenPage; }
 };

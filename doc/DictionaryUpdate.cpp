@@ -215,20 +215,22 @@ void appendComparison(std::string& out, const PageComparison& comparison)
 }
 
 void appendNotes(std::string& out, const std::vector<TextNote>& notes, std::size_t brokenPages,
-                 std::size_t notUtf8Lines)
+                 std::size_t notUtf8Lines, const std::string& file = {})
 {
+    const std::string in = file.empty() ? std::string() : shown(file) + ": ";
     std::size_t namedBroken = 0;
     std::size_t namedNotUtf8 = 0;
     for (const TextNote& note : notes) {
-        out += "line " + std::to_string(note.line) + ": " + shown(note.note) + "\n";
+        out += (note.file.empty() ? in : shown(note.file) + ": ") + "line " +
+               std::to_string(note.line) + ": " + shown(note.note) + "\n";
         namedBroken += note.kind == TextNote::Kind::BrokenPage ? 1 : 0;
         namedNotUtf8 += note.kind == TextNote::Kind::NotUtf8 ? 1 : 0;
     }
     if (brokenPages > namedBroken)
-        out += "... and " + plural(brokenPages - namedBroken, "more page", "more pages") +
+        out += in + "... and " + plural(brokenPages - namedBroken, "more page", "more pages") +
                " that tabledoc cannot read, kept as text\n";
     if (notUtf8Lines > namedNotUtf8)
-        out += "... and " + plural(notUtf8Lines - namedNotUtf8, "more line", "more lines") +
+        out += in + "... and " + plural(notUtf8Lines - namedNotUtf8, "more line", "more lines") +
                " with bytes that are not UTF-8, read as Windows-1252\n";
 }
 
@@ -701,92 +703,119 @@ UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable
 
 std::string updateSummary(const UpdatePlan& plan)
 {
+    return updateSummary(std::vector<const UpdatePlan*>{&plan});
+}
+
+std::string updateSummary(const std::vector<const UpdatePlan*>& plans)
+{
     std::string out;
-    for (const PageUpdate& page : plan.pages) {
-        const std::string path = shown(page.path);
-        switch (page.state) {
-        case PageUpdate::State::Unchanged:
-            out += path + ": up to date\n";
-            break;
-        case PageUpdate::State::Unreadable:
-            if (page.missing)
-                out += path + ": table missing, its page stays as it is: " +
-                       shown(reasonOf(page.error, page.path)) + " (--drop-missing takes it out)\n";
-            else
-                out += path + ": cannot be read, its page stays as it is: " +
-                       shown(reasonOf(page.error, page.path)) + "\n";
-            break;
-        case PageUpdate::State::Rebuilt:
-            if (page.movedFrom.empty())
-                out += path + ": rebuilt from its table\n";
-            else
-                out += path + ": its table moved here from " + shown(page.movedFrom) +
-                       "; the page follows it, every description kept\n";
-            appendComparison(out, page.comparison);
-            break;
-        case PageUpdate::State::Added:
-            out += "no page: " + path + "; a page of its " +
-                   plural(page.fields, "field", "fields") + " is added\n";
-            break;
-        case PageUpdate::State::Dropped:
-            out += path + ": table missing, its page is taken out (--drop-missing)";
-            if (page.droppedCells.empty()) {
-                out += "; it held no description\n";
+    std::size_t counts[5] = {};
+    std::size_t pageCount = 0, otherText = 0, brokenPages = 0, dropped = 0, droppedPages = 0;
+    bool changes = false;
+    for (const UpdatePlan* plan : plans) {
+        for (const PageUpdate& page : plan->pages) {
+            const std::string path = shown(page.path);
+            switch (page.state) {
+            case PageUpdate::State::Unchanged:
+                out += path + ": up to date\n";
+                break;
+            case PageUpdate::State::Unreadable:
+                if (page.missing)
+                    out += path + ": table missing, its page stays as it is: " +
+                           shown(reasonOf(page.error, page.path)) +
+                           " (--drop-missing takes it out)\n";
+                else
+                    out += path + ": cannot be read, its page stays as it is: " +
+                           shown(reasonOf(page.error, page.path)) + "\n";
+                break;
+            case PageUpdate::State::Rebuilt:
+                if (page.movedFrom.empty())
+                    out += path + ": rebuilt from its table\n";
+                else
+                    out += path + ": its table moved here from " + shown(page.movedFrom) +
+                           "; the page follows it, every description kept\n";
+                appendComparison(out, page.comparison);
+                break;
+            case PageUpdate::State::Added:
+                out += "no page: " + path + "; a page of its " +
+                       plural(page.fields, "field", "fields") + " is added\n";
+                break;
+            case PageUpdate::State::Dropped:
+                out += path + ": table missing, its page is taken out (--drop-missing)";
+                if (page.droppedCells.empty()) {
+                    out += "; it held no description\n";
+                    break;
+                }
+                out += "; what it said:\n";
+                for (const auto& [cell, text] : page.droppedCells) {
+                    out += "  " + shown(cell) + ":\n";
+                    out += "-----\n";
+                    out += shown(text);
+                    out += "\n-----\n";
+                }
                 break;
             }
-            out += "; what it said:\n";
-            for (const auto& [cell, text] : page.droppedCells) {
-                out += "  " + shown(cell) + ":\n";
-                out += "-----\n";
-                out += shown(text);
-                out += "\n-----\n";
-            }
-            break;
+            if (!page.foundNote.empty())
+                out += "  note: " + shown(page.foundNote) + "\n";
+            if (page.titleDiffers && page.state != PageUpdate::State::Unreadable &&
+                page.state != PageUpdate::State::Dropped)
+                out += "  note: its title names another table; the \"Name of the table\" cell "
+                       "counts\n";
+            if (page.sameTableAs != 0)
+                out += "  warning: the same table as the page at line " +
+                       std::to_string(page.sameTableAs) + "; each page is updated on its own\n";
+            ++counts[static_cast<std::size_t>(page.state)];
         }
-        if (!page.foundNote.empty())
-            out += "  note: " + shown(page.foundNote) + "\n";
-        if (page.titleDiffers && page.state != PageUpdate::State::Unreadable &&
-            page.state != PageUpdate::State::Dropped)
-            out += "  note: its title names another table; the \"Name of the table\" cell counts\n";
-        if (page.sameTableAs != 0)
-            out += "  warning: the same table as the page at line " +
-                   std::to_string(page.sameTableAs) + "; each page is updated on its own\n";
+        for (const UncoveredTable& table : plan->unreadableUncovered)
+            out += "no page: " + shown(table.path) + "; it cannot be read, so none is added: " +
+                   shown(reasonOf(table.read.error, table.path)) + "\n";
+        appendNotes(out, plan->notes, plan->brokenPages, plan->notUtf8Lines, plan->file);
+        pageCount += plan->pages.size();
+        otherText += static_cast<std::size_t>(
+            std::count_if(plan->notes.begin(), plan->notes.end(),
+                          [](const TextNote& note) { return note.kind == TextNote::Kind::Text; }));
+        brokenPages += plan->brokenPages;
+        dropped += plan->droppedDescriptions();
+        droppedPages += plan->droppedPageDescriptions();
+        changes = changes || plan->changes();
     }
-    for (const UncoveredTable& table : plan.unreadableUncovered)
-        out += "no page: " + shown(table.path) + "; it cannot be read, so none is added: " +
-               shown(reasonOf(table.read.error, table.path)) + "\n";
-    for (const FieldRename& rename : plan.unusedRenames)
-        out += renameOption({rename.from, rename.to, rename.table}) +
-               " pairs nothing: no page of " + shown(rename.table) + " has a row " +
-               shown(rename.from) + " whose table has a field " + shown(rename.to) + "\n";
-    appendNotes(out, plan.notes, plan.brokenPages, plan.notUtf8Lines);
+    // A rename names one table: it paired nothing when it paired nothing in any file.
+    if (!plans.empty())
+        for (const FieldRename& rename : plans.front()->unusedRenames) {
+            if (!std::all_of(plans.begin(), plans.end(), [&](const UpdatePlan* plan) {
+                    return std::find(plan->unusedRenames.begin(), plan->unusedRenames.end(),
+                                     rename) != plan->unusedRenames.end();
+                }))
+                continue;
+            out += renameOption({rename.from, rename.to, rename.table}) +
+                   " pairs nothing: no page of " + shown(rename.table) + " has a row " +
+                   shown(rename.from) + " whose table has a field " + shown(rename.to) + "\n";
+        }
 
-    const std::size_t added = plan.count(PageUpdate::State::Added);
-    const std::size_t droppedPages = plan.count(PageUpdate::State::Dropped);
-    out += plural(plan.pages.size() - added, "page", "pages") + ": " +
-           std::to_string(plan.count(PageUpdate::State::Rebuilt)) + " rebuilt, " +
-           std::to_string(plan.count(PageUpdate::State::Unchanged)) + " up to date, " +
-           std::to_string(plan.count(PageUpdate::State::Unreadable)) + " cannot be read";
-    if (droppedPages != 0)
-        out += ", " + std::to_string(droppedPages) + " taken out";
+    using State = PageUpdate::State;
+    const auto count = [&counts](State state) { return counts[static_cast<std::size_t>(state)]; };
+    const std::size_t added = count(State::Added);
+    out += plural(pageCount - added, "page", "pages") + ": " +
+           std::to_string(count(State::Rebuilt)) + " rebuilt, " +
+           std::to_string(count(State::Unchanged)) + " up to date, " +
+           std::to_string(count(State::Unreadable)) + " cannot be read";
+    if (count(State::Dropped) != 0)
+        out += ", " + std::to_string(count(State::Dropped)) + " taken out";
     if (added != 0)
         out += "; " + plural(added, "page", "pages") + " added";
-    const auto otherText = static_cast<std::size_t>(
-        std::count_if(plan.notes.begin(), plan.notes.end(),
-                      [](const TextNote& note) { return note.kind == TextNote::Kind::Text; }));
     if (otherText != 0)
         out += "; " + plural(otherText, "piece", "pieces") + " of other text kept unchanged";
-    if (plan.brokenPages != 0)
-        out += "; " + plural(plan.brokenPages, "page", "pages") +
-               " that tabledoc cannot read kept as text";
+    if (brokenPages != 0)
+        out +=
+            "; " + plural(brokenPages, "page", "pages") + " that tabledoc cannot read kept as text";
     out += ".\n";
-    if (const std::size_t dropped = plan.droppedDescriptions(); dropped != 0)
+    if (dropped != 0)
         out += "The update drops " + plural(dropped, "description", "descriptions") +
                " of removed fields, shown above.\n";
-    if (const std::size_t dropped = plan.droppedPageDescriptions(); dropped != 0)
-        out += "The update drops " + plural(dropped, "description", "descriptions") +
+    if (droppedPages != 0)
+        out += "The update drops " + plural(droppedPages, "description", "descriptions") +
                " of missing tables' pages, shown above.\n";
-    if (!plan.changes())
+    if (!changes)
         out += "Nothing changes.\n";
     return out;
 }
@@ -882,6 +911,28 @@ CheckReport checkDictionary(const Dictionary& dictionary, const TableReader& rea
     return report;
 }
 
+CheckReport mergedReport(std::vector<CheckReport> reports, const std::vector<std::string>& files,
+                         std::vector<UncoveredTable> uncovered)
+{
+    CheckReport merged;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        CheckReport& report = reports[i];
+        const std::string& file = i < files.size() ? files[i] : std::string();
+        for (PageCheck& page : report.pages) {
+            page.file = file;
+            merged.pages.push_back(std::move(page));
+        }
+        for (TextNote& note : report.notes) {
+            note.file = file;
+            merged.notes.push_back(std::move(note));
+        }
+        merged.brokenPages += report.brokenPages;
+        merged.notUtf8Lines += report.notUtf8Lines;
+    }
+    merged.uncovered = std::move(uncovered);
+    return merged;
+}
+
 std::string checkSummary(const CheckReport& report)
 {
     std::string out;
@@ -939,8 +990,8 @@ std::string checkSummary(const CheckReport& report)
         if (page.descriptionEmpty)
             out += "; Description empty";
         if (page.sameTableAs != 0)
-            out +=
-                "; warning: the same table as the page at line " + std::to_string(page.sameTableAs);
+            out += "; warning: the same table as the page at line " +
+                   std::to_string(page.sameTableAs) + (page.file.empty() ? "" : " of its file");
         if (!page.foundNote.empty())
             out += "; " + shown(page.foundNote);
         out += "\n";
@@ -1023,6 +1074,8 @@ void appendPageJson(std::string& out, const PageCheck& page)
     const bool missing = page.state == PageCheck::State::TableMissing;
     out += "    {\n";
     out += "      \"path\": " + jsonString(page.path) + ",\n";
+    out += "      \"file\": " + (page.file.empty() ? std::string("null") : jsonString(page.file)) +
+           ",\n";
     out += "      \"line\": " + std::to_string(page.line) + ",\n";
     out += "      \"state\": \"" + std::string(stateName(page.state)) + "\",\n";
     out += "      \"error\": " +
@@ -1107,7 +1160,9 @@ std::string checkJson(const CheckReport& report)
                 continue;
             out += first ? "\n" : ",\n";
             first = false;
-            out += "    {\"line\": " + std::to_string(note.line) +
+            out += "    {\"file\": " +
+                   (note.file.empty() ? std::string("null") : jsonString(note.file)) +
+                   ", \"line\": " + std::to_string(note.line) +
                    ", \"note\": " + jsonString(note.note);
             if (!notUtf8)
                 out += ", \"broken_page\": " + jsonBool(note.brokenPage());

@@ -194,6 +194,8 @@ struct UpdatePlan
     std::vector<UncoveredTable> unreadableUncovered;
     /// The renames given that paired nothing, as given: the update refuses to go on.
     std::vector<FieldRename> unusedRenames;
+    /// The file the plan is for, where several are updated at once; empty for one.
+    std::string file;
 
     /// Whether any page is rebuilt, added or dropped.
     bool changes() const;
@@ -213,6 +215,9 @@ UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable
 /// The plan in words, one line per fact, each description of a removed field in full.
 /// Control characters of the text are shown as \xHH, so a dictionary cannot steer a terminal.
 std::string updateSummary(const UpdatePlan& plan);
+/// The same for several dictionaries updated at once (or the page files of a split folder):
+/// their pages in order, their notes under their file names, one count of them all.
+std::string updateSummary(const std::vector<const UpdatePlan*>& plans);
 
 /// Text for a summary on a terminal or in a message box: control characters but line ends and
 /// tabs as \xHH (the C1 ones as \u00HH), so that a dictionary cannot steer a terminal.
@@ -244,6 +249,8 @@ struct PageCheck
     /// TableMissing: the path of a table without a page with the same file name and fields,
     /// where the update would point the page.
     std::string movedTo;
+    /// The file the page is in, where a dictionary is several files; empty otherwise.
+    std::string file;
 
     bool complete() const { return described == fields && !aliasEmpty && !descriptionEmpty; }
 };
@@ -266,6 +273,12 @@ struct CheckReport
 /// Checks every page against its table; the tables without a page (uncovered) fail it too.
 CheckReport checkDictionary(const Dictionary& dictionary, const TableReader& readTable,
                             const std::vector<UncoveredTable>& uncovered = {});
+
+/// The reports of several files (the page files of a split folder, or several dictionaries)
+/// as one: their pages and notes in order, each with its file, and the tables without a page
+/// of them all.
+CheckReport mergedReport(std::vector<CheckReport> reports, const std::vector<std::string>& files,
+                         std::vector<UncoveredTable> uncovered);
 
 /// The report in words: one line per page, "CUSTOMER.DBF: 5 of 7 fields described" and what
 /// does not match, then the text that is not read as a page.

@@ -221,10 +221,10 @@ TEST_F(Round, checkWritesJsonForScripts)
     EXPECT_FALSE(json["matches"].boolean());
     const JsonValue& customer = json["pages"].array().at(0);
     EXPECT_EQ(customer.keys(),
-              (std::vector<std::string>{"path", "line", "state", "error", "fields", "described",
-                                        "undescribed", "alias_empty", "description_empty", "added",
-                                        "removed", "changed", "record_size", "same_table_as",
-                                        "found", "moved_to", "rename_suggestions"}));
+              (std::vector<std::string>{
+                  "path", "file", "line", "state", "error", "fields", "described", "undescribed",
+                  "alias_empty", "description_empty", "added", "removed", "changed", "record_size",
+                  "same_table_as", "found", "moved_to", "rename_suggestions"}));
     EXPECT_EQ(customer["path"].string(), "CUSTOMER.DBF");
     EXPECT_EQ(customer["state"].string(), "differs");
     EXPECT_TRUE(customer["error"].isNull());
