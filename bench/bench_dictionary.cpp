@@ -1,9 +1,8 @@
 // Reading a dictionary back, and updating one whose tables did not change.
 #include "CommandLine.h"
-#include "Dictionaries.h"
 #include "Dictionary.h"
+#include "DictionaryTables.h"
 #include "DictionaryUpdate.h"
-#include "Documenting.h"
 #include "EngineTables.h"
 #include "MemoryTable.h"
 #include "Page.h"
@@ -12,6 +11,7 @@
 #include "SampleDictionary.h"
 #include "SampleFields.h"
 #include "TTable.h"
+#include "TablePage.h"
 #include "TestFiles.h"
 
 #include <benchmark/benchmark.h>

@@ -2,11 +2,11 @@
 // site beside document --split, the SQL beside document of the folder; and the program's
 // peak memory over ten and ten thousand tables.
 #include "CommandLine.h"
-#include "Documenting.h"
 #include "EngineTables.h"
 #include "Page.h"
 #include "Passwords.h"
 #include "Process.h"
+#include "TablePage.h"
 #include "TestFiles.h"
 
 #include <benchmark/benchmark.h>

@@ -3,9 +3,9 @@
 // BM_ReadDictionary here and BM_FolderFloor (bench_folder.cpp) over a folder of the same
 // tables.
 #include "CommandLine.h"
-#include "Dictionaries.h"
+#include "DictionaryFile.h"
 #include "Dictionary.h"
-#include "Documenting.h"
+#include "TablePage.h"
 #include "EngineTables.h"
 #include "Page.h"
 #include "Passwords.h"
@@ -86,8 +86,8 @@ void BM_ReadDictionary(benchmark::State& state)
 {
     const DictionaryTree& tree = treeOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const doc::Dictionary dictionary = core::readDictionaryFile(tree.dictionary);
-        benchmark::DoNotOptimize(dictionary.pieces.data());
+        const core::DictionaryFile file = core::readDictionaryFile(tree.dictionary);
+        benchmark::DoNotOptimize(file.dictionary.pieces.data());
     }
     state.counters["dictionary_MB"] =
         static_cast<double>(std::filesystem::file_size(tree.dictionary)) / 1e6;

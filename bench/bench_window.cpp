@@ -5,7 +5,6 @@
 #include "DescribePanel.h"
 #include "Dialogs.h"
 #include "Document.h"
-#include "Documenting.h"
 #include "MemoryDocument.h"
 #include "MemoryTable.h"
 #include "Page.h"
@@ -13,6 +12,7 @@
 #include "SampleDictionary.h"
 #include "SampleFields.h"
 #include "TTable.h"
+#include "TablePage.h"
 #include "Unit1.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "Ascii.h"
 #include "Commands.h"
 #include "FdStream.h"
 #include "Signals.h"
@@ -47,11 +48,6 @@ const Subcommand* subcommandNamed(std::string_view name)
     return nullptr;
 }
 
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Edits from one word to the other: letters put in, taken out, changed, or two side by side
 // swapped (optimal string alignment), ignoring the letter case of A to Z.
 std::size_t editDistance(std::string_view a, std::string_view b)
@@ -63,10 +59,11 @@ std::size_t editDistance(std::string_view a, std::string_view b)
         d[0][j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t cost = lowerAscii(a[i - 1]) == lowerAscii(b[j - 1]) ? 0 : 1;
+            const std::size_t cost =
+                system::lowerAscii(a[i - 1]) == system::lowerAscii(b[j - 1]) ? 0 : 1;
             d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && lowerAscii(a[i - 1]) == lowerAscii(b[j - 2]) &&
-                lowerAscii(a[i - 2]) == lowerAscii(b[j - 1]))
+            if (i > 1 && j > 1 && system::lowerAscii(a[i - 1]) == system::lowerAscii(b[j - 2]) &&
+                system::lowerAscii(a[i - 2]) == system::lowerAscii(b[j - 1]))
                 d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
         }
     }

@@ -4,8 +4,8 @@
 
 #include "CommandLine.h"
 #include "Options.h"
+#include "PasswordFile.h"
 #include "Reporting.h"
-#include "Secrets.h"
 #include "TablePaths.h"
 
 #include <istream>

@@ -1,10 +1,12 @@
 // tabledoc update and tabledoc check: a saved dictionary rebuilt from its tables without losing
 // a word, and checked against them, as a script or a CI job runs it.
 #include "Commands.h"
-#include "Dictionaries.h"
+#include "DictionaryFile.h"
+#include "DictionaryTables.h"
 #include "FileOutput.h"
-#include "Outputs.h"
+#include "OutputText.h"
 #include "SafeSave.h"
+#include "TTable.h"
 #include "Utf8.h"
 
 #include <memory>
@@ -77,39 +79,33 @@ constexpr std::string_view CheckExitStatus =
     "    page is not one (or, with --require-descriptions, a cell is empty),\n"
     " 2  if the arguments are wrong, or DICTIONARY cannot be read or holds no page.\n";
 
-// The dictionary named on the command line, read, with the stamp of the file read.
-struct NamedDictionary
-{
-    std::string path;
-    doc::Dictionary dictionary;
-    core::FileStamp stamp;
-};
-
 // Reads the one DICTIONARY operand; reports and returns nothing when it cannot be read.
-std::unique_ptr<NamedDictionary> readNamed(Invocation& invocation, const ParsedArguments& arguments)
+std::unique_ptr<core::DictionaryFile> readNamed(Invocation& invocation,
+                                                const ParsedArguments& arguments)
 {
     if (arguments.operands.empty())
         throw UsageError("no DICTIONARY given: name the HTML file of the dictionary");
     if (arguments.operands.size() > 1)
         throw UsageError("one DICTIONARY at a time: '" + shownOnTerminal(arguments.operands[1]) +
                          "' is one too many");
-    auto named = std::make_unique<NamedDictionary>();
-    named->path = arguments.operands[0];
+    const std::string& path = arguments.operands[0];
+    std::unique_ptr<core::DictionaryFile> named;
     try {
-        named->dictionary = core::readDictionaryFile(named->path, &named->stamp);
+        named = std::make_unique<core::DictionaryFile>(core::readDictionaryFile(path));
     } catch (const core::DictionaryFileError& error) {
-        invocation.reporter.error(named->path, error.what());
+        invocation.reporter.error(path, error.what());
         return nullptr;
     }
     // Pages it cannot read are reported by the command, with where and why.
     if (named->dictionary.pageCount() == 0 && named->dictionary.brokenPages == 0) {
-        invocation.reporter.error(named->path, "holds no page of a table that tabledoc can read");
+        invocation.reporter.error(path, "holds no page of a table that tabledoc can read");
         return nullptr;
     }
     return named;
 }
 
-// The engine's table reading, with the progress line stepped for every page.
+// The pages' tables read through the engine with the password file's passwords, the progress
+// line stepped for every page.
 class ReadingTables
 {
 public:
@@ -117,8 +113,9 @@ public:
                   const doc::Dictionary& dictionary)
         : m_passwords(passwordsOf(invocation, arguments)),
           m_keeper(m_passwords ? m_passwords->asker() : data::PasswordKeeper::Ask{}),
-          m_engine(core::engineTableReader(m_keeper)), m_reporter(invocation.reporter)
+          m_reporter(invocation.reporter)
     {
+        m_table.setPasswords(&m_keeper);
         if (invocation.console.errIsTerminal) {
             m_progress = std::make_unique<Progress>(invocation.err, invocation.console.width,
                                                     invocation.console.progressDelay);
@@ -130,13 +127,15 @@ public:
     ReadingTables(const ReadingTables&) = delete;
     ReadingTables& operator=(const ReadingTables&) = delete;
 
-    doc::TableReader reader()
+    core::TableReading tables()
     {
-        return [this](const std::string& path) {
-            if (m_progress)
-                m_progress->step(++m_count, path);
-            return m_engine(path);
-        };
+        core::TableReading tables{m_table};
+        if (m_progress)
+            tables.starting = [this](std::size_t done, const std::string& path) {
+                m_progress->step(done + 1, path);
+                return true;
+            };
+        return tables;
     }
     void done()
     {
@@ -147,24 +146,14 @@ public:
 private:
     std::optional<PasswordList> m_passwords;
     data::PasswordKeeper m_keeper;
-    doc::TableReader m_engine;
+    data::TTable m_table;
     Reporter& m_reporter;
     std::unique_ptr<Progress> m_progress;
-    std::size_t m_count = 0;
 };
 
-int runUpdate(Invocation& invocation, const ParsedArguments& arguments)
+// Every page that could not be updated, named on standard error; whether there was one.
+bool reportUnreadable(Invocation& invocation, const std::string& path, const doc::UpdatePlan& plan)
 {
-    const std::unique_ptr<NamedDictionary> named = readNamed(invocation, arguments);
-    if (!named)
-        return ExitTrouble;
-    ReadingTables tables(invocation, arguments, named->dictionary);
-    const doc::UpdatePlan plan = doc::planUpdate(named->dictionary, tables.reader());
-    tables.done();
-
-    // The summary is the only place a dropped description is shown: no summary, no update.
-    invocation.out << doc::updateSummary(plan) << std::flush;
-    const bool summaryShown = invocation.out.good();
     bool unreadable = false;
     for (const doc::PageUpdate& page : plan.pages) {
         if (page.state == doc::PageUpdate::State::Unreadable) {
@@ -174,10 +163,39 @@ int runUpdate(Invocation& invocation, const ParsedArguments& arguments)
     }
     for (const doc::TextNote& note : plan.notes) {
         if (note.brokenPage())
-            invocation.reporter.error(named->path,
-                                      "line " + std::to_string(note.line) + ": " + note.note);
+            invocation.reporter.error(path, "line " + std::to_string(note.line) + ": " + note.note);
     }
-    unreadable = unreadable || plan.brokenPages != 0;
+    return unreadable || plan.brokenPages != 0;
+}
+
+// Puts the updated text in place; false when that could not be done, which is reported.
+bool saveUpdate(Invocation& invocation, const core::DictionaryFile& named,
+                const doc::UpdatePlan& plan)
+{
+    try {
+        if (core::saveDictionary(named, plan.text) == core::Saved::Written)
+            return true;
+        invocation.reporter.error(named.path,
+                                  "changed while it was being updated; nothing was written");
+    } catch (const files::FileError& error) {
+        invocation.reporter.error(named.path, reasonOfFileError(error.what(), named.path));
+    }
+    return false;
+}
+
+int runUpdate(Invocation& invocation, const ParsedArguments& arguments)
+{
+    const std::unique_ptr<core::DictionaryFile> named = readNamed(invocation, arguments);
+    if (!named)
+        return ExitTrouble;
+    ReadingTables reading(invocation, arguments, named->dictionary);
+    const doc::UpdatePlan plan = *core::planDictionaryUpdate(named->dictionary, reading.tables());
+    reading.done();
+
+    // The summary is the only place a dropped description is shown: no summary, no update.
+    invocation.out << doc::updateSummary(plan) << std::flush;
+    const bool summaryShown = invocation.out.good();
+    const bool unreadable = reportUnreadable(invocation, named->path, plan);
     if (const std::size_t dropped = plan.droppedDescriptions();
         dropped != 0 && !arguments.has("drop-removed")) {
         invocation.reporter.error(named->path,
@@ -195,19 +213,8 @@ int runUpdate(Invocation& invocation, const ParsedArguments& arguments)
                                   "standard output");
         return ExitTrouble;
     }
-
-    // Someone saved the dictionary while its tables were read: their text wins.
-    if (core::stampOf(named->path) != named->stamp) {
-        invocation.reporter.error(named->path,
-                                  "changed while it was being updated; nothing was written");
+    if (!saveUpdate(invocation, *named, plan))
         return ExitTrouble;
-    }
-    try {
-        files::writeReplacing(named->path, plan.text);
-    } catch (const files::FileError& error) {
-        invocation.reporter.error(named->path, reasonOfFileError(error.what(), named->path));
-        return ExitTrouble;
-    }
     return unreadable ? ExitSomeFailed : ExitDocumented;
 }
 
@@ -221,12 +228,13 @@ int runCheck(Invocation& invocation, const ParsedArguments& arguments)
             throw UsageError("unknown format '" + shownOnTerminal(*format) +
                              "'; the formats are text and json");
     }
-    const std::unique_ptr<NamedDictionary> named = readNamed(invocation, arguments);
+    const std::unique_ptr<core::DictionaryFile> named = readNamed(invocation, arguments);
     if (!named)
         return ExitTrouble;
-    ReadingTables tables(invocation, arguments, named->dictionary);
-    const doc::CheckReport report = doc::checkDictionary(named->dictionary, tables.reader());
-    tables.done();
+    ReadingTables reading(invocation, arguments, named->dictionary);
+    const doc::CheckReport report =
+        *core::checkDictionaryTables(named->dictionary, reading.tables());
+    reading.done();
 
     invocation.out << (json ? doc::checkJson(report) : doc::checkSummary(report)) << std::flush;
     const bool failed =

@@ -1,7 +1,7 @@
 // tabledoc diff: what changed between two dictionaries, in their tables' structure and in
 // their descriptions, for a person, a script, or git showing a dictionary's history.
 #include "Commands.h"
-#include "Dictionaries.h"
+#include "DictionaryFile.h"
 #include "DictionaryDiff.h"
 #include "DictionarySource.h"
 #include "TablePaths.h"
@@ -75,7 +75,7 @@ Side readSide(const std::string& path, bool fromGit)
     side.folder = source.folder;
     for (const std::string& file : source.files) {
         try {
-            side.files.emplace_back(file, core::readDictionaryFile(file));
+            side.files.emplace_back(file, core::readDictionaryFile(file).dictionary);
         } catch (const core::DictionaryFileError& error) {
             throw core::DictionaryFileError(file == path ? error.what()
                                                          : file + ": " + error.what());
@@ -174,7 +174,7 @@ int runTextconv(Invocation& invocation, const ParsedArguments& arguments)
     const std::string& path = arguments.operands[0];
     doc::Dictionary dictionary;
     try {
-        dictionary = core::readDictionaryFile(path);
+        dictionary = core::readDictionaryFile(path).dictionary;
     } catch (const core::DictionaryFileError& error) {
         invocation.reporter.error(path, error.what());
         return ExitTrouble;

@@ -1,15 +1,18 @@
 // tabledoc export: a described dictionary as a site, Markdown, JSON or SQL, every
 // description carried over, the tables' facts read where the tables are.
+#include "Ascii.h"
 #include "Commands.h"
-#include "Dictionaries.h"
+#include "Descriptor.h"
+#include "DictionaryFile.h"
 #include "ExportOutputs.h"
 #include "Exporting.h"
 #include "FileOutput.h"
+#include "FileStatus.h"
 #include "OutputTree.h"
+#include "Paths.h"
 #include "SafeSave.h"
 #include "Site.h"
 #include "Sql.h"
-#include "SystemFiles.h"
 #include "TTable.h"
 #include "Utf8.h"
 
@@ -86,20 +89,9 @@ struct ExportFailure
     std::string reason;
 };
 
-bool isFolder(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool namedAsPage(std::string_view name)
 {
-    std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = system::lowerAsciiText(name);
     return lower.ends_with(".html") || lower.ends_with(".htm");
 }
 
@@ -109,7 +101,7 @@ void pageFilesIn(const std::string& folder, std::vector<std::string>& into)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
-        throw ExportFailure{folder, "cannot be read: " + data::errnoText(errno)};
+        throw ExportFailure{folder, "cannot be read: " + system::errnoText(errno)};
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
@@ -120,7 +112,7 @@ void pageFilesIn(const std::string& folder, std::vector<std::string>& into)
     std::sort(names.begin(), names.end());
     std::vector<std::string> folders;
     for (const std::string& name : names) {
-        const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
+        const std::string path = system::joinPath(folder, name);
         struct stat st
         {
         };
@@ -155,22 +147,21 @@ void checkTarget(const std::string& path, const std::vector<std::string>& dictio
     };
     if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
         return;
+    const system::FileIdentity targetFile = system::identityOf(target);
     for (const std::string& dictionary : dictionaries) {
-        struct stat st
-        {
-        };
-        if (::stat(dictionary.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
-            st.st_ino == target.st_ino)
+        const std::optional<system::FileIdentity> file = system::identityOf(dictionary);
+        if (file && file->sameFile(targetFile))
             throw ExportFailure{path, "is a dictionary being exported"};
     }
     if (force || target.st_size == 0)
         return;
-    const data::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const system::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     std::string start(4096, '\0');
-    ssize_t got = fd.valid() ? ::read(fd.get(), start.data(), start.size()) : -1;
-    if (got < 0)
+    const std::optional<std::size_t> got =
+        fd.valid() ? system::readFully(fd.get(), start.data(), start.size()) : std::nullopt;
+    if (!got)
         return; // the save says why it cannot replace it
-    start.resize(static_cast<std::size_t>(got));
+    start.resize(*got);
     if (!isExportFile(start))
         throw ExportFailure{path, "is not a file tabledoc wrote; --force replaces it"};
 }
@@ -245,8 +236,8 @@ std::string titleOf(const std::vector<std::string>& operands)
 {
     std::string title;
     for (const std::string& operand : operands) {
-        std::string name(doc::fileNameOf(data::displayText(operand)));
-        if (!isFolder(operand)) {
+        std::string name(doc::fileNameOf(system::displayText(operand)));
+        if (!system::isFolder(operand)) {
             const std::size_t dot = name.rfind('.');
             if (dot != std::string::npos && dot > 0)
                 name.resize(dot);
@@ -258,8 +249,20 @@ std::string titleOf(const std::vector<std::string>& operands)
     return title.empty() ? "Tables" : title;
 }
 
-int runExport(Invocation& invocation, const ParsedArguments& arguments)
+// What the options of an export ask for, checked before anything is read.
+struct ExportRequest
 {
+    Format format = Format::Site;
+    doc::SqlDialect dialect = doc::SqlDialect::PostgreSql;
+    std::vector<core::PathMap> maps;
+    const std::string* output = nullptr;
+    const std::string* outputDir = nullptr;
+    bool force = false;
+};
+
+ExportRequest requestOf(const ParsedArguments& arguments)
+{
+    ExportRequest request;
     const std::string* formatName = arguments.value("format");
     if (!formatName)
         throw UsageError("no format given: -f site, markdown, json or sql");
@@ -267,7 +270,7 @@ int runExport(Invocation& invocation, const ParsedArguments& arguments)
     if (!format)
         throw UsageError("unknown format '" + shownOnTerminal(*formatName) +
                          "'; the formats are site, markdown, json and sql");
-    doc::SqlDialect dialect = doc::SqlDialect::PostgreSql;
+    request.format = *format;
     if (const std::string* name = arguments.value("dialect")) {
         const std::optional<doc::SqlDialect> named = doc::sqlDialectNamed(*name);
         if (!named)
@@ -275,196 +278,296 @@ int runExport(Invocation& invocation, const ParsedArguments& arguments)
                              "'; the dialects are postgresql, sqlite and mysql");
         if (*format != Format::Sql)
             throw UsageError("--dialect is for -f sql");
-        dialect = *named;
+        request.dialect = *named;
     }
-    std::vector<core::PathMap> maps;
     for (const ParsedOption& option : arguments.options) {
         if (option.definition->longName != "map")
             continue;
         const std::optional<core::PathMap> map = core::pathMapOf(option.value);
         if (!map)
             throw UsageError("--map takes FROM=TO, not '" + shownOnTerminal(option.value) + "'");
-        maps.push_back(*map);
+        request.maps.push_back(*map);
     }
-    const std::string* output = arguments.value("output");
-    const std::string* outputDir = arguments.value("output-dir");
-    if (output && outputDir)
+    request.output = arguments.value("output");
+    request.outputDir = arguments.value("output-dir");
+    if (request.output && request.outputDir)
         throw UsageError("--output and --output-dir cannot be used together");
-    if (*format == Format::Site && !outputDir)
-        outputDir = output;
-    if (*format == Format::Site && !outputDir)
+    if (*format == Format::Site && !request.outputDir)
+        request.outputDir = request.output;
+    if (*format == Format::Site && !request.outputDir)
         throw UsageError("the site is a folder: name it with --output-dir DIR");
-    if (outputDir && (*format == Format::Json || *format == Format::Sql))
+    if (request.outputDir && (*format == Format::Json || *format == Format::Sql))
         throw UsageError("--output-dir is for the site and Markdown; write " +
                          std::string(*formatName) + " with -o FILE");
     if (arguments.operands.empty())
         throw UsageError("no DICTIONARY given: name the dictionary files or folders of pages");
-    const bool force = arguments.has("force");
+    request.force = arguments.has("force");
+    return request;
+}
 
-    try {
-        // Every dictionary is found before anything is written.
-        std::vector<std::pair<std::string, std::vector<std::string>>> sources;
-        std::vector<std::string> allFiles;
-        for (const std::string& operand : arguments.operands) {
-            struct stat st
-            {
-            };
-            if (::stat(operand.c_str(), &st) != 0)
-                throw ExportFailure{operand, data::errnoText(errno)};
-            std::vector<std::string> files;
-            if (S_ISDIR(st.st_mode))
-                pageFilesIn(operand, files);
-            else if (S_ISREG(st.st_mode))
-                files.push_back(operand);
-            else
-                throw ExportFailure{operand, "is not a dictionary file or a folder"};
-            allFiles.insert(allFiles.end(), files.begin(), files.end());
-            sources.emplace_back(operand, std::move(files));
-        }
+// A DICTIONARY named, and the files of pages it stands for.
+struct Source
+{
+    std::string operand;
+    std::vector<std::string> files;
+};
 
-        doc::ExportInfo info;
-        info.title =
-            arguments.value("title") ? *arguments.value("title") : titleOf(arguments.operands);
-        for (const std::string& operand : arguments.operands)
-            info.dictionaries.push_back(data::displayText(operand));
-        stamp(info);
-
-        std::optional<PasswordList> passwords = passwordsOf(invocation, arguments);
-        data::PasswordKeeper keeper(passwords ? passwords->asker() : data::PasswordKeeper::Ask{});
-        data::TTable table;
-        table.setPasswords(&keeper);
-        core::PageTables tables(table, maps);
-
-        std::unique_ptr<files::OutputTree> tree;
-        std::unique_ptr<TreeFiles> treeFiles;
-        std::unique_ptr<MarkedFiles> markedFiles;
-        std::unique_ptr<FileOutput> file;
-        std::ostream* out = &invocation.out;
-        std::string where = "standard output";
-        if (outputDir) {
-            const files::OutputTree::Recognizer ours =
-                *format == Format::Site
-                    ? files::OutputTree::Recognizer(doc::isSiteFile)
-                    : [](std::string_view bytes) { return bytes.starts_with(MarkdownMark); };
-            try {
-                tree = std::make_unique<files::OutputTree>(*outputDir, ours, force);
-            } catch (const files::FileError& error) {
-                throw ExportFailure{*outputDir, reasonOfFileError(error.what(), *outputDir)};
-            }
-            treeFiles = std::make_unique<TreeFiles>(*tree);
-            markedFiles = std::make_unique<MarkedFiles>(*treeFiles);
-        } else if (output) {
-            checkTarget(*output, allFiles, force);
-            where = *output;
-            try {
-                file = std::make_unique<FileOutput>(*output);
-            } catch (const OutputError& error) {
-                throw ExportFailure{*output, error.what()};
-            }
-            out = &file->stream();
-        }
-
-        std::unique_ptr<doc::ExportSink> sink;
-        switch (*format) {
-        case Format::Site:
-            sink = std::make_unique<doc::SiteExport>(*treeFiles);
-            break;
-        case Format::Markdown:
-            if (markedFiles)
-                sink = std::make_unique<doc::MarkdownExport>(*markedFiles);
-            else
-                sink = std::make_unique<doc::MarkdownExport>(*out);
-            break;
-        case Format::Json:
-            sink = std::make_unique<doc::JsonExport>(*out);
-            break;
-        case Format::Sql:
-            sink = std::make_unique<doc::SqlExport>(*out, dialect);
-            break;
-        }
-
-        const auto check = [&] {
-            if (file && !file->good())
-                throw ExportFailure{where, file->failure().empty() ? "cannot be written"
-                                                                   : file->failure()};
-            if (!file && !tree && !out->good())
-                throw ExportFailure{where, "cannot be written"};
-        };
-
-        std::unique_ptr<Progress> progress;
-        if (invocation.console.errIsTerminal && !arguments.has("quiet")) {
-            progress = std::make_unique<Progress>(invocation.err, invocation.console.width,
-                                                  invocation.console.progressDelay);
-            progress->setTotal(allFiles.size());
-            invocation.reporter.setProgress(progress.get());
-        }
-        struct ProgressOff
+// Every dictionary is found before anything is written.
+std::vector<Source> sourcesOf(const std::vector<std::string>& operands)
+{
+    std::vector<Source> sources;
+    for (const std::string& operand : operands) {
+        struct stat st
         {
-            Reporter& reporter;
-            ~ProgressOff() { reporter.setProgress(nullptr); }
-        } progressOff{invocation.reporter};
+        };
+        if (::stat(operand.c_str(), &st) != 0)
+            throw ExportFailure{operand, system::errnoText(errno)};
+        std::vector<std::string> files;
+        if (S_ISDIR(st.st_mode))
+            pageFilesIn(operand, files);
+        else if (S_ISREG(st.st_mode))
+            files.push_back(operand);
+        else
+            throw ExportFailure{operand, "is not a dictionary file or a folder"};
+        sources.push_back(Source{operand, std::move(files)});
+    }
+    return sources;
+}
 
-        std::size_t notRead = 0;
-        std::size_t count = 0;
-        // Begun at the first page, so that a dictionary without one writes nothing.
-        bool begun = false;
+doc::ExportInfo infoOf(const ParsedArguments& arguments)
+{
+    doc::ExportInfo info;
+    info.title = arguments.value("title") ? *arguments.value("title") : titleOf(arguments.operands);
+    for (const std::string& operand : arguments.operands)
+        info.dictionaries.push_back(system::displayText(operand));
+    stamp(info);
+    return info;
+}
+
+// Where the export goes: a folder of files, a file replaced once it is complete, or standard
+// output; and the sink that writes the format there.
+class ExportTarget
+{
+public:
+    ExportTarget(Invocation& invocation, const ExportRequest& request,
+                 const std::vector<std::string>& dictionaryFiles)
+        : m_format(request.format), m_out(&invocation.out)
+    {
+        if (request.outputDir)
+            openFolder(*request.outputDir, request.force);
+        else if (request.output)
+            openFile(*request.output, dictionaryFiles, request.force);
+        m_sink = makeSink(request.dialect);
+    }
+
+    /// Before the first page, so that a dictionary without one writes nothing.
+    void begin(const doc::ExportInfo& info)
+    {
+        if (m_format == Format::Markdown && !m_markedFiles)
+            *m_out << MarkdownMark;
+        m_sink->begin(info);
+    }
+    void table(const doc::ExportTable& table)
+    {
+        m_sink->table(table);
+        check();
+    }
+    void finish()
+    {
+        m_sink->end();
+        m_out->flush();
+        check();
+        if (m_file)
+            m_file->commit();
+    }
+    const std::string& where() const { return m_where; }
+
+private:
+    void openFolder(const std::string& folder, bool force)
+    {
+        const files::OutputTree::Recognizer ours =
+            m_format == Format::Site
+                ? files::OutputTree::Recognizer(doc::isSiteFile)
+                : [](std::string_view bytes) { return bytes.starts_with(MarkdownMark); };
         try {
-            for (const auto& [operand, files] : sources) {
-                std::size_t pages = 0;
-                for (const std::string& path : files) {
-                    ++count;
-                    const std::string shown = data::displayText(path);
-                    const auto onPage = [&](const doc::ReadPage& page) {
-                        ++pages;
-                        if (!begun) {
-                            if (*format == Format::Markdown && !markedFiles)
-                                *out << MarkdownMark;
-                            sink->begin(info);
-                            begun = true;
-                        }
-                        if (progress)
-                            progress->step(count, page.path);
-                        doc::ExportTable exported = tables.exportTableOf(page, path);
-                        exported.dictionary = shown;
-                        if (!exported.tableRead) {
-                            ++notRead;
-                            invocation.reporter.error(
-                                page.path, exported.tableError + "; exported from its page alone");
-                        }
-                        sink->table(exported);
-                        check();
-                    };
-                    try {
-                        core::forEachPageInFile(path, onPage);
-                    } catch (const core::DictionaryFileError& error) {
-                        throw ExportFailure{path, error.what()};
-                    }
-                }
-                if (pages == 0)
-                    throw ExportFailure{operand, isFolder(operand)
-                                                     ? "holds no page of a table that tabledoc "
-                                                       "can read in its .html files"
-                                                     : "holds no page of a table that tabledoc "
-                                                       "can read"};
-            }
-            if (progress)
-                progress->clear();
-            sink->end();
-            out->flush();
-            check();
-            if (file)
-                file->commit();
+            m_tree = std::make_unique<files::OutputTree>(folder, ours, force);
         } catch (const files::FileError& error) {
-            // "Cannot create file PATH: reason" names the file itself.
-            std::string message = error.what();
-            constexpr std::string_view Start = "Cannot create file ";
-            if (message.starts_with(Start))
-                message.erase(0, Start.size());
-            throw ExportFailure{{}, message};
-        } catch (const OutputError& error) {
-            throw ExportFailure{where, error.what()};
+            throw ExportFailure{folder, reasonOfFileError(error.what(), folder)};
         }
-        return notRead == 0 ? ExitDocumented : ExitSomeFailed;
+        m_treeFiles = std::make_unique<TreeFiles>(*m_tree);
+        m_markedFiles = std::make_unique<MarkedFiles>(*m_treeFiles);
+    }
+
+    void openFile(const std::string& path, const std::vector<std::string>& dictionaryFiles,
+                  bool force)
+    {
+        checkTarget(path, dictionaryFiles, force);
+        m_where = path;
+        try {
+            m_file = std::make_unique<FileOutput>(path);
+        } catch (const OutputError& error) {
+            throw ExportFailure{path, error.what()};
+        }
+        m_out = &m_file->stream();
+    }
+
+    std::unique_ptr<doc::ExportSink> makeSink(doc::SqlDialect dialect)
+    {
+        switch (m_format) {
+        case Format::Site:
+            return std::make_unique<doc::SiteExport>(*m_treeFiles);
+        case Format::Markdown:
+            if (m_markedFiles)
+                return std::make_unique<doc::MarkdownExport>(*m_markedFiles);
+            return std::make_unique<doc::MarkdownExport>(*m_out);
+        case Format::Json:
+            return std::make_unique<doc::JsonExport>(*m_out);
+        case Format::Sql:
+            break;
+        }
+        return std::make_unique<doc::SqlExport>(*m_out, dialect);
+    }
+
+    // A full disk or a closed pipe ends the export at once.
+    void check()
+    {
+        if (m_file && !m_file->good())
+            throw ExportFailure{m_where, m_file->failure().empty() ? "cannot be written"
+                                                                   : m_file->failure()};
+        if (!m_file && !m_tree && !m_out->good())
+            throw ExportFailure{m_where, "cannot be written"};
+    }
+
+    Format m_format;
+    std::unique_ptr<files::OutputTree> m_tree;
+    std::unique_ptr<TreeFiles> m_treeFiles;
+    std::unique_ptr<MarkedFiles> m_markedFiles;
+    std::unique_ptr<FileOutput> m_file;
+    std::ostream* m_out;
+    std::string m_where = "standard output";
+    std::unique_ptr<doc::ExportSink> m_sink;
+};
+
+// The progress line of the export, on a terminal, for as long as it lives.
+class ExportProgress
+{
+public:
+    ExportProgress(Invocation& invocation, const ParsedArguments& arguments, std::size_t total)
+        : m_reporter(invocation.reporter)
+    {
+        if (invocation.console.errIsTerminal && !arguments.has("quiet")) {
+            m_progress = std::make_unique<Progress>(invocation.err, invocation.console.width,
+                                                    invocation.console.progressDelay);
+            m_progress->setTotal(total);
+            m_reporter.setProgress(m_progress.get());
+        }
+    }
+    ~ExportProgress() { m_reporter.setProgress(nullptr); }
+    ExportProgress(const ExportProgress&) = delete;
+    ExportProgress& operator=(const ExportProgress&) = delete;
+
+    void step(std::size_t count, std::string_view path)
+    {
+        if (m_progress)
+            m_progress->step(count, path);
+    }
+    void clear()
+    {
+        if (m_progress)
+            m_progress->clear();
+    }
+
+private:
+    Reporter& m_reporter;
+    std::unique_ptr<Progress> m_progress;
+};
+
+// Every page of every source into the target; how many pages were exported without their
+// table.
+std::size_t exportPages(Invocation& invocation, const std::vector<Source>& sources,
+                        const doc::ExportInfo& info, core::PageTables& tables, ExportTarget& target,
+                        ExportProgress& progress)
+{
+    std::size_t notRead = 0;
+    std::size_t count = 0;
+    bool begun = false;
+    for (const Source& source : sources) {
+        std::size_t pages = 0;
+        for (const std::string& path : source.files) {
+            ++count;
+            const std::string shown = system::displayText(path);
+            const auto onPage = [&](const doc::ReadPage& page) {
+                ++pages;
+                if (!begun) {
+                    target.begin(info);
+                    begun = true;
+                }
+                progress.step(count, page.path);
+                doc::ExportTable exported = tables.exportTableOf(page, path);
+                exported.dictionary = shown;
+                if (!exported.tableRead) {
+                    ++notRead;
+                    invocation.reporter.error(page.path, exported.tableError +
+                                                             "; exported from its page alone");
+                }
+                target.table(exported);
+            };
+            try {
+                core::forEachPageInFile(path, onPage);
+            } catch (const core::DictionaryFileError& error) {
+                throw ExportFailure{path, error.what()};
+            }
+        }
+        if (pages == 0)
+            throw ExportFailure{source.operand,
+                                system::isFolder(source.operand)
+                                    ? "holds no page of a table that tabledoc can read in its "
+                                      ".html files"
+                                    : "holds no page of a table that tabledoc can read"};
+    }
+    return notRead;
+}
+
+std::size_t exportTo(Invocation& invocation, const ParsedArguments& arguments,
+                     const ExportRequest& request)
+{
+    const std::vector<Source> sources = sourcesOf(arguments.operands);
+    std::vector<std::string> allFiles;
+    for (const Source& source : sources)
+        allFiles.insert(allFiles.end(), source.files.begin(), source.files.end());
+    const doc::ExportInfo info = infoOf(arguments);
+
+    std::optional<PasswordList> passwords = passwordsOf(invocation, arguments);
+    data::PasswordKeeper keeper(passwords ? passwords->asker() : data::PasswordKeeper::Ask{});
+    data::TTable table;
+    table.setPasswords(&keeper);
+    core::PageTables tables(table, request.maps);
+
+    ExportTarget target(invocation, request, allFiles);
+    ExportProgress progress(invocation, arguments, allFiles.size());
+    try {
+        const std::size_t notRead =
+            exportPages(invocation, sources, info, tables, target, progress);
+        progress.clear();
+        target.finish();
+        return notRead;
+    } catch (const files::FileError& error) {
+        // "Cannot create file PATH: reason" names the file itself.
+        std::string message = error.what();
+        constexpr std::string_view Start = "Cannot create file ";
+        if (message.starts_with(Start))
+            message.erase(0, Start.size());
+        throw ExportFailure{{}, message};
+    } catch (const OutputError& error) {
+        throw ExportFailure{target.where(), error.what()};
+    }
+}
+
+int runExport(Invocation& invocation, const ParsedArguments& arguments)
+{
+    const ExportRequest request = requestOf(arguments);
+    try {
+        return exportTo(invocation, arguments, request) == 0 ? ExitDocumented : ExitSomeFailed;
     } catch (const ExportFailure& failure) {
         if (failure.where.empty())
             invocation.reporter.message(failure.reason);

@@ -1,6 +1,7 @@
 #include "FdStream.h"
 
-#include "Secrets.h"
+#include "Descriptor.h"
+#include "PasswordFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -33,18 +34,8 @@ bool FdOutBuf::writeAll(const char* text, std::size_t count)
         m_error = EBADF;
         return false;
     }
-    while (count > 0) {
-        const ssize_t written = ::write(m_fd, text, count);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            m_error = written < 0 ? errno : EIO;
-            return false;
-        }
-        text += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
+    m_error = system::writeFully(m_fd, std::string_view(text, count));
+    return m_error == 0;
 }
 
 bool FdOutBuf::flushBuffer()
@@ -100,18 +91,14 @@ FdInBuf::int_type FdInBuf::underflow()
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
     wipeBytes(m_buffer.get(), BufferSize);
-    for (;;) {
-        const ssize_t got = ::read(m_fd, m_buffer.get(), BufferSize);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got < 0)
-                m_error = errno;
-            return traits_type::eof();
-        }
-        setg(m_buffer.get(), m_buffer.get(), m_buffer.get() + got);
-        return traits_type::to_int_type(*gptr());
+    const ssize_t got = system::readOnce(m_fd, m_buffer.get(), BufferSize);
+    if (got <= 0) {
+        if (got < 0)
+            m_error = errno;
+        return traits_type::eof();
     }
+    setg(m_buffer.get(), m_buffer.get(), m_buffer.get() + got);
+    return traits_type::to_int_type(*gptr());
 }
 
 } // namespace tabledoc::cli

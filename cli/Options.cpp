@@ -152,7 +152,7 @@ std::string shownOnTerminal(std::string_view bytes)
 {
     // C1 controls too: a terminal may take U+009B, or the byte 0x9B, as the start of a
     // command. In text that is not UTF-8 every byte from 0x80 to 0x9F may be one.
-    const bool utf8 = data::isValidUtf8(bytes);
+    const bool utf8 = system::isValidUtf8(bytes);
     std::string shown;
     shown.reserve(bytes.size());
     const auto escape = [&shown](unsigned char byte) {

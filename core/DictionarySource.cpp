@@ -1,7 +1,7 @@
 #include "DictionarySource.h"
 
-#include "Dictionaries.h"
-#include "SystemFiles.h"
+#include "DictionaryFile.h"
+#include "FileStatus.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,7 +39,7 @@ void collect(const std::string& folder, bool top, std::vector<std::string>& into
 {
     const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
     if (!dir) {
-        const std::string reason = "cannot be read: " + data::errnoText(errno);
+        const std::string reason = "cannot be read: " + system::errnoText(errno);
         throw DictionaryFileError(top ? reason : folder + ": " + reason);
     }
     std::vector<std::string> names;
@@ -52,7 +52,7 @@ void collect(const std::string& folder, bool top, std::vector<std::string>& into
     }
     if (errno != 0)
         throw DictionaryFileError((top ? "" : folder + ": ") +
-                                  "cannot be read to the end: " + data::errnoText(errno));
+                                  "cannot be read to the end: " + system::errnoText(errno));
     std::sort(names.begin(), names.end());
     std::vector<std::string> folders;
     for (const std::string& name : names) {
@@ -94,7 +94,7 @@ DictionarySource dictionarySourceOf(const std::string& path)
     {
     };
     if (::stat(path.c_str(), &st) != 0)
-        throw DictionaryFileError(data::errnoText(errno));
+        throw DictionaryFileError(system::errnoText(errno));
     DictionarySource source;
     source.path = path;
     if (!S_ISDIR(st.st_mode)) {

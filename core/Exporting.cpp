@@ -1,11 +1,13 @@
 #include "Exporting.h"
 
-#include "Dictionaries.h"
+#include "Ascii.h"
+#include "DictionaryFile.h"
 #include "DictionaryUpdate.h"
-#include "Documenting.h"
-#include "Outputs.h"
-#include "SystemFiles.h"
+#include "FileStatus.h"
+#include "OutputText.h"
+#include "Paths.h"
 #include "TTable.h"
+#include "TablePage.h"
 #include "TextHelpers.h"
 
 #include <cerrno>
@@ -18,11 +20,6 @@
 namespace tabledoc::core {
 
 namespace {
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool exists(const std::string& path)
 {
@@ -56,8 +53,8 @@ bool begins(const std::string& path, const std::string& from, bool ignoreCase)
     if (path.size() < from.size())
         return false;
     for (std::size_t i = 0; i < from.size(); ++i) {
-        const char a = ignoreCase ? lower(path[i]) : path[i];
-        const char b = ignoreCase ? lower(from[i]) : from[i];
+        const char a = ignoreCase ? system::lowerAscii(path[i]) : path[i];
+        const char b = ignoreCase ? system::lowerAscii(from[i]) : from[i];
         if (a != b)
             return false;
     }
@@ -83,7 +80,7 @@ std::string matchingCase(const std::string& path)
         if (name.empty())
             continue;
         const std::string folder = built.empty() ? "." : built;
-        std::string candidate = (built.empty() || built.back() == '/' ? built : built + "/") + name;
+        std::string candidate = system::joinPath(built, name);
         if (!exists(candidate)) {
             DIR* dir = ::opendir(folder.c_str());
             if (!dir)
@@ -95,7 +92,7 @@ std::string matchingCase(const std::string& path)
                     continue;
                 bool same = true;
                 for (std::size_t i = 0; i < name.size() && same; ++i)
-                    same = lower(other[i]) == lower(name[i]);
+                    same = system::lowerAscii(other[i]) == system::lowerAscii(name[i]);
                 if (same) {
                     found = other;
                     break;
@@ -104,7 +101,7 @@ std::string matchingCase(const std::string& path)
             ::closedir(dir);
             if (found.empty())
                 return path;
-            candidate = (built.empty() || built.back() == '/' ? built : built + "/") + found;
+            candidate = system::joinPath(built, found);
         }
         built = candidate;
     }
@@ -121,7 +118,7 @@ bool rowsMatch(const doc::ReadPage& page, const doc::Page& table)
     for (std::size_t i = 0; i < page.fields.size(); ++i) {
         const doc::ReadField& row = page.fields[i];
         const doc::PageField& field = table.fields[i];
-        if (row.name != field.name || row.type != doc::TypeLabel(field.type) ||
+        if (row.name != field.name || row.type != doc::typeLabel(field.type) ||
             row.order != doc::orderCell(field) || row.size != doc::sizeCell(field) ||
             row.decimals != doc::decimalsCell(field))
             return false;
@@ -129,73 +126,86 @@ bool rowsMatch(const doc::ReadPage& page, const doc::Page& table)
     return true;
 }
 
+// The pages of a dictionary read a block at a time. Pages are handed on up to a start that
+// has enough starts after it for a page whose description holds one to be read whole.
+class PagesInBlocks
+{
+public:
+    explicit PagesInBlocks(const std::function<void(const doc::ReadPage&)>& onPage)
+        : m_onPage(onPage)
+    {
+    }
+
+    /// Room for size bytes more after those held.
+    char* room(std::size_t size)
+    {
+        m_buffer.resize(m_held + size);
+        return m_buffer.data() + m_held;
+    }
+    /// got bytes were read into the room: the pages that are surely whole are handed on.
+    void read(std::size_t got)
+    {
+        m_held += got;
+        m_buffer.resize(m_held);
+        // Only the new bytes are looked through, from the line end before them.
+        for (std::size_t at = m_buffer.find('\n', m_scanned == 0 ? 0 : m_scanned - 1);
+             at != std::string::npos && m_buffer.size() - at > 5; at = m_buffer.find('\n', at + 1))
+            if (m_buffer.compare(at + 1, 5, "<html") == 0 ||
+                m_buffer.compare(at + 1, 5, "<HTML") == 0)
+                m_starts.push_back(at + 1);
+        m_scanned = m_buffer.size() >= 5 ? m_buffer.size() - 5 : 0;
+        if (m_starts.size() > KeptStarts)
+            handOn(m_starts[m_starts.size() - KeptStarts]);
+    }
+    /// The end of the file: the rest is handed on.
+    void end()
+    {
+        m_buffer.resize(m_held);
+        doc::forEachPage(m_buffer, m_onPage);
+    }
+
+private:
+    static constexpr std::size_t KeptStarts = 9;
+
+    void handOn(std::size_t cut)
+    {
+        doc::forEachPage(std::string_view(m_buffer).substr(0, cut), m_onPage);
+        m_buffer.erase(0, cut);
+        m_held -= cut;
+        m_starts.erase(m_starts.begin(), m_starts.end() - KeptStarts);
+        for (std::size_t& start : m_starts)
+            start -= cut;
+        m_scanned -= cut;
+    }
+
+    const std::function<void(const doc::ReadPage&)>& m_onPage;
+    std::string m_buffer;
+    std::size_t m_held = 0;            // the bytes of m_buffer read
+    std::vector<std::size_t> m_starts; // the page starts in the buffer, at line starts
+    std::size_t m_scanned = 0;         // up to where the buffer was looked through
+};
+
 } // namespace
 
 void forEachPageInFile(const std::string& path,
                        const std::function<void(const doc::ReadPage&)>& onPage)
 {
-    const auto notRegular = [](mode_t mode) {
-        if (const char* kind = data::fileKindName(mode))
-            return DictionaryFileError(std::string("it is ") + kind + ", not a dictionary file");
-        return DictionaryFileError("it is not a regular file");
-    };
-    if (path.empty() || path.find('\0') != std::string::npos)
-        throw DictionaryFileError("no valid file name was given");
-    // Looked at before it is opened, as opening a device can act on it; then opened without
-    // blocking, in case a FIFO took the name since.
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0)
-        throw DictionaryFileError(data::errnoText(errno));
-    if (!S_ISREG(st.st_mode))
-        throw notRegular(st.st_mode);
-    const data::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.valid())
-        throw DictionaryFileError(data::errnoText(errno));
-    if (::fstat(fd.get(), &st) != 0)
-        throw DictionaryFileError(data::errnoText(errno));
-    if (!S_ISREG(st.st_mode))
-        throw notRegular(st.st_mode);
+    const OpenedDictionary opened = openDictionaryFile(path);
     constexpr std::size_t Block = std::size_t{1} << 20;
-    // Pages are handed on up to a start that has enough starts after it for a page whose
-    // description holds one to be read whole.
-    constexpr std::size_t KeptStarts = 9;
-    std::string buffer;
-    std::vector<std::size_t> starts; // the page starts in buffer, at line starts
-    std::size_t scanned = 0;         // up to where buffer was looked through
+    PagesInBlocks pages(onPage);
     std::size_t total = 0;
     while (true) {
-        const std::size_t had = buffer.size();
-        buffer.resize(had + Block);
-        ssize_t got = ::read(fd.get(), buffer.data() + had, Block);
-        while (got < 0 && errno == EINTR)
-            got = ::read(fd.get(), buffer.data() + had, Block);
+        const ssize_t got = system::readOnce(opened.fd.get(), pages.room(Block), Block);
         if (got < 0)
-            throw DictionaryFileError(data::errnoText(errno));
-        buffer.resize(had + static_cast<std::size_t>(got));
+            throw DictionaryFileError(system::errnoText(errno));
         total += static_cast<std::size_t>(got);
         if (total > MaxDictionaryBytes)
             throw DictionaryFileError("it is larger than the 1 GiB a dictionary may be");
         if (got == 0) {
-            doc::forEachPage(buffer, onPage);
+            pages.end();
             return;
         }
-        // Only the new bytes are looked through, from the line end before them.
-        for (std::size_t at = buffer.find('\n', scanned == 0 ? 0 : scanned - 1);
-             at != std::string::npos && buffer.size() - at > 5; at = buffer.find('\n', at + 1))
-            if (buffer.compare(at + 1, 5, "<html") == 0 || buffer.compare(at + 1, 5, "<HTML") == 0)
-                starts.push_back(at + 1);
-        scanned = buffer.size() >= 5 ? buffer.size() - 5 : 0;
-        if (starts.size() <= KeptStarts)
-            continue;
-        const std::size_t cut = starts[starts.size() - KeptStarts];
-        doc::forEachPage(std::string_view(buffer).substr(0, cut), onPage);
-        buffer.erase(0, cut);
-        starts.erase(starts.begin(), starts.end() - KeptStarts);
-        for (std::size_t& start : starts)
-            start -= cut;
-        scanned -= cut;
+        pages.read(static_cast<std::size_t>(got));
     }
 }
 
@@ -209,10 +219,7 @@ std::optional<PathMap> pathMapOf(std::string_view value)
 
 std::string folderOf(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return system::splitPath(path).folder;
 }
 
 std::string tablePathOf(const std::string& pagePath, const std::string& dictionaryFolder,
@@ -236,8 +243,7 @@ std::string tablePathOf(const std::string& pagePath, const std::string& dictiona
     if (path.empty())
         return path;
     if (path[0] != '/' && dictionaryFolder != "." && !dictionaryFolder.empty()) {
-        const std::string beside =
-            dictionaryFolder + (dictionaryFolder.back() == '/' ? "" : "/") + path;
+        const std::string beside = system::joinPath(dictionaryFolder, path);
         if (exists(beside))
             return beside;
         if (!exists(path)) {

@@ -81,7 +81,7 @@ std::string fitted(std::string_view name, std::size_t room)
     if (name.size() <= room)
         return std::string(name);
     std::size_t end = room;
-    if (data::isValidUtf8(name))
+    if (system::isValidUtf8(name))
         while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
             --end;
     return std::string(name.substr(0, end));

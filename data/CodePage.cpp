@@ -309,7 +309,7 @@ template <typename Sink>
 bool putPoint(Sink& sink, char32_t point)
 {
     char utf8[4];
-    const std::size_t n = encodeUtf8(point, utf8);
+    const std::size_t n = system::encodeUtf8(point, utf8);
     return sink.put(utf8, n);
 }
 

@@ -1,8 +1,8 @@
 #include "Companions.h"
 
+#include "Ascii.h"
 #include "CompanionFiles.h"
 #include "Formats.h"
-#include "SystemFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -138,11 +138,11 @@ CompanionFile findCompanion(const std::string& tablePath, std::string_view exten
         char (*extension)(char);
     };
     const Casing casings[] = {
-        {asItIs, lowerCase ? lowerAscii : upperAscii},
-        {asItIs, upperAscii},
-        {asItIs, lowerAscii},
-        {upperAscii, upperAscii},
-        {lowerAscii, lowerAscii},
+        {asItIs, lowerCase ? system::lowerAscii : system::upperAscii},
+        {asItIs, system::upperAscii},
+        {asItIs, system::lowerAscii},
+        {system::upperAscii, system::upperAscii},
+        {system::lowerAscii, system::lowerAscii},
     };
     CompanionFile file;
     file.expected = true;

@@ -52,7 +52,7 @@ private:
 /// Reads the header of the table file at path, as the format its name gives or the one
 /// whose every mark its bytes show; identity, when given, gets the file's identity. Throws
 /// EngineError.
-TableRead readTableFile(const std::string& path, FileIdentity* identity = nullptr);
+TableRead readTableFile(const std::string& path, system::FileIdentity* identity = nullptr);
 
 /// Opens the table file at path: reads its header and, for a protected table, has passwords
 /// ask until the right password or a cancel; without a keeper a protected table stays shut.

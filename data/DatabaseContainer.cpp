@@ -1,5 +1,6 @@
 #include "DatabaseContainer.h"
 
+#include "Ascii.h"
 #include "CodePage.h"
 #include "IndexFiles.h"
 #include "Messages.h"
@@ -97,7 +98,7 @@ bool leavesFolder(std::string_view path)
 
 ReferentialAction actionOf(char c)
 {
-    switch (upperAscii(c)) {
+    switch (system::upperAscii(c)) {
     case 'C':
         return ReferentialAction::Cascade;
     case 'R':

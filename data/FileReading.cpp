@@ -14,7 +14,7 @@ namespace {
 
 std::string fileKindText(mode_t mode)
 {
-    if (const char* kind = fileKindName(mode))
+    if (const char* kind = system::fileKindName(mode))
         return std::string("is ") + kind + ", not a table file";
     return "is not a regular file";
 }
@@ -41,26 +41,16 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path)
     if (st.st_size == 0)
         fail(Status::FileTooShort, path, "is empty");
     m_size = static_cast<std::uint64_t>(st.st_size);
-    m_identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    m_identity = system::identityOf(st);
 }
 
 std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::span<std::uint8_t> into) const
 {
-    std::size_t done = 0;
-    while (done < into.size()) {
-        const ssize_t n = ::pread(m_fd.get(), into.data() + done, into.size() - done,
-                                  static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(Status::ReadFailed, m_path,
-                 std::string("cannot be read: ") + std::strerror(errno));
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    const std::optional<std::size_t> done =
+        system::readFullyAt(m_fd.get(), offset, into.data(), into.size());
+    if (!done)
+        fail(Status::ReadFailed, m_path, std::string("cannot be read: ") + std::strerror(errno));
+    return *done;
 }
 
 } // namespace tabledoc::data

@@ -1,8 +1,9 @@
 // A table file or a companion file opened to be read and nothing else.
 #pragma once
 
+#include "Descriptor.h"
+#include "FileStatus.h"
 #include "Passwords.h"
-#include "SystemFiles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,7 @@ public:
     explicit ReadOnlyFile(const std::string& path);
 
     std::uint64_t size() const { return m_size; }
-    const FileIdentity& identity() const { return m_identity; }
+    const system::FileIdentity& identity() const { return m_identity; }
 
     /// Reads up to into.size() bytes from offset; fewer only at the end of the file. Throws
     /// EngineError when the file cannot be read.
@@ -29,9 +30,9 @@ public:
 
 private:
     std::string_view m_path;
-    UniqueFd m_fd;
+    system::UniqueFd m_fd;
     std::uint64_t m_size = 0;
-    FileIdentity m_identity;
+    system::FileIdentity m_identity;
 };
 
 } // namespace tabledoc::data

@@ -1,5 +1,6 @@
 #include "KeyExpressions.h"
 
+#include "Ascii.h"
 #include "KeysFolder.h"
 
 #include <algorithm>
@@ -143,7 +144,7 @@ bool aliasNamesTable(std::string_view alias, std::string_view stem)
         const char a = alias[i];
         const char b = stem[i];
         if (isWordChar(a) && a != '_' && isWordChar(b) && b != '_') {
-            if (upperAscii(a) != upperAscii(b))
+            if (system::upperAscii(a) != system::upperAscii(b))
                 return false;
         } else if ((isWordChar(a) && a != '_') || (isWordChar(b) && b != '_')) {
             return false;

@@ -1,5 +1,8 @@
 #include "KeysFolder.h"
 
+#include "Ascii.h"
+#include "FileStatus.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
@@ -65,14 +68,14 @@ std::string upperAsciiText(std::string_view text)
 {
     std::string upper(text);
     for (char& c : upper)
-        c = upperAscii(c);
+        c = system::upperAscii(c);
     return upper;
 }
 
 bool sameText(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return upperAscii(x) == upperAscii(y);
+               return system::upperAscii(x) == system::upperAscii(y);
            });
 }
 
@@ -94,20 +97,20 @@ FileBytes::FileBytes(std::span<const std::uint8_t> memory) : m_memory(memory), m
 
 std::unique_ptr<FileBytes> FileBytes::open(const std::string& path, std::string& why)
 {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    system::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) {
-        why = errnoText(errno);
+        why = system::errnoText(errno);
         return nullptr;
     }
     struct stat st
     {
     };
     if (::fstat(fd.get(), &st) != 0) {
-        why = errnoText(errno);
+        why = system::errnoText(errno);
         return nullptr;
     }
     if (!S_ISREG(st.st_mode)) {
-        const char* kind = fileKindName(st.st_mode);
+        const char* kind = system::fileKindName(st.st_mode);
         why = std::string("it is ") + (kind != nullptr ? kind : "not a regular file");
         return nullptr;
     }
@@ -119,17 +122,7 @@ std::unique_ptr<FileBytes> FileBytes::open(const std::string& path, std::string&
 
 bool FileBytes::preadAll(std::uint8_t* into, std::uint64_t offset, std::size_t count)
 {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got =
-            ::pread(m_fd.get(), into + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
+    return system::readFullyAt(m_fd.get(), offset, into, count) == count;
 }
 
 std::optional<ByteView> FileBytes::read(std::uint64_t offset, std::size_t count)

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ByteView.h"
-#include "SystemFiles.h"
+#include "Descriptor.h"
 #include "TableKeys.h"
 #include "TableOutline.h"
 
@@ -51,7 +51,7 @@ private:
     static constexpr std::size_t HeadBytes = 16384;
 
     std::span<const std::uint8_t> m_memory;
-    UniqueFd m_fd;
+    system::UniqueFd m_fd;
     std::uint64_t m_size = 0;
     std::size_t m_spent = 0;
     bool m_headRead = false;

@@ -36,10 +36,10 @@ bool matches(const std::string& given, std::uint32_t checksum, std::span<const u
 
 } // namespace
 
-bool PasswordKeeper::unlock(const std::string& tablePath, const FileIdentity& file,
+bool PasswordKeeper::unlock(const std::string& tablePath, const system::FileIdentity& file,
                             std::uint32_t checksum, std::span<const unsigned> codePages)
 {
-    if (m_unlocked.count({file, checksum}) != 0)
+    if (m_unlocked.count({file.device, file.inode, checksum}) != 0)
         return true;
     for (int attempt = 1;; ++attempt) {
         std::optional<std::string> given =
@@ -49,7 +49,7 @@ bool PasswordKeeper::unlock(const std::string& tablePath, const FileIdentity& fi
         const bool right = matches(*given, checksum, codePages);
         wipe(*given);
         if (right) {
-            m_unlocked.insert({file, checksum});
+            m_unlocked.insert({file.device, file.inode, checksum});
             return true;
         }
     }

@@ -7,9 +7,10 @@
 #include "Companions.h"
 #include "Cursor.h"
 #include "FileReading.h"
+#include "FileStatus.h"
 #include "Formats.h"
 #include "Messages.h"
-#include "SystemFiles.h"
+#include "Paths.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,7 +69,7 @@ HeaderRead readHeader(const ReadOnlyFile& file, const std::string& path, const T
 
 FormatHint formatHintFor(const std::string& path)
 {
-    const std::string extension = upperExtension(path);
+    const std::string extension = system::upperExtension(path);
     if (extension == "DBF")
         return FormatHint::Dbase;
     if (extension == "DB")
@@ -85,9 +86,9 @@ TableFacts describeTableBytes(std::span<const std::uint8_t> header, std::uint64_
     return readTable({ByteView(header, path), fileSize}, named).facts;
 }
 
-TableRead readTableFile(const std::string& path, FileIdentity* identity)
+TableRead readTableFile(const std::string& path, system::FileIdentity* identity)
 {
-    const std::string extension = upperExtension(path);
+    const std::string extension = system::upperExtension(path);
     const ReadOnlyFile file(path);
     if (const auto companion = companionKind(extension))
         fail(companionStatus(*companion), path, companionRefusal(*companion, extension));
@@ -101,7 +102,7 @@ TableRead readTableFile(const std::string& path, FileIdentity* identity)
 
 std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords)
 {
-    FileIdentity identity;
+    system::FileIdentity identity;
     TableRead table = readTableFile(path, &identity);
     if (table.passwordChecksum != 0) {
         // The table's own code page first; passwords typed on Windows were ANSI.

@@ -381,7 +381,7 @@ std::string decodeBytes(std::string_view bytes)
             while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80 &&
                    utf8Length(bytes, end) == 0)
                 ++end;
-            out += data::windows1252ToUtf8(bytes.substr(at, end - at));
+            out += system::windows1252ToUtf8(bytes.substr(at, end - at));
             at = end;
         }
     }
@@ -897,7 +897,7 @@ std::size_t decodeReference(std::string_view text, std::string& out)
         return 0;
     if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
         return 0;
-    data::appendUtf8(out, value);
+    system::appendUtf8(out, value);
     return i + 1;
 }
 
@@ -1001,7 +1001,7 @@ public:
         m_words += Hex[byte & 0xF];
         m_words += " as ";
         const char single = static_cast<char>(byte);
-        m_words += data::windows1252ToUtf8(std::string_view(&single, 1));
+        m_words += system::windows1252ToUtf8(std::string_view(&single, 1));
     }
     std::string words() const
     {

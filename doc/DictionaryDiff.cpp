@@ -1,7 +1,7 @@
 #include "DictionaryDiff.h"
 
 #include "FieldPairing.h"
-#include "Outputs.h"
+#include "JsonOutput.h"
 #include "SafeMarkup.h"
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 #include "DictionaryUpdate.h"
 
 #include "FieldPairing.h"
-#include "Outputs.h"
+#include "JsonOutput.h"
+#include "OutputText.h"
 #include "TextHelpers.h"
 
 #include <algorithm>
@@ -364,7 +365,7 @@ PageComparison comparePage(const ReadPage& page, const Page& table,
         rowPaired[rowOf[field]] = true;
         const ReadField& was = page.fields[rowOf[field]];
         std::string order = orderCell(now);
-        const std::string_view type = TypeLabel(now.type);
+        const std::string_view type = typeLabel(now.type);
         std::string size = sizeCell(now);
         std::string decimals = decimalsCell(now);
         if (kept[field] && was.name == now.name && was.order == order && was.type == type &&
@@ -387,7 +388,7 @@ PageComparison comparePage(const ReadPage& page, const Page& table,
         for (std::size_t field = 0; field < table.fields.size(); ++field) {
             const PageField& now = table.fields[field];
             if (rowOf[field] == NoRow && orderCell(now) == was.order &&
-                TypeLabel(now.type) == was.type && sizeCell(now) == was.size) {
+                typeLabel(now.type) == was.type && sizeCell(now) == was.size) {
                 standIn = field;
                 ++count;
             }
@@ -406,7 +407,7 @@ bool sameFields(const ReadPage& page, const Page& table)
         return false;
     for (std::size_t i = 0; i < page.fields.size(); ++i)
         if (page.fields[i].name != table.fields[i].name ||
-            page.fields[i].type != TypeLabel(table.fields[i].type))
+            page.fields[i].type != typeLabel(table.fields[i].type))
             return false;
     return true;
 }

@@ -1,4 +1,6 @@
 #include "ExportOutputs.h"
+#include "MarkdownOutput.h"
+#include "OutputText.h"
 #include "SafeMarkup.h"
 
 #include <ostream>
@@ -98,7 +100,7 @@ std::string section(const ExportTable& table)
     for (const PageField& field : page.fields) {
         const data::FieldFacts* facts = fieldFacts ? fieldFactsOf(page, field) : nullptr;
         text += "| " + std::to_string(field.number) + " | " + md(field.name, MarkdownPlace::Cell) +
-                " | " + std::string(TypeLabel(field.type)) + " | " +
+                " | " + std::string(typeLabel(field.type)) + " | " +
                 (facts ? md(facts->nativeType, MarkdownPlace::Cell) : std::string()) + " | " +
                 std::to_string(shownSize(field)) + " | " + std::to_string(field.decimals) + " | " +
                 safeMarkdown(field.description, MarkdownPlace::Cell) + " |\n";

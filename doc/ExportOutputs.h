@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Export.h"
-#include "Outputs.h"
+#include "JsonOutput.h"
 #include "Site.h"
 
 #include <cstdio>

@@ -1,5 +1,6 @@
 #include "IndexPage.h"
 
+#include "OutputText.h"
 #include "TextHelpers.h"
 
 #include <ostream>
@@ -78,14 +79,14 @@ void IndexPage::table(const Page& page, std::string_view pageFile)
     const bool told = page.facts && !page.facts->format.empty();
     const data::TableFacts& facts = told ? *page.facts : NoFacts;
     std::string row = "  <tr>\r\n";
-    row += cell("35%", "<a href=\"" + EscapeHtml(hrefOf(pageFile)) + "\">" + EscapeHtml(page.path) +
+    row += cell("35%", "<a href=\"" + escapeHtml(hrefOf(pageFile)) + "\">" + escapeHtml(page.path) +
                            "</a>");
-    row += cell("10%", EscapeHtml(facts.format));
-    row += cell("15%", EscapeHtml(facts.version));
+    row += cell("10%", escapeHtml(facts.format));
+    row += cell("15%", escapeHtml(facts.version));
     row += cell("08%", std::to_string(page.fields.size()), "right");
     row += cell("08%", told ? std::to_string(facts.recordCount) : std::string(), "right");
     row += cell("09%", std::to_string(recordSize(page)), "right");
-    row += cell("15%", EscapeHtml(codePageText(facts)));
+    row += cell("15%", escapeHtml(codePageText(facts)));
     row += "  </tr>\r\n";
     put(m_out, row);
 }
@@ -107,8 +108,8 @@ void IndexPage::end()
                 "  </tr>\r\n";
         for (const Failure& failure : m_failures) {
             text += "  <tr>\r\n";
-            text += cell("35%", EscapeHtml(failure.path));
-            text += cell("65%", EscapeHtml(failure.reason));
+            text += cell("35%", escapeHtml(failure.path));
+            text += cell("65%", escapeHtml(failure.reason));
             text += "  </tr>\r\n";
         }
         text += "</table>\r\n";

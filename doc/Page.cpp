@@ -40,7 +40,7 @@ Page pageOf(std::string path, std::span<const data::FLDDesc> fields)
     return page;
 }
 
-std::string_view TypeLabel(std::uint16_t fieldType)
+std::string_view typeLabel(std::uint16_t fieldType)
 {
     // A code without a label of its own reads as an unknown type, never as its neighbour's.
     return fieldType < TypeLabels.size() ? TypeLabels[fieldType] : TypeLabels[0];
@@ -79,7 +79,7 @@ std::string renderOpening(std::string_view path, std::string_view alias,
                           std::string_view description)
 {
     using namespace pagetext;
-    const std::string shown = EscapeHtml(path);
+    const std::string shown = escapeHtml(path);
     std::string text;
     text.reserve(1500 + 2 * shown.size() + alias.size() + description.size());
     text += PageStart;
@@ -105,9 +105,9 @@ std::string renderRow(const PageField& field)
     row += RowStart;
     row += orderCell(field);
     row += BeforeNameCell;
-    row += EscapeHtml(field.name);
+    row += escapeHtml(field.name);
     row += BeforeTypeCell;
-    row += TypeLabel(field.type);
+    row += typeLabel(field.type);
     row += BeforeSizeCell;
     row += sizeCell(field);
     row += BeforeDecimalsCell;
@@ -126,7 +126,7 @@ std::string renderClosing(std::uint32_t recordSize, std::string_view indexLink)
     text += ClosingRule;
     if (!indexLink.empty()) {
         text += IndexLinkStart;
-        text += EscapeHtml(indexLink);
+        text += escapeHtml(indexLink);
         text += IndexLinkEnd;
     }
     text += ClosingEnd;

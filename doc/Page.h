@@ -46,7 +46,7 @@ struct Page
 Page pageOf(std::string path, std::span<const data::FLDDesc> fields);
 
 /// What the Data type cell shows for a logical type code.
-std::string_view TypeLabel(std::uint16_t fieldType);
+std::string_view typeLabel(std::uint16_t fieldType);
 
 /// The size a row shows: the field's bytes, a date's text width (8).
 std::uint16_t shownSize(const PageField& field);

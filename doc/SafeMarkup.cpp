@@ -199,7 +199,7 @@ std::string safeHref(std::string_view value)
         char32_t point = 0;
         const std::size_t used = value[pos] == '&' ? readReference(value.substr(pos), point) : 0;
         if (used != 0) {
-            data::appendUtf8(decoded, point);
+            system::appendUtf8(decoded, point);
             pos += used;
             continue;
         }
@@ -314,8 +314,8 @@ class Scanner
 public:
     Scanner(std::string_view cell, Visitor& visitor) : m_visitor(visitor)
     {
-        if (!data::isValidUtf8(cell)) {
-            m_converted = data::windows1252ToUtf8(cell);
+        if (!system::isValidUtf8(cell)) {
+            m_converted = system::windows1252ToUtf8(cell);
             cell = m_converted;
         }
         m_cell = cell;
@@ -334,7 +334,7 @@ public:
                 char32_t point = 0;
                 const std::size_t used = readReference(m_cell.substr(pos), point);
                 if (used != 0) {
-                    data::appendUtf8(m_text, point);
+                    system::appendUtf8(m_text, point);
                     pos += used;
                     continue;
                 }
@@ -351,7 +351,7 @@ public:
             const std::size_t start = pos;
             const char32_t point = nextPoint(m_cell, pos);
             if (isUnwanted(point))
-                data::appendUtf8(m_text, Replacement);
+                system::appendUtf8(m_text, Replacement);
             else
                 m_text.append(m_cell.substr(start, pos - start));
         }
@@ -587,7 +587,7 @@ public:
             spaceIfPending();
             if (point >= 0x80) {
                 if (isUnwanted(point))
-                    data::appendUtf8(m_out, Replacement);
+                    system::appendUtf8(m_out, Replacement);
                 else
                     m_out.append(text.substr(start, pos - start));
                 m_prev = 'a';
@@ -795,8 +795,8 @@ std::string plainText(std::string_view cell)
 std::string markdownText(std::string_view text, MarkdownPlace place)
 {
     std::string converted;
-    if (!data::isValidUtf8(text)) {
-        converted = data::windows1252ToUtf8(text);
+    if (!system::isValidUtf8(text)) {
+        converted = system::windows1252ToUtf8(text);
         text = converted;
     }
     MarkdownWriter writer(place);

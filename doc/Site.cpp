@@ -1,6 +1,7 @@
 #include "Site.h"
 
-#include "Outputs.h"
+#include "JsonOutput.h"
+#include "OutputText.h"
 #include "SafeMarkup.h"
 #include "SiteAssets.h"
 #include "Utf8.h"
@@ -41,7 +42,7 @@ std::string folded(std::string_view name)
 
 std::string utf8Of(std::string_view text)
 {
-    return data::isValidUtf8(text) ? std::string(text) : data::windows1252ToUtf8(text);
+    return system::isValidUtf8(text) ? std::string(text) : system::windows1252ToUtf8(text);
 }
 
 // At most limit bytes of text, never cutting a character, "…" where it was cut.
@@ -408,7 +409,7 @@ void SiteExport::table(const ExportTable& table)
         text += "<tr id=\"" + html(anchor) + "\"><td class=\"num\">" +
                 std::to_string(field.number) + "</td><th scope=\"row\" class=\"name\"><a href=\"#" +
                 html(anchorHref) + "\">" + html(field.name) + "</a></th><td>" +
-                std::string(TypeLabel(field.type)) + "</td><td>";
+                std::string(typeLabel(field.type)) + "</td><td>";
         if (facts && !facts->nativeType.empty())
             text += "<abbr title=\"" + html(facts->nativeTypeName) + "\">" +
                     html(facts->nativeType) + "</abbr>";

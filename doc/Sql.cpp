@@ -1,6 +1,6 @@
 #include "Sql.h"
 
-#include "Outputs.h"
+#include "OutputText.h"
 #include "SafeMarkup.h"
 #include "Utf8.h"
 
@@ -133,7 +133,7 @@ std::string folded(std::string_view name)
                 lowered = point + 0x20;
             else if (point >= 0x400 && point <= 0x40F)
                 lowered = point + 0x50;
-            data::appendUtf8(key, static_cast<char32_t>(lowered));
+            system::appendUtf8(key, static_cast<char32_t>(lowered));
             pos += 2;
             continue;
         }
@@ -145,8 +145,8 @@ std::string folded(std::string_view name)
 std::string mappedName(std::string_view text)
 {
     std::string converted;
-    if (!data::isValidUtf8(text)) {
-        converted = data::windows1252ToUtf8(text);
+    if (!system::isValidUtf8(text)) {
+        converted = system::windows1252ToUtf8(text);
         text = converted;
     }
     const std::string_view utf8 = text;
@@ -365,8 +365,8 @@ std::string sqlIdentifier(SqlDialect dialect, std::string_view name)
 {
     const char quote = dialect == SqlDialect::MySql ? '`' : '"';
     std::string converted;
-    if (!data::isValidUtf8(name)) {
-        converted = data::windows1252ToUtf8(name);
+    if (!system::isValidUtf8(name)) {
+        converted = system::windows1252ToUtf8(name);
         name = converted;
     }
     std::string quoted;
@@ -389,8 +389,8 @@ std::string sqlIdentifier(SqlDialect dialect, std::string_view name)
 std::string sqlString(SqlDialect dialect, std::string_view text)
 {
     std::string converted;
-    if (!data::isValidUtf8(text)) {
-        converted = data::windows1252ToUtf8(text);
+    if (!system::isValidUtf8(text)) {
+        converted = system::windows1252ToUtf8(text);
         text = converted;
     }
     // PostgreSQL's E'' reads backslashes whatever standard_conforming_strings says; MySQL
@@ -472,7 +472,8 @@ namespace {
 std::string commentLine(std::string_view text)
 {
     std::string line = "-- ";
-    line += oneLine(data::isValidUtf8(text) ? std::string(text) : data::windows1252ToUtf8(text));
+    line +=
+        oneLine(system::isValidUtf8(text) ? std::string(text) : system::windows1252ToUtf8(text));
     line += '\n';
     return line;
 }

@@ -19,7 +19,7 @@ std::string ZeroPad(std::int32_t value, int width)
     return Replicate("0", width - static_cast<int>(digits.size())) + digits;
 }
 
-std::string EscapeHtml(std::string_view text)
+std::string escapeHtml(std::string_view text)
 {
     std::string result;
     result.reserve(text.size());

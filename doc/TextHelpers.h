@@ -15,6 +15,6 @@ std::string Replicate(std::string_view text, int count);
 std::string ZeroPad(std::int32_t value, int width);
 
 /// text with &, <, > and " written as HTML entities.
-std::string EscapeHtml(std::string_view text);
+std::string escapeHtml(std::string_view text);
 
 } // namespace tabledoc::doc

@@ -1,6 +1,9 @@
 #include "IgnoreFiles.h"
 
-#include "Posix.h"
+#include "Ascii.h"
+#include "Descriptor.h"
+#include "Paths.h"
+#include "Reasons.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,20 +14,14 @@ namespace tabledoc::files {
 namespace {
 
 using namespace detail;
+using system::joinPath;
+using system::lowerAscii;
+using system::UniqueFd;
+using system::upperAscii;
 
 // A .tabledocignore is a short list; a larger file is not one.
 constexpr std::size_t MaxIgnoreFileBytes = std::size_t{1} << 20;
 constexpr std::size_t MaxPatternBytes = 4096;
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char upperAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // "data/" is the folder "data", as a walk names what is in it.
 std::string withoutTrailingSlashes(std::string path)
@@ -281,11 +278,12 @@ const IgnoreRules& IgnoreFiles::rulesOf(const std::string& folder)
         return rules;
     }
     std::string text(MaxIgnoreFileBytes + 1, '\0');
-    std::size_t got = 0;
-    if (!readPrefix(fd.get(), text.data(), text.size(), got)) {
+    const std::optional<std::size_t> read = system::readFully(fd.get(), text.data(), text.size());
+    if (!read) {
         failed("cannot be read: " + errnoReason(errno));
         return rules;
     }
+    const std::size_t got = *read;
     if (got > MaxIgnoreFileBytes) {
         failed("is larger than the 1 MiB a list of patterns may be");
         return rules;

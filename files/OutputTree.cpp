@@ -1,6 +1,8 @@
 #include "OutputTree.h"
 
-#include "Posix.h"
+#include "Descriptor.h"
+#include "Paths.h"
+#include "Reasons.h"
 #include "SafeSave.h"
 #include "TemporaryFiles.h"
 
@@ -17,13 +19,6 @@ namespace tabledoc::files {
 namespace {
 
 constexpr std::size_t RecognizedBytes = 4096;
-
-std::string joined(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 std::vector<std::string> partsOf(const std::string& relativePath)
 {
@@ -55,11 +50,11 @@ std::string randomLetters()
 struct OutputTree::File::State
 {
     std::string path;          // as messages show it
-    detail::UniqueFd folderFd; // a copy of the folder's, so that it outlives the tree's cache
+    system::UniqueFd folderFd; // a copy of the folder's, so that it outlives the tree's cache
     int folder = -1;
     std::string name; // the target's name in the folder
     std::string temporary;
-    detail::UniqueFd fd;
+    system::UniqueFd fd;
     bool replacing = false;
     mode_t mode = 0644;
     bool committed = false;
@@ -69,7 +64,7 @@ struct OutputTree::File::State
 OutputTree::OutputTree(const std::string& path, Recognizer ours, bool force)
     : m_path(path), m_ours(std::move(ours)), m_force(force)
 {
-    if (path.empty() || detail::hasNul(path))
+    if (path.empty() || system::hasNul(path))
         throw cannotCreate(path, "no valid folder name was given");
     if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
         throw cannotCreate(path, detail::errnoReason(errno));
@@ -100,8 +95,8 @@ int OutputTree::folderFd(const std::string& folder)
     int fd = m_root;
     std::string walked;
     for (const std::string& part : partsOf(folder)) {
-        walked = joined(walked, part);
-        const std::string shown = joined(m_path, walked);
+        walked = system::joinPath(walked, part);
+        const std::string shown = system::joinPath(m_path, walked);
         if (part.empty() || part == "." || part == "..")
             throw cannotCreate(shown, "it is not a folder name the output may use");
         if (::mkdirat(fd, part.c_str(), 0777) != 0 && errno != EEXIST)
@@ -139,13 +134,14 @@ bool OutputTree::replaceable(int dir, const std::string& name, const std::string
     if (!S_ISREG(st.st_mode))
         throw cannotCreate(shown, detail::kindReason(st.st_mode));
     if (st.st_size > 0 && !m_force) {
-        const detail::UniqueFd old(
+        const system::UniqueFd old(
             ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         std::string start(RecognizedBytes, '\0');
-        std::size_t got = 0;
-        if (!old.valid() || !detail::readPrefix(old.get(), start.data(), start.size(), got))
+        const std::optional<std::size_t> got =
+            old.valid() ? system::readFully(old.get(), start.data(), start.size()) : std::nullopt;
+        if (!got)
             throw cannotCreate(shown, detail::errnoReason(errno));
-        start.resize(got);
+        start.resize(*got);
         if (!m_ours || !m_ours(start))
             throw cannotCreate(shown, "it is not a file tabledoc wrote; --force replaces it");
     }
@@ -160,7 +156,7 @@ void OutputTree::check(const std::string& relativePath)
     const std::string name =
         slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
     mode_t mode = 0;
-    replaceable(folderFd(folder), name, joined(m_path, relativePath), mode);
+    replaceable(folderFd(folder), name, system::joinPath(m_path, relativePath), mode);
 }
 
 std::unique_ptr<OutputTree::File> OutputTree::create(const std::string& relativePath)
@@ -169,15 +165,15 @@ std::unique_ptr<OutputTree::File> OutputTree::create(const std::string& relative
     const std::string folder = slash == std::string::npos ? "" : relativePath.substr(0, slash);
     const std::string name =
         slash == std::string::npos ? relativePath : relativePath.substr(slash + 1);
-    const std::string shown = joined(m_path, relativePath);
-    if (name.empty() || name == "." || name == ".." || detail::hasNul(relativePath))
+    const std::string shown = system::joinPath(m_path, relativePath);
+    if (name.empty() || name == "." || name == ".." || system::hasNul(relativePath))
         throw cannotCreate(shown, "it is not a file name the output may use");
     const int dir = folderFd(folder);
 
     auto file = std::unique_ptr<File>(new File);
     auto state = std::make_unique<File::State>();
     state->path = shown;
-    state->folderFd = detail::UniqueFd(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
+    state->folderFd = system::UniqueFd(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
     if (!state->folderFd.valid())
         throw cannotCreate(shown, detail::errnoReason(errno));
     state->folder = state->folderFd.get();
@@ -190,7 +186,7 @@ std::unique_ptr<OutputTree::File> OutputTree::create(const std::string& relative
         const int fd = ::openat(dir, temporary.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            state->fd = detail::UniqueFd(fd);
+            state->fd = system::UniqueFd(fd);
             state->temporary = std::move(temporary);
             state->record.record(state->folder, state->temporary);
             break;
@@ -217,14 +213,8 @@ OutputTree::File::~File()
 
 void OutputTree::File::write(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(m_state->fd.get(), bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            throw cannotCreate(m_state->path, detail::errnoReason(written < 0 ? errno : ENOSPC));
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    if (const int error = system::writeFully(m_state->fd.get(), bytes))
+        throw cannotCreate(m_state->path, detail::errnoReason(error));
 }
 
 void OutputTree::File::commit()

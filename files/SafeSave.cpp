@@ -1,8 +1,11 @@
 #include "SafeSave.h"
 
 #include "Companions.h"
+#include "Descriptor.h"
 #include "Engine.h"
-#include "Posix.h"
+#include "FileStatus.h"
+#include "Paths.h"
+#include "Reasons.h"
 #include "TableFile.h"
 #include "TemporaryFiles.h"
 
@@ -48,10 +51,10 @@ std::optional<std::string> contentReason(int fd, const struct stat& st, const st
     const auto fileSize = static_cast<std::uint64_t>(st.st_size);
     std::vector<std::uint8_t> header(
         static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, TableHeaderBytes)));
-    std::size_t got = 0;
-    if (!readPrefix(fd, header.data(), header.size(), got))
+    const std::optional<std::size_t> got = system::readFully(fd, header.data(), header.size());
+    if (!got)
         return "it cannot be read to make sure it is not a table: " + errnoReason(errno);
-    const std::span<const std::uint8_t> bytes(header.data(), got);
+    const std::span<const std::uint8_t> bytes(header.data(), *got);
     for (const data::FormatHint hint : {data::FormatHint::Dbase, data::FormatHint::Paradox}) {
         try {
             data::describeTableBytes(bytes, fileSize, file, hint);
@@ -84,7 +87,8 @@ struct Resolved
 
 // The checks of a regular file that a save would replace, on the file opened without
 // following a link: the descriptor must still show the file st describes.
-void inspectOpened(Resolved& r, const UniqueFd& fd, const struct stat& st, const std::string& file)
+void inspectOpened(Resolved& r, const system::UniqueFd& fd, const struct stat& st,
+                   const std::string& file)
 {
     const auto refuse = [&r](std::string reason) {
         r.info.kind = Target::Refused;
@@ -105,8 +109,7 @@ void inspectOpened(Resolved& r, const UniqueFd& fd, const struct stat& st, const
     if ((opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return refuse("it is read-only");
     r.info.kind = Target::RegularFile;
-    r.info.id = FileId{static_cast<std::uint64_t>(opened.st_dev),
-                       static_cast<std::uint64_t>(opened.st_ino)};
+    r.info.id = system::identityOf(opened);
     r.info.mode = opened.st_mode;
     r.info.owner = opened.st_uid;
     r.info.group = opened.st_gid;
@@ -122,7 +125,7 @@ Resolved resolve(const std::string& path)
     };
     if (path.empty())
         return refuse("no file name was given");
-    if (hasNul(path))
+    if (system::hasNul(path))
         return refuse("the name holds a NUL byte");
 
     struct stat st
@@ -131,7 +134,7 @@ Resolved resolve(const std::string& path)
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno != ENOENT)
             return refuse(errnoReason(errno));
-        PathParts parts = splitPath(path);
+        system::PathParts parts = system::splitPath(path);
         if (parts.name.empty() || parts.name == "." || parts.name == "..")
             return refuse("no file name was given");
         r.info.kind = Target::Missing;
@@ -159,16 +162,16 @@ Resolved resolve(const std::string& path)
     r.info.file = file;
     if (!S_ISREG(st.st_mode))
         return refuse(kindReason(st.st_mode));
-    if (auto companion = companionReason(upperExtension(file)))
+    if (auto companion = companionReason(system::upperExtension(file)))
         return refuse(std::move(*companion));
 
     // Opened without blocking and without following a link swapped in meanwhile.
-    const UniqueFd fd(
+    const system::UniqueFd fd(
         ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
     inspectOpened(r, fd, st, file);
     if (r.info.kind == Target::Refused)
         return r;
-    PathParts parts = splitPath(file);
+    system::PathParts parts = system::splitPath(file);
     r.folder = std::move(parts.folder);
     r.name = std::move(parts.name);
     return r;
@@ -177,7 +180,7 @@ Resolved resolve(const std::string& path)
 bool isPlainName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           !hasNul(name);
+           !system::hasNul(name);
 }
 
 // The target of a save by name into a folder held open: a symbolic link there is what the
@@ -187,7 +190,7 @@ Resolved resolveIn(int dir, const std::string& folder, const std::string& name)
     Resolved r;
     r.folder = folder;
     r.name = name;
-    r.info.file = joinPath(folder, name);
+    r.info.file = system::joinPath(folder, name);
     const auto refuse = [&r](std::string reason) {
         r.info.kind = Target::Refused;
         r.info.reason = std::move(reason);
@@ -207,16 +210,15 @@ Resolved resolveIn(int dir, const std::string& folder, const std::string& name)
     if (S_ISLNK(st.st_mode)) {
         r.link = true;
         r.info.kind = Target::RegularFile;
-        r.info.id =
-            FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+        r.info.id = system::identityOf(st);
         r.info.mode = st.st_mode;
         return r;
     }
     if (!S_ISREG(st.st_mode))
         return refuse(kindReason(st.st_mode));
-    if (auto companion = companionReason(upperExtension(name)))
+    if (auto companion = companionReason(system::upperExtension(name)))
         return refuse(std::move(*companion));
-    const UniqueFd fd(
+    const system::UniqueFd fd(
         ::openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
     inspectOpened(r, fd, st, r.info.file);
     return r;
@@ -237,11 +239,11 @@ public:
     /// Throws FileError for path when the folder cannot be opened.
     Folder(const std::string& folder, const std::string& path)
     {
-        m_fd = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        m_fd = system::UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!m_fd.valid() && errno == EACCES) {
             // A folder that may be written but not listed: it can still take the file, but
             // cannot be synced.
-            m_fd = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            m_fd = system::UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             m_canSync = false;
         }
         if (!m_fd.valid())
@@ -273,7 +275,7 @@ public:
     }
 
 private:
-    UniqueFd m_fd;
+    system::UniqueFd m_fd;
     bool m_canSync = true;
 };
 
@@ -341,9 +343,9 @@ public:
             int error = 0;
             {
                 const SignalsHeld held;
-                m_fd =
-                    UniqueFd(::openat(folder.get(), name.c_str(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+                m_fd = system::UniqueFd(
+                    ::openat(folder.get(), name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
                 if (m_fd.valid()) {
                     m_name = std::move(name);
                     m_record.record(folder.get(), m_name);
@@ -372,14 +374,8 @@ public:
 
     void write(std::string_view data)
     {
-        while (!data.empty()) {
-            const ssize_t written = ::write(m_fd.get(), data.data(), data.size());
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                throw cannotCreate(m_path, errnoReason(written < 0 ? errno : ENOSPC));
-            data.remove_prefix(static_cast<std::size_t>(written));
-        }
+        if (const int error = system::writeFully(m_fd.get(), data))
+            throw cannotCreate(m_path, errnoReason(error));
     }
 
     /// Gives the new file the permission bits, owner and group of the one it replaces.
@@ -431,7 +427,7 @@ public:
 private:
     const Folder& m_folder;
     std::string m_path;
-    UniqueFd m_fd;
+    system::UniqueFd m_fd;
     std::string m_name;
     // Where a signal that stops the program finds the file to remove it.
     TemporaryRecord m_record;
@@ -450,8 +446,7 @@ bool hardLinksUnsupported(int error)
 bool sameFile(const struct stat& st, const Resolved& target)
 {
     return (target.link ? S_ISLNK(st.st_mode) : S_ISREG(st.st_mode)) &&
-           static_cast<std::uint64_t>(st.st_dev) == target.info.id.device &&
-           static_cast<std::uint64_t>(st.st_ino) == target.info.id.inode;
+           system::identityOf(st).sameFile(target.info.id);
 }
 
 enum class Published
@@ -505,23 +500,14 @@ Published publishReplacing(const Resolved& target, const Folder& folder, Tempora
 NewFile writeExclusively(const Folder& folder, const std::string& name, std::string_view data,
                          const std::string& path)
 {
-    UniqueFd fd(::openat(folder.get(), name.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    system::UniqueFd fd(::openat(folder.get(), name.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!fd.valid()) {
         if (errno == EEXIST)
             return NewFile::Exists;
         throw cannotCreate(path, folderReason(errno));
     }
-    int error = 0;
-    while (!data.empty() && error == 0) {
-        const ssize_t written = ::write(fd.get(), data.data(), data.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            error = written < 0 ? errno : ENOSPC;
-        else
-            data.remove_prefix(static_cast<std::size_t>(written));
-    }
+    int error = system::writeFully(fd.get(), data);
     if (error == 0 && ::fsync(fd.get()) != 0 && errno != EINVAL)
         error = errno;
     if (!fd.close() && error == 0)
@@ -577,7 +563,7 @@ struct ReplacingFile::State
     }
     // A save by name into a folder another descriptor holds open.
     State(int folderFd, const std::string& folderPath, const std::string& name)
-        : path(joinPath(folderPath, name)),
+        : path(system::joinPath(folderPath, name)),
           target(refusedThrown(resolveIn(folderFd, folderPath, name), path)),
           folder(folderFd, path), temporary(folder, name, path), inFolder(true)
     {
@@ -681,7 +667,7 @@ void ReplacingFile::commit()
 
 OutputFolder::OutputFolder(const std::string& path) : m_path(path)
 {
-    if (hasNul(path))
+    if (system::hasNul(path))
         throw cannotCreate(path, "the name holds a NUL byte");
     m_fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
@@ -696,7 +682,7 @@ OutputFolder::~OutputFolder()
 
 std::string OutputFolder::pathOf(const std::string& name) const
 {
-    return joinPath(m_path, name);
+    return system::joinPath(m_path, name);
 }
 
 FolderEntry OutputFolder::look(const std::string& name, std::size_t limit) const
@@ -720,7 +706,7 @@ FolderEntry OutputFolder::look(const std::string& name, std::size_t limit) const
     }
     if (!S_ISREG(st.st_mode))
         return other(kindReason(st.st_mode));
-    const UniqueFd fd(
+    const system::UniqueFd fd(
         ::openat(m_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW));
     struct stat opened
     {
@@ -734,10 +720,11 @@ FolderEntry OutputFolder::look(const std::string& name, std::size_t limit) const
     if (entry.size > limit)
         return entry;
     entry.bytes.resize(static_cast<std::size_t>(entry.size));
-    std::size_t got = 0;
-    if (!readPrefix(fd.get(), entry.bytes.data(), entry.bytes.size(), got))
+    const std::optional<std::size_t> got =
+        system::readFully(fd.get(), entry.bytes.data(), entry.bytes.size());
+    if (!got)
         return other("it cannot be read: " + errnoReason(errno));
-    entry.bytes.resize(got);
+    entry.bytes.resize(*got);
     return entry;
 }
 
@@ -757,7 +744,7 @@ NewFile writeNew(const std::string& path, std::string_view data)
 {
     if (path.empty())
         throw cannotCreate(path, "no file name was given");
-    if (hasNul(path))
+    if (system::hasNul(path))
         throw cannotCreate(path, "the name holds a NUL byte");
     struct stat st
     {
@@ -767,7 +754,7 @@ NewFile writeNew(const std::string& path, std::string_view data)
         return NewFile::Exists;
     if (errno != ENOENT)
         throw cannotCreate(path, errnoReason(errno));
-    const PathParts parts = splitPath(path);
+    const system::PathParts parts = system::splitPath(path);
     if (parts.name.empty() || parts.name == "." || parts.name == "..")
         throw cannotCreate(path, "no file name was given");
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FileError.h"
+#include "FileStatus.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,14 +21,6 @@ enum class Target
     Refused,     ///< something no save may replace; TargetInfo::reason says why
 };
 
-/// Which file a path leads to, so that two paths can be told to name the same file.
-struct FileId
-{
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileId&) const = default;
-};
-
 struct TargetInfo
 {
     Target kind = Target::Missing;
@@ -35,8 +28,8 @@ struct TargetInfo
     std::string reason;
     /// The file a save writes: the path itself, or where its symbolic links lead.
     std::string file;
-    /// RegularFile: the file a save would replace.
-    FileId id;
+    /// RegularFile: the file a save would replace, as it was when looked at.
+    system::FileIdentity id;
     /// RegularFile: its type and permission bits, owner and group, which a save keeps.
     mode_t mode = 0;
     uid_t owner = 0;

@@ -1,6 +1,9 @@
 #include "TableFolder.h"
 
-#include "Posix.h"
+#include "Descriptor.h"
+#include "FileStatus.h"
+#include "Paths.h"
+#include "Reasons.h"
 #include "TableFile.h"
 
 #include <algorithm>
@@ -36,12 +39,6 @@ struct CloseDir
     void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-struct FolderId
-{
-    dev_t device;
-    ino_t inode;
-};
-
 class Walker
 {
 public:
@@ -58,7 +55,7 @@ public:
     {
         // A folder named by the caller may be a link to one; those met in the walk may not.
         const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (named ? 0 : O_NOFOLLOW);
-        UniqueFd fd(::open(path.c_str(), flags));
+        system::UniqueFd fd(::open(path.c_str(), flags));
         if (!fd.valid()) {
             report(path, openReason(errno));
             return;
@@ -71,8 +68,9 @@ public:
             return;
         }
         // Links are not followed, but a folder mounted inside itself is a loop as well.
-        for (const FolderId& above : m_ancestors) {
-            if (above.device == st.st_dev && above.inode == st.st_ino)
+        const system::FileIdentity here = system::identityOf(st);
+        for (const system::FileIdentity& above : m_ancestors) {
+            if (above.sameFile(here))
                 return;
         }
 
@@ -102,13 +100,13 @@ public:
         std::sort(folders.begin(), folders.end());
 
         for (const std::string& name : tables)
-            m_onTable(joinPath(path, name));
+            m_onTable(system::joinPath(path, name));
         tables.clear();
         tables.shrink_to_fit();
 
-        m_ancestors.push_back(FolderId{st.st_dev, st.st_ino});
+        m_ancestors.push_back(here);
         for (const std::string& name : folders)
-            walk(joinPath(path, name), false);
+            walk(system::joinPath(path, name), false);
         m_ancestors.pop_back();
     }
 
@@ -169,7 +167,7 @@ private:
     const TableFound& m_onTable;
     const FolderFailed& m_onError;
     IgnoreFiles* m_ignore;
-    std::vector<FolderId> m_ancestors;
+    std::vector<system::FileIdentity> m_ancestors;
 };
 
 } // namespace
@@ -184,7 +182,7 @@ bool walkTables(const std::string& folder, bool recursive, const TableFound& onT
                 const FolderFailed& onError, IgnoreFiles* ignore)
 {
     Walker walker(recursive, onTable, onError, ignore);
-    if (folder.empty() || hasNul(folder)) {
+    if (folder.empty() || system::hasNul(folder)) {
         if (onError)
             onError(shownPath(folder), "no valid folder name was given");
         return false;

@@ -1,6 +1,8 @@
 #include "WorkArea.h"
 
-#include "Posix.h"
+#include "Descriptor.h"
+#include "Paths.h"
+#include "Reasons.h"
 #include "SafeSave.h"
 #include "Utf8.h"
 
@@ -67,7 +69,7 @@ std::vector<std::string> splitLines(std::string_view text)
 
 std::optional<std::vector<std::string>> readWorkArea(const std::string& path)
 {
-    if (path.empty() || hasNul(path))
+    if (path.empty() || system::hasNul(path))
         throw cannotRead(path, "no valid file name was given");
     // Looked at before it is opened: opening a device can act on it.
     struct stat st
@@ -82,7 +84,7 @@ std::optional<std::vector<std::string>> readWorkArea(const std::string& path)
         throw cannotRead(path, kindReason(st.st_mode));
 
     // Without blocking, in case a FIFO took the name since.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    system::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
         if (errno == ENOENT)
             return std::nullopt;
@@ -94,20 +96,20 @@ std::optional<std::vector<std::string>> readWorkArea(const std::string& path)
         throw cannotRead(path, kindReason(st.st_mode));
 
     std::string bytes(MaxWorkAreaBytes, '\0');
-    std::size_t got = 0;
-    if (!readPrefix(fd.get(), bytes.data(), bytes.size(), got))
+    const std::optional<std::size_t> got = system::readFully(fd.get(), bytes.data(), bytes.size());
+    if (!got)
         throw cannotRead(path, errnoReason(errno));
-    bytes.resize(got);
+    bytes.resize(*got);
     if (bytes.find('\0') != std::string::npos)
         throw cannotRead(path, "it holds NUL bytes, so it is not text");
 
     std::string_view text = bytes;
-    if (got == MaxWorkAreaBytes && st.st_size > static_cast<off_t>(MaxWorkAreaBytes))
+    if (*got == MaxWorkAreaBytes && st.st_size > static_cast<off_t>(MaxWorkAreaBytes))
         text = withoutCutCharacter(text);
     std::vector<std::string> lines = splitLines(text);
-    if (!data::isValidUtf8(text)) {
+    if (!system::isValidUtf8(text)) {
         for (std::string& line : lines)
-            line = data::windows1252ToUtf8(line);
+            line = system::windows1252ToUtf8(line);
     }
     return lines;
 }

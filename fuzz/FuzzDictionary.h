@@ -91,7 +91,7 @@ inline void runDescribeIndexOnce(const std::string& start, const std::uint8_t* d
                                  std::size_t size)
 {
     // The edit area's text, which the index reads, is always UTF-8.
-    doc::StringText text(data::isValidUtf8(start) ? start : data::windows1252ToUtf8(start));
+    doc::StringText text(system::isValidUtf8(start) ? start : system::windows1252ToUtf8(start));
     doc::DescribeIndex index;
     index.reset(text);
     for (std::size_t edit = 0; edit < 3 && size >= 8 * (edit + 1); ++edit) {
@@ -131,11 +131,11 @@ inline void runDictionaryOnce(const std::uint8_t* data, std::size_t size)
         if (piece.kind != doc::DictionaryPiece::Kind::Page)
             continue;
         const doc::ReadPage& page = piece.page;
-        require(data::isValidUtf8(page.path) && data::isValidUtf8(page.alias) &&
-                    data::isValidUtf8(page.description),
+        require(system::isValidUtf8(page.path) && system::isValidUtf8(page.alias) &&
+                    system::isValidUtf8(page.description),
                 "the cells are read as UTF-8");
         for (const doc::ReadField& field : page.fields)
-            require(data::isValidUtf8(field.description), "the cells are read as UTF-8");
+            require(system::isValidUtf8(field.description), "the cells are read as UTF-8");
     }
     require(dictionary.brokenPages >= static_cast<std::size_t>(std::count_if(
                                           dictionary.notes.begin(), dictionary.notes.end(),
@@ -147,7 +147,7 @@ inline void runDictionaryOnce(const std::uint8_t* data, std::size_t size)
         const std::string_view now =
             std::string_view(plan.text).substr(page.newOffset, page.newLength);
         if (page.state == doc::PageUpdate::State::Rebuilt)
-            require(data::isValidUtf8(now), "a rebuilt page is UTF-8");
+            require(system::isValidUtf8(now), "a rebuilt page is UTF-8");
         else
             require(now == std::string_view(dictionary.text).substr(page.offset, page.length),
                     "a page not rebuilt stays byte for byte");

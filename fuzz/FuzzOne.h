@@ -43,7 +43,7 @@ inline void checkFacts(const data::TableFacts& facts)
         broken("DbiGetFieldDescs failed on a table that was read");
     std::size_t reported = 0;
     for (const data::FieldFacts& field : facts.fields) {
-        if (field.name.size() >= data::FieldNameCapacity || !data::isValidUtf8(field.name))
+        if (field.name.size() >= data::FieldNameCapacity || !system::isValidUtf8(field.name))
             broken("a field name is too long or not UTF-8");
         if (field.number == 0)
             continue;

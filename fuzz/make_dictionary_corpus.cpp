@@ -2,10 +2,10 @@
 // the tests: pages tabledoc writes of real tables, filled in with what users type, as older
 // writers left them, and as users break them. Run from the source folder:
 //     build/fuzz/tabledoc_make_dictionary_corpus tests/pages
-#include "Documenting.h"
 #include "Page.h"
 #include "Passwords.h"
 #include "SampleDictionary.h"
+#include "TablePage.h"
 #include "TestFiles.h"
 
 #include <cctype>

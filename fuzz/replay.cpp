@@ -7,7 +7,7 @@
 #include "FuzzExport.h"
 #include "FuzzIgnore.h"
 #include "FuzzOne.h"
-#include "SystemFiles.h"
+#include "Paths.h"
 #include "TestFiles.h"
 
 #include <cstdio>
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
             tabledoc::fuzz::runIgnoreOnce(bytes.data(), bytes.size());
             continue;
         }
-        const std::string extension = tabledoc::data::upperExtension(argv[i]);
+        const std::string extension = tabledoc::system::upperExtension(argv[i]);
         if (extension == "HTML" || extension == "HTM") {
             tabledoc::fuzz::runDictionaryOnce(bytes.data(), bytes.size());
             tabledoc::fuzz::runExportOnce(bytes.data(), bytes.size());

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace tabledoc::data {
+namespace tabledoc::system {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::string displayText(std::string_view bytes)
     return windows1252ToUtf8(bytes);
 }
 
-} // namespace tabledoc::data
+} // namespace tabledoc::system

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tabledoc::data {
+namespace tabledoc::system {
 
 /// Writes the UTF-8 form of a code point (at most U+10FFFF) into out; returns its length.
 std::size_t encodeUtf8(char32_t point, char (&out)[4]);
@@ -25,4 +25,4 @@ std::string windows1252ToUtf8(std::string_view text);
 /// UTF-8 as it is, anything else read as Windows-1252.
 std::string displayText(std::string_view bytes);
 
-} // namespace tabledoc::data
+} // namespace tabledoc::system

@@ -111,41 +111,47 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || !m_page)
         return {};
-    const int row = index.row();
-    const int column = index.column();
-    const bool summary = row < 2;
-    if (column != Description) {
-        if (role == Qt::DisplayRole) {
-            if (summary)
-                return column == Name
-                           ? (row == 0 ? QStringLiteral("Alias") : QStringLiteral("Description"))
-                           : QVariant();
-            const doc::ReadField& field = m_page->fields[static_cast<std::size_t>(row - 2)];
-            switch (column) {
-            case Order:
-                return fromUtf8(field.order);
-            case Name:
-                return fromUtf8(field.name);
-            case Type:
-                return fromUtf8(field.type);
-            case Size:
-                return fromUtf8(field.size);
-            case Decimals:
-                return fromUtf8(field.decimals);
-            default:
-                return {};
-            }
-        }
-        if (role == Qt::FontRole && summary && column == Name) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
-        if (role == Qt::TextAlignmentRole && (column == Size || column == Decimals))
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        return {};
-    }
+    if (index.column() != Description)
+        return fieldData(index.row(), index.column(), role);
+    return descriptionData(index.row(), role);
+}
 
+QVariant GridModel::fieldData(int row, int column, int role) const
+{
+    const bool summary = row < 2;
+    if (role == Qt::DisplayRole) {
+        if (summary)
+            return column == Name
+                       ? (row == 0 ? QStringLiteral("Alias") : QStringLiteral("Description"))
+                       : QVariant();
+        const doc::ReadField& field = m_page->fields[static_cast<std::size_t>(row - 2)];
+        switch (column) {
+        case Order:
+            return fromUtf8(field.order);
+        case Name:
+            return fromUtf8(field.name);
+        case Type:
+            return fromUtf8(field.type);
+        case Size:
+            return fromUtf8(field.size);
+        case Decimals:
+            return fromUtf8(field.decimals);
+        default:
+            return {};
+        }
+    }
+    if (role == Qt::FontRole && summary && column == Name) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    if (role == Qt::TextAlignmentRole && (column == Size || column == Decimals))
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant GridModel::descriptionData(int row, int role) const
+{
     const std::string& cell = raw(row);
     switch (role) {
     case Qt::DisplayRole: {

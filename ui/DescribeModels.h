@@ -60,6 +60,11 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
+    /// What a cell of a field's own columns (or the Alias and Description rows') shows.
+    QVariant fieldData(int row, int column, int role) const;
+    /// What a Description cell shows.
+    QVariant descriptionData(int row, int role) const;
+
     Commit m_commit;
     std::optional<doc::ReadPage> m_page;
     bool m_broken = false;

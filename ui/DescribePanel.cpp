@@ -231,7 +231,31 @@ void DescribePanel::build()
     splitter->setChildrenCollapsible(false);
     row->addWidget(splitter, 1);
 
-    m_list = new QTreeView(splitter);
+    buildPageList(splitter);
+    buildTabs(splitter);
+    splitter->addWidget(m_list);
+    splitter->addWidget(m_tabs);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 4);
+
+    m_coverage = new QLabel(this);
+    m_coverage->setObjectName(QStringLiteral("Coverage"));
+
+    m_syncTimer = new QTimer(this);
+    m_syncTimer->setSingleShot(true);
+    m_syncTimer->setInterval(0);
+    connect(m_syncTimer, &QTimer::timeout, this, [this] { guarded([this] { sync(); }); });
+    m_previewTimer = new QTimer(this);
+    m_previewTimer->setSingleShot(true);
+    connect(m_previewTimer, &QTimer::timeout, this,
+            [this] { guarded([this] { updatePreview(); }); });
+
+    connectViews();
+}
+
+void DescribePanel::buildPageList(QWidget* parent)
+{
+    m_list = new QTreeView(parent);
     m_list->setObjectName(QStringLiteral("PageList"));
     m_listModel = new PageListModel(
         m_index,
@@ -249,8 +273,11 @@ void DescribePanel::build()
     m_list->header()->setSectionResizeMode(PageListModel::Table, QHeaderView::Stretch);
     m_list->header()->setSectionResizeMode(PageListModel::Described, QHeaderView::Interactive);
     m_list->header()->resizeSection(PageListModel::Described, 90);
+}
 
-    m_tabs = new QTabWidget(splitter);
+void DescribePanel::buildTabs(QWidget* parent)
+{
+    m_tabs = new QTabWidget(parent);
     m_tabs->setObjectName(QStringLiteral("DescribeTabs"));
     m_tabs->setDocumentMode(true);
     m_gridTab = new QWidget(m_tabs);
@@ -264,6 +291,15 @@ void DescribePanel::build()
     m_note->setMargin(6);
     m_note->setTextFormat(Qt::PlainText);
     column->addWidget(m_note);
+    buildGrid();
+    column->addWidget(m_grid, 1);
+    m_tabs->addTab(m_gridTab, QStringLiteral("&Grid"));
+    m_preview = new PagePreview(m_tabs);
+    m_tabs->addTab(m_preview, QStringLiteral("&Preview"));
+}
+
+void DescribePanel::buildGrid()
+{
     m_grid = new GridView(m_gridTab);
     m_model = new GridModel(
         [this](int gridRow, const QString& typed) {
@@ -285,27 +321,10 @@ void DescribePanel::build()
     m_grid->setColumnWidth(GridModel::Size, digits);
     m_grid->setColumnWidth(GridModel::Decimals,
                            metrics.horizontalAdvance(QStringLiteral("Decimals")) + 12);
-    column->addWidget(m_grid, 1);
-    m_tabs->addTab(m_gridTab, QStringLiteral("&Grid"));
-    m_preview = new PagePreview(m_tabs);
-    m_tabs->addTab(m_preview, QStringLiteral("&Preview"));
-    splitter->addWidget(m_list);
-    splitter->addWidget(m_tabs);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 4);
+}
 
-    m_coverage = new QLabel(this);
-    m_coverage->setObjectName(QStringLiteral("Coverage"));
-
-    m_syncTimer = new QTimer(this);
-    m_syncTimer->setSingleShot(true);
-    m_syncTimer->setInterval(0);
-    connect(m_syncTimer, &QTimer::timeout, this, [this] { guarded([this] { sync(); }); });
-    m_previewTimer = new QTimer(this);
-    m_previewTimer->setSingleShot(true);
-    connect(m_previewTimer, &QTimer::timeout, this,
-            [this] { guarded([this] { updatePreview(); }); });
-
+void DescribePanel::connectViews()
+{
     QTextDocument* document = m_edit.document();
     connect(document, &QTextDocument::contentsChange, this, &DescribePanel::textChanged);
     connect(&m_edit, &QPlainTextEdit::cursorPositionChanged, this, &DescribePanel::scheduleSync);

@@ -117,6 +117,12 @@ protected:
 
 private:
     void build();
+    /// The steps of build: the list of pages, the tabs with the grid and the preview, and
+    /// what ties them to the text.
+    void buildPageList(QWidget* parent);
+    void buildTabs(QWidget* parent);
+    void buildGrid();
+    void connectViews();
     void textChanged(int position, int removed, int added) noexcept;
     void scheduleSync();
     void resetIndex();

@@ -1,5 +1,6 @@
 #include "FileNames.h"
 
+#include "Paths.h"
 #include "Utf8.h"
 
 #include <QByteArray>
@@ -16,23 +17,6 @@ bool exists(const std::string& path)
 {
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0;
-}
-
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string extension(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return upper(path.substr(dot + 1));
 }
 
 // Directory streams that close themselves.
@@ -60,7 +44,7 @@ std::string entryReadAs(const std::string& folder, const QString& name)
     while (const dirent* entry = ::readdir(listing.dir)) {
         const std::string bytes = entry->d_name;
         if (QFile::decodeName(QByteArray::fromStdString(bytes)) == name ||
-            QString::fromStdString(data::displayText(bytes)) == name) {
+            QString::fromStdString(system::displayText(bytes)) == name) {
             found = bytes;
             ++matches;
         }
@@ -104,35 +88,17 @@ std::string localFileBytes(const QUrl& url)
 
 QString displayName(const std::string& bytes)
 {
-    return QString::fromStdString(data::displayText(bytes));
+    return QString::fromStdString(system::displayText(bytes));
 }
 
 QString displayFileName(const std::string& bytes)
 {
-    const std::size_t slash = bytes.rfind('/');
-    return displayName(slash == std::string::npos ? bytes : bytes.substr(slash + 1));
-}
-
-std::optional<FileStamp> fileStamp(const std::string& path)
-{
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0)
-        return std::nullopt;
-    return FileStamp{
-        static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
-        static_cast<std::int64_t>(status.st_size)};
-}
-
-bool isFolder(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return displayName(system::splitPath(bytes).name);
 }
 
 bool isPageName(const std::string& path)
 {
-    const std::string ext = extension(path);
+    const std::string ext = system::upperExtension(path);
     return ext == "HTML" || ext == "HTM";
 }
 

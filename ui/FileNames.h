@@ -28,22 +28,6 @@ QString displayName(const std::string& bytes);
 /// The last name of a path, as the user reads it.
 QString displayFileName(const std::string& bytes);
 
-/// What tells one state of a file from another: which file it is (links followed), and when
-/// and how large it was last written. Equal stamps: nothing has written the file in between.
-struct FileStamp
-{
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t modifiedNs = 0;
-    std::int64_t size = -1;
-    bool operator==(const FileStamp&) const = default;
-};
-/// The stamp of the file at path; nothing when there is none.
-std::optional<FileStamp> fileStamp(const std::string& path);
-
-/// Whether the path names a folder (symbolic links followed).
-bool isFolder(const std::string& path);
-
 /// Whether the name ends in .html or .htm, in any letter case: a saved page, not a table.
 bool isPageName(const std::string& path);
 

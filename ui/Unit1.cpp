@@ -2,17 +2,18 @@
 
 #include "DataSource.h"
 #include "DescribePanel.h"
-#include "Dictionaries.h"
 #include "Dictionary.h"
-#include "Documenting.h"
+#include "DictionaryFile.h"
+#include "DictionaryTables.h"
+#include "DocumentRun.h"
 #include "EditDocument.h"
 #include "ErrorReport.h"
 #include "FileNames.h"
+#include "FileStatus.h"
 #include "FindBar.h"
 #include "Page.h"
 #include "Pictures.h"
 #include "SafeSave.h"
-#include "TableFolder.h"
 #include "TextPositions.h"
 #include "WorkArea.h"
 
@@ -275,6 +276,42 @@ void TForm1::build()
 {
     // Before any file dialog exists, since each reads Qt's settings when it is made.
     keepNoDialogHistory();
+    buildForm();
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildCommandBar(central);
+    buildEditArea(central);
+    column->addWidget(Panel1);
+    column->addWidget(Panel2, 1);
+    setCentralWidget(central);
+    // Never narrower than the button bar, so the work-area box, its button and the
+    // dictionary's buttons after it stay whole.
+    central->setMinimumSize(BitBtn8->geometry().right() + 1 + sbSalvar->geometry().left() -
+                                eDir->geometry().right(),
+                            Panel1->height() + 120);
+
+    buildComponents();
+    m_document = std::make_unique<EditDocument>(*RichEdit1);
+    m_passwords.setAsk([this](const std::string& path, int attempt) {
+        QWidget* over = m_runProgress ? m_runProgress->showForQuestion() : nullptr;
+        return m_dialogs->askPassword(over ? over : this, displayName(path), attempt);
+    });
+    Table1.setPasswords(&m_passwords);
+
+    buildTabOrder();
+    connectCommands();
+    buildShortcuts();
+    takeDropsEverywhere();
+
+    updateCaption();
+    setWindowState(Qt::WindowMaximized);
+    FormCreate();
+}
+
+void TForm1::buildForm()
+{
     setObjectName(QStringLiteral("Form1"));
     setWindowIcon(programIcon());
     setFont(formFont());
@@ -283,12 +320,10 @@ void TForm1::build()
     setPalette(faces);
     move(8, 112);
     resize(790, 430);
+}
 
-    auto* central = new QWidget(this);
-    auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
+void TForm1::buildCommandBar(QWidget* central)
+{
     Panel1 = makePanel("Panel1", 1, central);
     Panel1->setFixedHeight(41);
     BitBtn1 = makeButton("BitBtn1", "&Open", Picture::Open, QRect(12, 8, 75, 25), Panel1);
@@ -320,7 +355,10 @@ void TForm1::build()
     BitBtn7 = makeButton("BitBtn7", "&Update", Picture::Update, QRect(784, 8, 75, 25), Panel1);
     BitBtn8 = makeButton("BitBtn8", "&Describe", Picture::Describe, QRect(864, 8, 75, 25), Panel1);
     BitBtn8->setCheckable(true);
+}
 
+void TForm1::buildEditArea(QWidget* central)
+{
     Panel2 = makePanel("Panel2", 5, central);
     auto* inside = new QVBoxLayout(Panel2);
     inside->setContentsMargins(0, 0, 0, 0);
@@ -342,16 +380,11 @@ void TForm1::build()
     inside->addLayout(beside, 1);
     m_findBar = new FindBar(*RichEdit1, Panel2);
     inside->addWidget(m_findBar);
+}
 
-    column->addWidget(Panel1);
-    column->addWidget(Panel2, 1);
-    setCentralWidget(central);
-    // Never narrower than the button bar, so the work-area box, its button and the
-    // dictionary's buttons after it stay whole.
-    central->setMinimumSize(BitBtn8->geometry().right() + 1 + sbSalvar->geometry().left() -
-                                eDir->geometry().right(),
-                            Panel1->height() + 120);
-
+// The form's components that are no widgets in it: the data source and the file dialogs.
+void TForm1::buildComponents()
+{
     DataSource1 = new TDataSource(&Table1, this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
 
@@ -376,14 +409,10 @@ void TForm1::build()
          QStringLiteral("All (*)")},
         "HTM", this);
     LoadDialog1->setFileMode(QFileDialog::ExistingFile);
+}
 
-    m_document = std::make_unique<EditDocument>(*RichEdit1);
-    m_passwords.setAsk([this](const std::string& path, int attempt) {
-        QWidget* over = m_runProgress ? m_runProgress->showForQuestion() : nullptr;
-        return m_dialogs->askPassword(over ? over : this, displayName(path), attempt);
-    });
-    Table1.setPasswords(&m_passwords);
-
+void TForm1::buildTabOrder()
+{
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, BitBtn4);
     setTabOrder(BitBtn4, BitBtn5);
@@ -394,7 +423,10 @@ void TForm1::build()
     setTabOrder(BitBtn7, BitBtn8);
     setTabOrder(BitBtn8, RichEdit1);
     BitBtn1->setFocus();
+}
 
+void TForm1::connectCommands()
+{
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
@@ -413,8 +445,10 @@ void TForm1::build()
             &QWidget::setWindowModified);
     connect(RichEdit1->document(), &QTextDocument::contentsChanged, this,
             [this] { m_blankCellsKnown = false; });
-    buildShortcuts();
+}
 
+void TForm1::takeDropsEverywhere()
+{
     // Files dropped anywhere are documented; the widgets that take drops of text would paste
     // their addresses instead.
     setAcceptDrops(true);
@@ -422,10 +456,6 @@ void TForm1::build()
         if (widget->acceptDrops())
             widget->installEventFilter(this);
     RichEdit1->viewport()->installEventFilter(this);
-
-    updateCaption();
-    setWindowState(Qt::WindowMaximized);
-    FormCreate();
 }
 
 void TForm1::buildShortcuts()
@@ -593,24 +623,15 @@ std::vector<TForm1::RunItem> TForm1::itemsOf(const std::vector<std::string>& pat
 {
     std::vector<RunItem> items;
     for (std::string path : paths) {
-        if (!isFolder(path)) {
+        if (!system::isFolder(path)) {
             items.push_back(
                 {isPageName(path) ? RunItem::Kind::Page : RunItem::Kind::Table, path, {}});
             continue;
         }
+        // As the folder's failures name it.
         while (path.size() > 1 && path.ends_with('/'))
             path.pop_back();
-        // The command line's walk of a folder named: the tables directly inside it.
-        bool failed = false;
-        const std::vector<std::string> tables = files::tablesInFolder(
-            path, false, [&](const std::string& folder, const std::string& reason) {
-                items.push_back({RunItem::Kind::Failed, folder, reason});
-                failed = true;
-            });
-        if (tables.empty() && !failed)
-            items.push_back({RunItem::Kind::Failed, path, std::string(core::NoTableInFolder)});
-        for (const std::string& table : tables)
-            items.push_back({RunItem::Kind::Table, table, {}});
+        items.push_back({RunItem::Kind::Folder, path, {}});
     }
     return items;
 }
@@ -629,12 +650,9 @@ void TForm1::openPaths(const std::vector<std::string>& paths)
     });
     if (!loadPages(items) || items.empty())
         return;
-    const bool withTable = std::any_of(items.begin(), items.end(), [](const RunItem& item) {
-        return item.kind == RunItem::Kind::Table;
-    });
-    documentTables(items, Origin::DropOrStart);
+    const std::size_t tables = documentTables(items, Origin::DropOrStart);
     // A dictionary loaded is its own file already; the save follows only what was documented.
-    if (withTable || !withPage)
+    if (tables != 0 || !withPage)
         offerSave();
 }
 
@@ -743,68 +761,67 @@ void TForm1::BitBtn7Click()
         const QByteArray text = m_document->text();
         const doc::Dictionary dictionary = doc::readDictionary(
             std::string(text.constData(), static_cast<std::size_t>(text.size())));
-        const std::size_t pages = dictionary.pageCount();
         // A page that cannot be read is still there to be told of.
-        if (pages == 0 && dictionary.brokenPages == 0) {
+        if (dictionary.pageCount() == 0 && dictionary.brokenPages == 0) {
             m_dialogs->showError(this,
                                  QStringLiteral("The text holds no page of a table to update."));
             return;
         }
-        std::unique_ptr<Progress> progress;
-        if (pages > 1)
-            progress = m_dialogs->startProgress(this, static_cast<int>(pages));
-        const ProgressScope asking(m_runProgress, progress.get());
-        bool cancelled = false;
-        int done = 0;
-        const doc::TableReader readTable = [&](const std::string& path) {
-            if (cancelled || (progress && !progress->advance(done, displayName(path)))) {
-                cancelled = true;
-                return doc::TableRead{std::nullopt, "cancelled"};
-            }
-            ++done;
-            // The page shows the name as text; the file may have it in other bytes.
-            core::Documented documented =
-                core::documentTableFile(Table1, fileNameBytes(QString::fromStdString(path)));
-            return doc::TableRead{std::move(documented.page), std::move(documented.error)};
-        };
-        const doc::UpdatePlan plan = doc::planUpdate(dictionary, readTable);
-        progress.reset();
-        if (cancelled)
-            return;
-
-        const QString summary = QString::fromStdString(doc::updateSummary(plan));
-        const QString notUpdated = notUpdatedText(plan);
-        if (!plan.changes()) {
-            m_dialogs->confirmUpdate(
-                this,
-                notUpdated.isEmpty()
-                    ? QStringLiteral("The dictionary is up to date: nothing changes.")
-                    : notUpdated + QStringLiteral(" Nothing changes."),
-                summary, false);
-            return;
-        }
-        const std::size_t rebuilt = plan.count(doc::PageUpdate::State::Rebuilt);
-        const std::size_t dropped = plan.droppedDescriptions();
-        QString question =
-            rebuilt == 1
-                ? QStringLiteral("The update rebuilds one page from its table, as shown below.")
-                : QStringLiteral("The update rebuilds %1 pages from their tables, as shown below.")
-                      .arg(rebuilt);
-        if (dropped != 0)
-            question += dropped == 1 ? QStringLiteral(" It drops the description of a removed "
-                                                      "field, shown in full below.")
-                                     : QStringLiteral(" It drops the descriptions of %1 removed "
-                                                      "fields, each shown in full below.")
-                                           .arg(dropped);
-        if (!notUpdated.isEmpty())
-            question += QLatin1Char(' ') + notUpdated;
-        question += QStringLiteral(" Apply it?");
-        if (!m_dialogs->confirmUpdate(this, question, summary, true))
-            return;
-        if (dropped != 0 && !m_dialogs->askDropDescriptions(this, static_cast<int>(dropped)))
-            return;
-        applyUpdate(text, plan);
+        const std::optional<doc::UpdatePlan> plan = planUpdate(dictionary);
+        if (plan && confirmUpdate(*plan))
+            applyUpdate(text, *plan);
     });
+}
+
+std::optional<doc::UpdatePlan> TForm1::planUpdate(const doc::Dictionary& dictionary)
+{
+    const std::size_t pages = dictionary.pageCount();
+    std::unique_ptr<Progress> progress;
+    if (pages > 1)
+        progress = m_dialogs->startProgress(this, static_cast<int>(pages));
+    const ProgressScope asking(m_runProgress, progress.get());
+    core::TableReading tables{Table1};
+    tables.starting = [&progress](std::size_t done, const std::string& path) {
+        return !progress || progress->advance(static_cast<int>(done), displayName(path));
+    };
+    // The page shows the name as text; the file may have it in other bytes.
+    tables.fileName = [](const std::string& shown) {
+        return fileNameBytes(QString::fromStdString(shown));
+    };
+    return core::planDictionaryUpdate(dictionary, tables);
+}
+
+bool TForm1::confirmUpdate(const doc::UpdatePlan& plan)
+{
+    const QString summary = QString::fromStdString(doc::updateSummary(plan));
+    const QString notUpdated = notUpdatedText(plan);
+    if (!plan.changes()) {
+        m_dialogs->confirmUpdate(
+            this,
+            notUpdated.isEmpty() ? QStringLiteral("The dictionary is up to date: nothing changes.")
+                                 : notUpdated + QStringLiteral(" Nothing changes."),
+            summary, false);
+        return false;
+    }
+    const std::size_t rebuilt = plan.count(doc::PageUpdate::State::Rebuilt);
+    const std::size_t dropped = plan.droppedDescriptions();
+    QString question =
+        rebuilt == 1
+            ? QStringLiteral("The update rebuilds one page from its table, as shown below.")
+            : QStringLiteral("The update rebuilds %1 pages from their tables, as shown below.")
+                  .arg(rebuilt);
+    if (dropped != 0)
+        question += dropped == 1 ? QStringLiteral(" It drops the description of a removed "
+                                                  "field, shown in full below.")
+                                 : QStringLiteral(" It drops the descriptions of %1 removed "
+                                                  "fields, each shown in full below.")
+                                       .arg(dropped);
+    if (!notUpdated.isEmpty())
+        question += QLatin1Char(' ') + notUpdated;
+    question += QStringLiteral(" Apply it?");
+    if (!m_dialogs->confirmUpdate(this, question, summary, true))
+        return false;
+    return dropped == 0 || m_dialogs->askDropDescriptions(this, static_cast<int>(dropped));
 }
 
 void TForm1::applyUpdate(const QByteArray& text, const doc::UpdatePlan& plan)
@@ -879,61 +896,82 @@ void TForm1::goToBlankCell(bool forward)
     RichEdit1->setFocus(Qt::ShortcutFocusReason);
 }
 
-void TForm1::documentTables(const std::vector<RunItem>& items, Origin origin)
+std::size_t TForm1::documentTables(const std::vector<RunItem>& items, Origin origin)
 {
-    const int total =
-        static_cast<int>(std::count_if(items.begin(), items.end(), [](const RunItem& item) {
-            return item.kind == RunItem::Kind::Table;
-        }));
+    // A folder's tables, as the run's walk of it will meet them.
+    std::vector<std::string> folders;
+    std::size_t total = 0;
+    for (const RunItem& item : items) {
+        if (item.kind == RunItem::Kind::Folder)
+            folders.push_back(item.path);
+        else if (item.kind == RunItem::Kind::Table)
+            ++total;
+    }
+    total += core::countTables(folders, false);
     std::unique_ptr<Progress> progress;
     if (total > 1)
-        progress = m_dialogs->startProgress(this, total);
-    std::vector<std::pair<std::string, std::string>> failures;
-    // The tables a Cancel of the run left undocumented.
-    std::vector<std::string> left;
+        progress = m_dialogs->startProgress(this, static_cast<int>(total));
+    RunReport report;
     const int start = m_document->nextLinePosition();
     bool appended = false;
     {
         const ProgressScope asking(m_runProgress, progress.get());
         // All the run's pages are one step to undo.
-        const doc::AppendScope run(*m_document);
-        int done = 0;
+        const doc::AppendScope appending(*m_document);
+        core::DocumentCallbacks callbacks = runCallbacks(progress.get(), report);
+        callbacks.documented = [&](const std::string&, const doc::Page& page) {
+            doc::appendPage(*m_document, page);
+            appended = true;
+        };
+        core::DocumentRun run(Table1, false, core::Facts::Skip, std::move(callbacks));
         for (const RunItem& item : items) {
-            if (item.kind != RunItem::Kind::Table) {
-                failures.emplace_back(item.path, item.reason);
-                continue;
-            }
-            if (!left.empty() || (progress && !progress->advance(done, displayName(item.path)))) {
-                left.push_back(item.path);
-                continue;
-            }
-            const core::Documented documented = core::documentTableFile(Table1, item.path);
-            ++done;
-            if (documented.ok()) {
-                doc::appendPage(*m_document, *documented.page);
-                appended = true;
-            } else {
-                failures.emplace_back(item.path, documented.error);
-            }
+            if (item.kind == RunItem::Kind::Folder)
+                run.documentFolder(item.path);
+            else if (item.kind == RunItem::Kind::Table)
+                run.documentTable(item.path);
+            else
+                report.failures.emplace_back(item.path, item.reason);
         }
     }
     progress.reset();
     if (appended)
         m_document->reveal(start);
-    if (failures.empty() && left.empty())
+    // The one table of an Open keeps its designed message, the engine's words unshown.
+    showRunReport(report, origin != Origin::OpenDialog || items.size() > 1);
+    return total;
+}
+
+core::DocumentCallbacks TForm1::runCallbacks(Progress* progress, RunReport& report)
+{
+    core::DocumentCallbacks callbacks;
+    callbacks.starting = [progress](std::size_t done, const std::string& path) {
+        return !progress || progress->advance(static_cast<int>(done), displayName(path));
+    };
+    callbacks.failed = [&report](const core::TableFailure& failure) {
+        report.failures.emplace_back(failure.path, failure.reason);
+    };
+    callbacks.emptyFolder = [&report](const std::string& folder, bool) {
+        report.failures.emplace_back(folder, std::string(core::NoTableInFolder));
+    };
+    callbacks.left = [&report](const std::string& path) { report.left.push_back(path); };
+    return callbacks;
+}
+
+void TForm1::showRunReport(const RunReport& report, bool withDetails)
+{
+    if (report.failures.empty() && report.left.empty())
         return;
     QStringList details;
-    // The one table of an Open keeps its designed message, the engine's words unshown.
-    if (origin != Origin::OpenDialog || items.size() > 1)
-        for (const auto& [path, reason] : failures)
+    if (withDetails)
+        for (const auto& [path, reason] : report.failures)
             details.append(failureLine(path, reason));
     QString summary;
-    if (!left.empty()) {
-        summary =
-            left.size() == 1
-                ? QStringLiteral("Cancelled: 1 table was left undocumented.")
-                : QStringLiteral("Cancelled: %1 tables were left undocumented.").arg(left.size());
-        for (const std::string& path : left)
+    if (!report.left.empty()) {
+        summary = report.left.size() == 1
+                      ? QStringLiteral("Cancelled: 1 table was left undocumented.")
+                      : QStringLiteral("Cancelled: %1 tables were left undocumented.")
+                            .arg(report.left.size());
+        for (const std::string& path : report.left)
             details.append(displayName(path) + QStringLiteral(": left undocumented"));
     }
     m_dialogs->showError(this, QLatin1String(CannotContinue), details.join(QLatin1Char('\n')),
@@ -971,7 +1009,7 @@ bool TForm1::saveCommand()
         if (!target)
             return false;
         const files::TargetInfo found = files::inspectTarget(*target);
-        const bool ownFile = m_documentStamp && fileStamp(*target) == m_documentStamp;
+        const bool ownFile = m_documentStamp && system::identityOf(*target) == m_documentStamp;
         const QByteArray text = m_document->text();
         // No: the dialog comes back for another name, as the platform's own dialog does. What
         // may not be replaced at all is refused by the write, without a question.
@@ -999,7 +1037,7 @@ void TForm1::markSaved(const std::string& path)
 void TForm1::setDocumentFile(const std::string& path)
 {
     m_documentFile = path;
-    m_documentStamp = fileStamp(path);
+    m_documentStamp = system::identityOf(path);
     updateCaption();
 }
 

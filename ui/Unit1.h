@@ -4,7 +4,9 @@
 
 #include "Dialogs.h"
 #include "DictionaryUpdate.h"
+#include "DocumentRun.h"
 #include "FileNames.h"
+#include "FileStatus.h"
 #include "Passwords.h"
 #include "TTable.h"
 
@@ -14,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -120,12 +123,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    /// One of the paths a run was given: a table, a saved page, or what could not be used.
+    /// One of the paths a run was given: a table, a folder, a saved page, or what could not be
+    /// used.
     struct RunItem
     {
         enum class Kind
         {
-            Table,
+            Table,  ///< documented as a table, whatever it is
+            Folder, ///< the tables directly inside it
             Page,
             Failed,
         };
@@ -141,7 +146,15 @@ private:
     };
 
     void build();
+    /// The steps of build, in its order.
+    void buildForm();
+    void buildCommandBar(QWidget* central);
+    void buildEditArea(QWidget* central);
+    void buildComponents();
+    void buildTabOrder();
+    void connectCommands();
     void buildShortcuts();
+    void takeDropsEverywhere();
     template <class Body>
     bool guarded(Body&& body) noexcept;
     void report(const QString& what) noexcept;
@@ -149,10 +162,25 @@ private:
     void readWorkArea(bool atStart);
     std::vector<RunItem> itemsOf(const std::vector<std::string>& paths) const;
     void openPaths(const std::vector<std::string>& paths);
-    void documentTables(const std::vector<RunItem>& items, Origin origin);
+    /// What a run could not document: each failure's path and reason, and the tables a
+    /// Cancel left.
+    struct RunReport
+    {
+        std::vector<std::pair<std::string, std::string>> failures;
+        std::vector<std::string> left;
+    };
+    /// Documents the items into the document; how many tables they named or held.
+    std::size_t documentTables(const std::vector<RunItem>& items, Origin origin);
+    static core::DocumentCallbacks runCallbacks(Progress* progress, RunReport& report);
+    void showRunReport(const RunReport& report, bool withDetails);
     bool loadPages(std::vector<RunItem>& items);
     bool saveBeforeLoad();
     void loadDictionary(const std::string& path);
+    /// The update of the text's pages from their tables; nothing when the progress was
+    /// cancelled.
+    std::optional<doc::UpdatePlan> planUpdate(const doc::Dictionary& dictionary);
+    /// Shows what the update changes; whether the user wants it applied.
+    bool confirmUpdate(const doc::UpdatePlan& plan);
     void applyUpdate(const QByteArray& text, const doc::UpdatePlan& plan);
     void goToBlankCell(bool forward);
     void offerSave();
@@ -182,7 +210,7 @@ private:
     std::string m_documentFile;
     /// The file as the last save left it: another file there since, or the same file written
     /// by someone else, is no longer the document's own.
-    std::optional<FileStamp> m_documentStamp;
+    std::optional<system::FileIdentity> m_documentStamp;
     /// The progress of the run going on, over which its questions are asked.
     Progress* m_runProgress = nullptr;
     /// Set while a command runs, so that nothing queued meanwhile starts another inside it.

@@ -3,6 +3,8 @@
 // which tables were unlocked, so that one run asks once per table.
 #pragma once
 
+#include "FileStatus.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,14 +14,6 @@
 #include <tuple>
 
 namespace tabledoc::data {
-
-/// A table file as the file system knows it, whatever name it was opened under.
-struct FileIdentity
-{
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    auto operator<=>(const FileIdentity&) const = default;
-};
 
 class PasswordKeeper
 {
@@ -36,13 +30,15 @@ public:
     void setAsk(Ask ask) { m_ask = std::move(ask); }
 
     /// Asks until a password's checksum in one of codePages matches checksum, or asking stops.
-    /// Returns whether the table is unlocked; a table unlocked before is not asked for again.
-    bool unlock(const std::string& tablePath, const FileIdentity& file, std::uint32_t checksum,
-                std::span<const unsigned> codePages);
+    /// Returns whether the table is unlocked; a table unlocked before is not asked for again,
+    /// whatever name it is opened under and whatever was written to it since.
+    bool unlock(const std::string& tablePath, const system::FileIdentity& file,
+                std::uint32_t checksum, std::span<const unsigned> codePages);
 
 private:
     Ask m_ask;
-    std::set<std::tuple<FileIdentity, std::uint32_t>> m_unlocked;
+    /// The device, the inode and the password checksum of each table unlocked.
+    std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint32_t>> m_unlocked;
 };
 
 } // namespace tabledoc::data

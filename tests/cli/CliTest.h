@@ -2,10 +2,10 @@
 // make for the same tables, and the order in which a folder's tables are expected.
 #pragma once
 
-#include "Documenting.h"
 #include "Page.h"
 #include "Passwords.h"
 #include "Process.h"
+#include "TablePage.h"
 #include "TestFiles.h"
 #include "Utf8.h"
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "CliTest.h"
-#include "Documenting.h"
 #include "Page.h"
 #include "SafeMarkup.h"
+#include "TablePage.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 #include "CommandLine.h"
 #include "FileOutput.h"
 #include "Options.h"
-#include "Secrets.h"
+#include "PasswordFile.h"
 
 #include <array>
 #include <sstream>

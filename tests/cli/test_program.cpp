@@ -3,7 +3,8 @@
 // status, passwords, and no display at all.
 #include "CliTest.h"
 #include "JsonValue.h"
-#include "Outputs.h"
+#include "MarkdownOutput.h"
+#include "OutputText.h"
 #include "SafeMarkup.h"
 
 #include <fcntl.h>
@@ -52,7 +53,8 @@ std::vector<std::string> markdownHeadings(const std::vector<std::string>& paths)
 {
     std::vector<std::string> expected;
     for (const std::string& path : paths)
-        expected.push_back(doc::markdownText(data::displayText(path), doc::MarkdownPlace::Heading));
+        expected.push_back(
+            doc::markdownText(system::displayText(path), doc::MarkdownPlace::Heading));
     return expected;
 }
 
@@ -79,7 +81,7 @@ void expectAllDocumented(const std::string& format, const std::string& out,
     } else {
         std::vector<std::pair<std::string, bool>> expected;
         for (const std::string& path : tables)
-            expected.emplace_back(data::displayText(path), true);
+            expected.emplace_back(system::displayText(path), true);
         EXPECT_EQ(jsonTables(out), expected);
     }
 }

@@ -46,7 +46,7 @@ TEST(Examples, EveryTableDocumentsAndAllLabelsShow)
         std::vector<data::FLDDesc> fields(props.iFields);
         data::Check(data::DbiGetFieldDescs(cursor, fields));
         for (const auto& field : fields)
-            labels.insert(std::string(doc::TypeLabel(field.iFldType)));
+            labels.insert(std::string(doc::typeLabel(field.iFldType)));
     }
     EXPECT_EQ(tables, 7);
     const std::set<std::string> expected = {"Character", "Date", "Blob", "Boolean",

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "DictionaryUpdate.h"
-#include "Documenting.h"
 #include "Page.h"
 #include "Passwords.h"
+#include "TablePage.h"
 #include "TestFiles.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // users do to the text.
 #include "Dictionary.h"
 #include "DictionaryTesting.h"
-#include "Documenting.h"
 #include "Page.h"
 #include "SampleDictionary.h"
+#include "TablePage.h"
 #include "TestFiles.h"
 #include "TextHelpers.h"
 #include "Utf8.h"
@@ -41,7 +41,7 @@ void expectReadsAs(const doc::ReadPage& read, const doc::Page& page)
         const doc::ReadField& row = read.fields[i];
         EXPECT_EQ(row.order, doc::orderCell(field));
         EXPECT_EQ(row.name, field.name);
-        EXPECT_EQ(row.type, doc::TypeLabel(field.type));
+        EXPECT_EQ(row.type, doc::typeLabel(field.type));
         EXPECT_EQ(row.size, doc::sizeCell(field));
         EXPECT_EQ(row.decimals, doc::decimalsCell(field));
         EXPECT_EQ(row.description, field.description) << page.path << " row " << i + 1;
@@ -485,7 +485,7 @@ TEST(DictionaryReader, decodesTheReferencesAPageHoldsAndLeavesTheRest)
     for (const auto& [in, out] : cases)
         EXPECT_EQ(doc::decodeHtml(in), out) << in;
     for (const std::string& cell : test::sampleCells())
-        EXPECT_EQ(doc::decodeHtml(doc::EscapeHtml(cell)), cell);
+        EXPECT_EQ(doc::decodeHtml(doc::escapeHtml(cell)), cell);
 }
 
 } // namespace

@@ -195,7 +195,7 @@ bool looksTheSame(const doc::Page& a, const doc::Page& b)
     for (std::size_t i = 0; i < a.fields.size(); ++i) {
         const doc::PageField& x = a.fields[i];
         const doc::PageField& y = b.fields[i];
-        if (x.name != y.name || doc::TypeLabel(x.type) != doc::TypeLabel(y.type) ||
+        if (x.name != y.name || doc::typeLabel(x.type) != doc::typeLabel(y.type) ||
             doc::sizeCell(x) != doc::sizeCell(y) || doc::decimalsCell(x) != doc::decimalsCell(y) ||
             doc::orderCell(x) != doc::orderCell(y))
             return false;

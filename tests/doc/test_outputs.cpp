@@ -1,7 +1,10 @@
 // The outputs beside the HTML page: Markdown, JSON and the index of a split run, with every
 // fact a table can have and names that try to break each format.
 #include "IndexPage.h"
+#include "JsonOutput.h"
 #include "JsonValue.h"
+#include "MarkdownOutput.h"
+#include "OutputText.h"
 #include "Outputs.h"
 #include "SafeMarkup.h"
 #include "TestFiles.h"

@@ -5,7 +5,7 @@
 
 namespace {
 
-using tabledoc::doc::EscapeHtml;
+using tabledoc::doc::escapeHtml;
 using tabledoc::doc::Replicate;
 using tabledoc::doc::ZeroPad;
 
@@ -45,10 +45,10 @@ TEST(Replicate, RepeatsEndToEnd)
     EXPECT_EQ(Replicate("", 5), "");
 }
 
-TEST(EscapeHtml, EscapesTheFourMarkupCharactersOnly)
+TEST(escapeHtml, EscapesTheFourMarkupCharactersOnly)
 {
-    EXPECT_EQ(EscapeHtml(R"(/a&b/<x> "q".DBF)"), "/a&amp;b/&lt;x&gt; &quot;q&quot;.DBF");
-    EXPECT_EQ(EscapeHtml("C:\\DATA\\CUSTOMER.DBF 'é'"), "C:\\DATA\\CUSTOMER.DBF 'é'");
+    EXPECT_EQ(escapeHtml(R"(/a&b/<x> "q".DBF)"), "/a&amp;b/&lt;x&gt; &quot;q&quot;.DBF");
+    EXPECT_EQ(escapeHtml("C:\\DATA\\CUSTOMER.DBF 'é'"), "C:\\DATA\\CUSTOMER.DBF 'é'");
 }
 
 } // namespace

@@ -29,8 +29,8 @@ using tabledoc::test::TempDir;
 using tabledoc::test::writeBytes;
 namespace fs = std::filesystem;
 
-// The keyed Paradox table and its primary index, written by pxlib (tables/NOTES.md).
-const fs::path OwnTables = fs::path(__FILE__).parent_path() / "tables";
+// The keyed Paradox table and its primary index, written by pxlib (its NOTES.md).
+const fs::path OwnTables = fs::path(TABLEDOC_TEST_TABLES) / "paradox" / "keyed";
 
 constexpr const char* Page = "<html>\r\n</html>\r\n";
 

@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 using Paths = std::vector<std::string>;
 using Errors = std::vector<std::pair<std::string, std::string>>;
 
-const fs::path OwnTables = fs::path(__FILE__).parent_path() / "tables";
+// The keyed Paradox table and its primary index, written by pxlib (its NOTES.md).
+const fs::path OwnTables = fs::path(TABLEDOC_TEST_TABLES) / "paradox" / "keyed";
 
 // A tree as the folder of an old application leaves it, with the traps a walk can fall
 // into: a FIFO and a socket named as tables, a link to a device, links to folders that make

@@ -20,7 +20,7 @@
 namespace {
 
 using namespace tabledoc::files;
-using tabledoc::data::isValidUtf8;
+using tabledoc::system::isValidUtf8;
 using tabledoc::test::folderEntries;
 using tabledoc::test::readBytes;
 using tabledoc::test::TempDir;

@@ -22,7 +22,7 @@ trap 'rm -rf "$out"' EXIT
 tables=()
 while IFS= read -r -d '' file; do
     tables+=("$file")
-done < <(find examples tests/fixtures tests/tables tests/files/tables -type f \
+done < <(find examples tests/fixtures tests/tables -type f \
     ! -iname '*.md' ! -iname '*.py' ! -iname '*.c' -print0 | LC_ALL=C sort -z)
 
 printf 'tabledoc\nsecret\n' >"$out/passwords"

@@ -24,7 +24,7 @@ TableDescription described(TableRead read, const std::string& path)
 
 TableDescription describeTableFile(const std::string& path)
 {
-    FileIdentity identity;
+    system::FileIdentity identity;
     TableRead read = readTableFile(path, &identity);
     TableDescription d = described(std::move(read), path);
     d.file = identity;

@@ -21,7 +21,7 @@ struct TableDescription
     std::vector<FLDDesc> fields; ///< as DbiGetFieldDescs gives them
     TableFacts facts;            ///< what the header says, the companion files not looked for
     std::uint32_t passwordChecksum = 0;
-    FileIdentity file; ///< the file it was read from
+    system::FileIdentity file; ///< the file it was read from
 };
 
 /// Reads the header of the table file at path, without asking for any password. Throws

@@ -13,7 +13,7 @@ public:
 
     JsonValue document()
     {
-        if (!data::isValidUtf8(m_text))
+        if (!system::isValidUtf8(m_text))
             fail("the text is not valid UTF-8");
         JsonValue value = parseValue(0);
         skipSpace();
@@ -226,7 +226,7 @@ private:
                 } else if (code >= 0xDC00 && code <= 0xDFFF) {
                     fail("a lone surrogate");
                 }
-                data::appendUtf8(text, code);
+                system::appendUtf8(text, code);
                 break;
             }
             default:

@@ -3,9 +3,9 @@
 // Open dialog whatever its filter shows.
 #include "DialogDriver.h"
 #include "Dialogs.h"
-#include "Documenting.h"
 #include "FileHelpers.h"
 #include "Page.h"
+#include "TablePage.h"
 #include "Tests.h"
 #include "WindowTesting.h"
 

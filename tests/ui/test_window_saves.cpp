@@ -22,7 +22,7 @@ using namespace tabledoc::ui::test;
 const QString PeopleFixture = QStringLiteral(TABLEDOC_FIXTURES "/olemb__dbfread/people.dbf");
 const QString ParadoxFixture = QStringLiteral(TABLEDOC_FIXTURES "/grigoryvp__pyparadox/test.db");
 const QString MemoFixture = QStringLiteral(TABLEDOC_FIXTURES "/olemb__dbfread/memotest.FPT");
-const QString IndexFixture = QStringLiteral(TABLEDOC_FILE_TABLES "/KEYED.PX");
+const QString IndexFixture = QStringLiteral(TABLEDOC_KEYED_TABLES "/KEYED.PX");
 
 mode_t modeOf(const QString& path)
 {

@@ -1,6 +1,8 @@
+#include "JsonOutput.h"
+
 #include "Dictionary.h"
 #include "ExportOutputs.h"
-#include "Outputs.h"
+#include "OutputText.h"
 #include "SafeMarkup.h"
 #include "Utf8.h"
 
@@ -126,7 +128,7 @@ void fieldOf(JsonWriter& json, const data::FieldFacts& field, const PageField* s
     json.beginObject();
     json.key("number").number(field.number);
     json.key("name").string(field.name);
-    json.key("type").string(TypeLabel(field.logicalType));
+    json.key("type").string(typeLabel(field.logicalType));
     json.key("logical_type").number(field.logicalType);
     json.key("native_code").number(field.nativeCode);
     json.key("native_type").string(field.nativeType);
@@ -202,8 +204,8 @@ std::string jsonString(std::string_view text)
 {
     std::string converted;
     std::string_view utf8 = text;
-    if (!data::isValidUtf8(text)) {
-        converted = data::windows1252ToUtf8(text);
+    if (!system::isValidUtf8(text)) {
+        converted = system::windows1252ToUtf8(text);
         utf8 = converted;
     }
     std::string quoted;

@@ -1,7 +1,8 @@
-#include "Secrets.h"
+#include "PasswordFile.h"
 
+#include "Descriptor.h"
+#include "FileStatus.h"
 #include "Reporting.h"
-#include "SystemFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -92,31 +93,24 @@ PasswordList PasswordList::read(std::istream& in)
 
 PasswordList PasswordList::readFile(const std::string& path)
 {
-    const data::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    const system::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
-        throw std::runtime_error("cannot be opened: " + data::errnoText(errno));
+        throw std::runtime_error("cannot be opened: " + system::errnoText(errno));
     struct stat st
     {
     };
     if (::fstat(fd.get(), &st) != 0)
-        throw std::runtime_error("cannot be read: " + data::errnoText(errno));
+        throw std::runtime_error("cannot be read: " + system::errnoText(errno));
     if (S_ISDIR(st.st_mode))
         throw std::runtime_error("is a folder, not a password file");
     SecretBuffer buffer;
-    std::size_t size = 0;
-    while (size < SecretBuffer::capacity()) {
-        const ssize_t got = ::read(fd.get(), buffer.data() + size, SecretBuffer::capacity() - size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw std::runtime_error("cannot be read: " + data::errnoText(errno));
-        if (got == 0)
-            break;
-        size += static_cast<std::size_t>(got);
-    }
-    if (size > MaxPasswordFileBytes)
+    const std::optional<std::size_t> size =
+        system::readFully(fd.get(), buffer.data(), SecretBuffer::capacity());
+    if (!size)
+        throw std::runtime_error("cannot be read: " + system::errnoText(errno));
+    if (*size > MaxPasswordFileBytes)
         throw tooLong();
-    return fromBytes(buffer.data(), size);
+    return fromBytes(buffer.data(), *size);
 }
 
 data::PasswordKeeper::Ask PasswordList::asker() const

@@ -1,7 +1,8 @@
-#include "Overwrite.h"
+#include "Replaceable.h"
 
 #include "IndexPage.h"
-#include "Outputs.h"
+#include "JsonOutput.h"
+#include "MarkdownOutput.h"
 #include "Reporting.h"
 
 #include <sstream>

@@ -1,34 +1,10 @@
-#include "Posix.h"
+#include "Reasons.h"
 
-#include <algorithm>
+#include "FileStatus.h"
+
 #include <cerrno>
-#include <unistd.h>
 
 namespace tabledoc::files::detail {
-
-PathParts splitPath(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return {".", path};
-    if (slash == 0)
-        return {"/", path.substr(1)};
-    return {path.substr(0, slash), path.substr(slash + 1)};
-}
-
-std::string joinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    if (folder.back() == '/')
-        return folder + name;
-    return folder + '/' + name;
-}
-
-bool hasNul(const std::string& path)
-{
-    return path.find('\0') != std::string::npos;
-}
 
 std::string shownPath(const std::string& path)
 {
@@ -77,32 +53,14 @@ std::string errnoReason(int error)
     default:
         break;
     }
-    return data::errnoText(error);
+    return system::errnoText(error);
 }
 
 std::string kindReason(mode_t mode)
 {
-    if (const char* kind = data::fileKindName(mode))
+    if (const char* kind = system::fileKindName(mode))
         return std::string("it is ") + kind;
     return "it is not a regular file";
-}
-
-bool readPrefix(int fd, void* into, std::size_t count, std::size_t& got)
-{
-    char* bytes = static_cast<char*>(into);
-    got = 0;
-    while (got < count) {
-        const ssize_t n = ::read(fd, bytes + got, count - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace tabledoc::files::detail

@@ -4,7 +4,7 @@
 
 namespace {
 
-using namespace tabledoc::data;
+using namespace tabledoc::system;
 
 TEST(Utf8, DecodesWindows1252AndKeepsUtf8)
 {

@@ -1,4 +1,6 @@
-#include "Outputs.h"
+#include "MarkdownOutput.h"
+
+#include "OutputText.h"
 #include "SafeMarkup.h"
 
 #include <ostream>
@@ -82,7 +84,7 @@ void MarkdownOutput::table(const Page& page)
         text += " | ";
         text += markdownText(field.name, MarkdownPlace::Cell);
         text += " | ";
-        text += TypeLabel(field.type);
+        text += typeLabel(field.type);
         text += " | ";
         text += std::to_string(shownSize(field));
         text += " | ";

@@ -1,4 +1,4 @@
-#include "Documenting.h"
+#include "TablePage.h"
 
 #include "PageWriter.h"
 #include "TTable.h"
@@ -17,7 +17,7 @@ Documented documentTableFile(data::TTable& table, const std::string& path, Facts
         table.open();
         // The page writers write the page into its model, as they write it into the window.
         doc::PageBuilder builder;
-        doc::WritePageOpening(builder, data::displayText(path));
+        doc::WritePageOpening(builder, system::displayText(path));
         doc::DocumentTable(table, builder);
         doc::Page page = builder.take();
         if (facts == Facts::Include) {

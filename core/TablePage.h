@@ -6,9 +6,10 @@
 #include "Page.h"
 #include "Passwords.h"
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace tabledoc::data {
 class TTable;
@@ -33,8 +34,9 @@ enum class Facts
     Include, ///< also everything the engine knows of the file, its companions included
 };
 
-/// Why a folder named to be documented gave nothing, after "path: ".
-inline constexpr std::string_view NoTableInFolder = "the folder holds no dBase or Paradox table";
+/// Told before each table of a run over many is read: how many the run read before it, and
+/// the table's path. Returning false cancels the run: no table after it is read.
+using TableStarting = std::function<bool(std::size_t done, const std::string& path)>;
 
 /// Documents the table file at path through table, the caller's table component, which is
 /// named, opened and closed again on every path. Its passwords are asked for through the

@@ -1,0 +1,65 @@
+// The JSON output, for scripts: one document of every table and failure.
+#pragma once
+
+#include "Outputs.h"
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace tabledoc::doc {
+
+/// Where a table object of the JSON document comes from: for document, a table just read.
+struct TableSource
+{
+    std::string_view dictionary;
+    bool tableRead = true;
+    std::string_view tableError;
+    bool pageDiffers = false;
+};
+
+/// The JSON document described in docs/json.md, written as its tables come: every table an
+/// object, every failure an error object, the totals at the end.
+class JsonDocument
+{
+public:
+    explicit JsonDocument(std::ostream& out) : m_out(out) {}
+    void begin(std::string_view title, std::string_view madeAt);
+    void table(const Page& page, const TableSource& source);
+    void failure(const Failure& failure);
+    void end();
+
+private:
+    void separate();
+
+    std::ostream& m_out;
+    unsigned long m_documented = 0;
+    unsigned long m_failed = 0;
+    std::size_t m_tablesDescribed = 0;
+    std::size_t m_fields = 0;
+    std::size_t m_fieldsDescribed = 0;
+};
+
+/// The JSON document of tables just read: every description empty.
+class JsonOutput : public OutputSink
+{
+public:
+    /// The version of the JSON layout; raised whenever a key changes meaning or goes away.
+    static constexpr int FormatVersion = 2;
+
+    explicit JsonOutput(std::ostream& out) : m_document(out) {}
+    void begin() override;
+    void table(const Page& page) override;
+    void failure(const Failure& failure) override;
+    void end() override;
+
+private:
+    JsonDocument m_document;
+};
+
+/// text as a JSON string, quotes included. Bytes that are not UTF-8 are read as
+/// Windows-1252, so that the result is always valid UTF-8.
+std::string jsonString(std::string_view text);
+
+} // namespace tabledoc::doc
