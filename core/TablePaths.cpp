@@ -338,27 +338,6 @@ std::string MirroredNames::nameFor(std::string_view tablePath)
     }
 }
 
-std::string hrefOfPath(std::string_view path)
-{
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string href;
-    href.reserve(path.size() + 2);
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-            (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
-            c == '/') {
-            href += c;
-        } else {
-            href += '%';
-            href += Hex[byte >> 4];
-            href += Hex[byte & 0x0F];
-        }
-    }
-    // As the index writes its links: a relative URL that no reader takes for anything else.
-    return href.starts_with("../") ? href : "./" + href;
-}
-
 std::string upToTop(std::string_view pagePath)
 {
     std::string up;

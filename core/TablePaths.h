@@ -134,10 +134,6 @@ private:
     std::set<std::string> m_taken;
 };
 
-/// The relative URL of a path inside a folder of pages, from a page in the same folder tree:
-/// each name percent-encoded but for letters, digits and "-._~", the slashes kept.
-std::string hrefOfPath(std::string_view path);
-
 /// The way from the page at pagePath (a path inside the run's folder) up to the run's folder:
 /// "" at the top, "../../" two folders down.
 std::string upToTop(std::string_view pagePath);

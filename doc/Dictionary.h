@@ -62,6 +62,9 @@ struct TextNote
     /// The file it is in, where a dictionary is read from several (a split folder); empty
     /// otherwise. The reader leaves it empty.
     std::string file;
+    /// BrokenPage: the path of its table, where the page was read that far; its table has a
+    /// page all the same, if one that does not read.
+    std::string tablePath;
 
     bool brokenPage() const { return kind == Kind::BrokenPage; }
 };

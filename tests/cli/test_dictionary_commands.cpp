@@ -194,7 +194,8 @@ TEST_F(Round, aPageWhoseTableIsGoneStaysAndTheOthersAreUpdated)
     const ProcessResult run = runIn(dir, {"update", "--drop-removed", "dict.html"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, ProgramName + ": ITEMS.DBF: no such file\n");
-    EXPECT_NE(run.out.find("ITEMS.DBF: cannot be read, its page stays as it is: "),
+    EXPECT_NE(run.out.find("ITEMS.DBF: table missing, its page stays as it is: no such file "
+                           "(--drop-missing takes it out)\n"),
               std::string::npos);
     const std::string text = readBytes(dictionary());
     EXPECT_NE(text.find("EMAIL"), std::string::npos) << "the other pages are updated";

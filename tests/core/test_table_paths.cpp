@@ -197,7 +197,6 @@ TEST(TablePaths, splitPagesMirrorTheFoldersBelowTheCommonOne)
     EXPECT_EQ(name.size(), 255u);
     EXPECT_TRUE(name.ends_with(".html"));
 
-    EXPECT_EQ(hrefOfPath("data/sub/A B#.DBF.html"), "./data/sub/A%20B%23.DBF.html");
     EXPECT_EQ(upToTop("data/sub/CUSTOMER.DBF.html"), "../../");
     EXPECT_EQ(upToTop("T.DBF.html"), "");
 }
