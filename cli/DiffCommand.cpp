@@ -1,9 +1,10 @@
 // tabledoc diff: what changed between two dictionaries, in their tables' structure and in
 // their descriptions, for a person, a script, or git showing a dictionary's history.
 #include "Commands.h"
-#include "DictionaryFile.h"
 #include "DictionaryDiff.h"
+#include "DictionaryFile.h"
 #include "DictionarySource.h"
+#include "Paths.h"
 #include "TablePaths.h"
 
 #include <cerrno>
@@ -82,14 +83,6 @@ Side readSide(const std::string& path, bool fromGit)
         }
     }
     return side;
-}
-
-std::string currentFolder()
-{
-    char buffer[PATH_MAX];
-    if (::getcwd(buffer, sizeof buffer) == nullptr)
-        return "/";
-    return buffer;
 }
 
 // How a page's path pairs it: mapped where a rule matches; another machine's path in one
@@ -219,7 +212,7 @@ int runDiff(Invocation& invocation, const ParsedArguments& arguments)
             return ExitTrouble;
         }
     }
-    const std::string here = currentFolder();
+    const std::string here = system::currentFolder();
     std::vector<std::string> folders;
     const std::vector<doc::DiffPage> oldPages = pagesOf(before, rules, here, folders);
     const std::vector<doc::DiffPage> newPages = pagesOf(after, rules, here, folders);

@@ -5,6 +5,7 @@
 #include "Export.h"
 #include "IndexPage.h"
 #include "OutputText.h"
+#include "Paths.h"
 #include "TTable.h"
 #include "TableLookup.h"
 #include "Utf8.h"
@@ -21,14 +22,6 @@
 namespace tabledoc::core {
 
 namespace {
-
-std::string currentFolder()
-{
-    char buffer[PATH_MAX];
-    if (::getcwd(buffer, sizeof buffer) == nullptr)
-        return "/";
-    return buffer;
-}
 
 // The pages' tables, found and read one after another until the run is cancelled; after that,
 // every table is told cancelled without being read. One run reads the tables of every file.
@@ -236,8 +229,8 @@ std::string mirroredTop(const DictionarySet& set, const std::vector<doc::UpdateP
     std::vector<std::string> folders;
     for (std::size_t f = 0; f < plans.size(); ++f) {
         const std::string relative =
-            relativePath(normalPath(joinPaths(currentFolder(), set.path)),
-                         normalPath(joinPaths(currentFolder(), set.files[f].path)));
+            relativePath(normalPath(joinPaths(system::currentFolder(), set.path)),
+                         normalPath(joinPaths(system::currentFolder(), set.files[f].path)));
         for (const doc::PageUpdate& page : plans[f].pages) {
             if (page.location.empty())
                 continue;
@@ -257,7 +250,7 @@ std::optional<doc::UpdatePlan> planDictionaryUpdate(const doc::Dictionary& dicti
                                                     const TableReading& tables,
                                                     const UpdateRequest& request)
 {
-    const std::string here = currentFolder();
+    const std::string here = system::currentFolder();
     const FileFolder folder = folderOfFile(tables.dictionaryFile, here);
     TableLocator locator(folder.folder, here, tables.map);
     TableRun run(tables);
@@ -283,7 +276,7 @@ std::optional<doc::CheckReport> checkDictionaryTables(const doc::Dictionary& dic
                                                       const TableReading& tables,
                                                       const CoverageScope& coverage)
 {
-    const std::string here = currentFolder();
+    const std::string here = system::currentFolder();
     const FileFolder folder = folderOfFile(tables.dictionaryFile, here);
     TableLocator locator(folder.folder, here, tables.map);
     TableRun run(tables);
@@ -344,7 +337,7 @@ std::optional<DictionariesUpdate> planDictionariesUpdate(const std::vector<Dicti
                                                          const TableReading& tables,
                                                          const UpdateRequest& request)
 {
-    const std::string here = currentFolder();
+    const std::string here = system::currentFolder();
     TableRun run(tables);
     bool anySplit = false;
     for (const DictionarySet& set : sets)
@@ -548,7 +541,7 @@ std::optional<DictionariesCheck> checkDictionaries(const std::vector<DictionaryS
                                                    const TableReading& tables,
                                                    const CoverageScope& coverage)
 {
-    const std::string here = currentFolder();
+    const std::string here = system::currentFolder();
     TableRun run(tables);
     const bool several = sets.size() > 1 || (!sets.empty() && sets.front().folder);
     std::vector<doc::CheckReport> reports;

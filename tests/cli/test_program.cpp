@@ -182,11 +182,13 @@ TEST(Samples, TheWindowsSavedPageByteForByte)
     EXPECT_EQ(toStandardOutput.exitCode, 0);
     EXPECT_EQ(toStandardOutput.out, expected);
 
+    // A dictionary file names its table from its own folder, so that the two move together.
     const std::string saved = dir.file("people.html");
     const ProcessResult toFile = runTabledoc({"document", "-o", saved, table});
     EXPECT_EQ(toFile.exitCode, 0);
     EXPECT_EQ(toFile.out, "");
-    EXPECT_EQ(readBytes(saved), expected);
+    EXPECT_EQ(readBytes(saved), replaced(readBytes(fs::path(TABLEDOC_E2E_EXPECTED) / "people.html"),
+                                         "@TABLE@", "people.dbf"));
 }
 
 TEST_F(FolderTree, AFolderGivesTheTablesDirectlyInsideIt)
@@ -335,7 +337,10 @@ TEST_F(FolderTree, SplitWritesOnePageATableAndAnIndexWhoseLinksResolve)
     for (std::size_t i = 0; i < links.size(); ++i) {
         SCOPED_TRACE(links[i]);
         ASSERT_TRUE(fs::is_regular_file(pages / links[i]));
-        EXPECT_EQ(readBytes(pages / links[i]), windowDocument({documented[i]}));
+        // Each in the folder its table is in below the tree, linking back to the index.
+        EXPECT_EQ(readBytes(pages / links[i]), filedPage(documented[i], pages, links[i]));
+        EXPECT_EQ(fs::path(links[i]).parent_path(),
+                  fs::path(documented[i]).lexically_relative(root).parent_path());
         std::string lower = links[i];
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -343,9 +348,17 @@ TEST_F(FolderTree, SplitWritesOnePageATableAndAnIndexWhoseLinksResolve)
     }
     EXPECT_EQ(links[1], "CUSTOMER.DBF.html");
     EXPECT_EQ(links[2], "caf\xE9.dbf.html");
+    EXPECT_EQ(links[6], "sub/deeper/ORDERS.DBF.html");
     // Nothing but the pages and the index; no temporary file left.
-    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(pages), {})),
-              links.size() + 1);
+    std::size_t files = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(pages))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, links.size() + 1);
+
+    // The same tables again, named the same.
+    const ProcessResult again =
+        runTabledoc({"document", "-r", "--split", pages.string(), root.string()});
+    EXPECT_EQ(linksOf(readBytes(pages / "index.html")), links);
 }
 
 TEST_F(FolderTree, SplitPagesTakeTheFormat)
@@ -494,7 +507,7 @@ TEST(Output, ReplacedInOneStepKeepingItsModeAndItsLink)
 
     const ProcessResult result = runTabledoc({"document", "-o", dir.file("link.html"), table});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(readBytes(real), windowDocument({table}));
+    EXPECT_EQ(readBytes(real), filedPage(table, dir.path()));
     EXPECT_TRUE(fs::is_symlink(dir.path() / "link.html"));
     struct stat st
     {
@@ -506,7 +519,7 @@ TEST(Output, ReplacedInOneStepKeepingItsModeAndItsLink)
     // A run with a failed table still writes the others.
     const ProcessResult partly = runTabledoc({"document", "-o", real, examples("NOTES.md"), table});
     EXPECT_EQ(partly.exitCode, 1);
-    EXPECT_EQ(readBytes(real), windowDocument({table}));
+    EXPECT_EQ(readBytes(real), filedPage(table, dir.path()));
 }
 
 TEST(Passwords, AProtectedTableWithAndWithoutThePasswordFile)
@@ -713,7 +726,8 @@ TEST_F(SplitAgain, ItsOwnPagesAndIndexInEveryFormatAndEmptyFilesAreReplaced)
     const ProcessResult result = again();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readBytes(pages / "PRODUCTS.DB.html"), windowDocument({at("sub/PRODUCTS.DB")}));
+    EXPECT_EQ(readBytes(pages / "PRODUCTS.DB.html"),
+              filedPage(at("sub/PRODUCTS.DB"), pages, "PRODUCTS.DB.html"));
     EXPECT_NE(readBytes(pages / "index.html"), "");
 }
 
