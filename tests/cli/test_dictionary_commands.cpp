@@ -257,15 +257,20 @@ TEST(DictionaryCommands, sayWhatIsWrongWithTheirArgumentsAndTheirDictionary)
         std::string firstLine;
     };
     const std::vector<Case> cases = {
-        {{"update"}, ProgramName + ": no DICTIONARY given: name the HTML file of the dictionary"},
-        {{"check", "a.html", "b.html"},
-         ProgramName + ": one DICTIONARY at a time: 'b.html' is one too many"},
+        {{"update"},
+         ProgramName + ": no DICTIONARY given: name the HTML file of the dictionary, "
+                       "or the folder that --split wrote"},
+        {{"check", "notes.html", "b.html"},
+         ProgramName + ": notes.html: holds no page of a table that tabledoc can read"},
+        {{"update", "--rename", "T.DBF:A", "notes.html"},
+         ProgramName + ": --rename takes TABLE:OLD=NEW, not 'T.DBF:A'"},
         {{"check", "--format", "xml", "notes.html"},
          ProgramName + ": unknown format 'xml'; the formats are text and json"},
         {{"update", "--drop", "notes.html"}, ProgramName + ": unrecognized option '--drop'"},
         {{"check", "missing.html"}, ProgramName + ": missing.html: no such file or directory"},
         {{"update", "folder.html"},
-         ProgramName + ": folder.html: it is a folder, not a dictionary file"},
+         ProgramName + ": folder.html: the folder holds no page file (.html) of a split "
+                       "dictionary"},
         {{"check", "fifo.html"},
          ProgramName + ": fifo.html: it is a FIFO (named pipe), not a dictionary file"},
         {{"check", "notes.html"},
@@ -336,8 +341,10 @@ TEST(DictionaryCommands, helpTellsTheirOptionsAndExitStatus)
     const ProcessResult update = runTabledoc({"update", "--help"});
     EXPECT_EQ(update.exitCode, 0);
     EXPECT_EQ(linesOf(update.out).at(0),
-              "Usage: " + ProgramName + " update [OPTION...] DICTIONARY");
-    for (const char* option : {"--dry-run", "--drop-removed", "--password-file=FILE"})
+              "Usage: " + ProgramName + " update [OPTION...] DICTIONARY... [PATH...]");
+    for (const char* option :
+         {"--dry-run", "--drop-removed", "--drop-missing", "--rename=TABLE:OLD=NEW",
+          "--map=FROM=TO", "--recursive", "--password-file=FILE"})
         EXPECT_NE(update.out.find(option), std::string::npos) << option;
     EXPECT_NE(update.out.find(" 1  if it would drop a removed field's description"),
               std::string::npos);

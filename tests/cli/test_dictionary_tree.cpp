@@ -86,18 +86,17 @@ TEST_F(TableTree, diffTellsWhatChangedInTheTablesAndTheDescriptionsInThreeFormat
     EXPECT_EQ(same.exitCode, 0) << same.err;
     EXPECT_EQ(same.out, "No table and no description differs (3 pages the same).\n");
 
-    // A field goes, one comes, a description is rewritten, a table is added.
+    // A field goes, one comes, a description is rewritten, a table is added (the update gives
+    // it its page).
     writeTable(root() / "data/CUSTOMER.DBF",
                {{"CUSTNO", 'N', 8}, {"NAME", 'C', 30}, {"CITY", 'C', 20}, {"EMAIL", 'C', 60}});
     writeTable(root() / "data/NEW.DBF", {{"ID", 'N', 4}});
-    ASSERT_EQ(runIn(root(), {"update", "--drop-removed", "docs/dict.html"}).exitCode, 0);
+    const ProcessResult updated = runIn(root(), {"update", "--drop-removed", "docs/dict.html"});
+    ASSERT_EQ(updated.exitCode, 0) << updated.out << updated.err;
     std::string text = readBytes(dictionary());
     const std::string about = "About NAME";
     text.replace(text.find(about), about.size(), "The customer's <b>full</b> name");
     writeBytes(dictionary(), text);
-    const ProcessResult added = runIn(root(), {"document", "-o", "docs/new.html", "data/NEW.DBF"});
-    ASSERT_EQ(added.exitCode, 0) << added.err;
-    writeBytes(dictionary(), readBytes(dictionary()) + readBytes(root() / "docs/new.html"));
 
     const ProcessResult words = runIn(root(), {"diff", "docs/old.html", "docs/dict.html"});
     EXPECT_EQ(words.exitCode, 1) << words.err;
