@@ -629,6 +629,8 @@ UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable
     const auto addPages = [&](const std::vector<std::size_t>& tables, std::size_t at, bool lfEnds) {
         for (const std::size_t i : tables) {
             const UncoveredTable& table = options.uncovered[i];
+            // The line end the text before lacks belongs to the page put in after it.
+            const std::size_t start = plan.text.size();
             if (!plan.text.empty() && plan.text.back() != '\n')
                 plan.text += lfEnds ? "\n" : "\r\n";
             Page page = *table.read.page;
@@ -646,8 +648,8 @@ UpdatePlan planUpdate(const Dictionary& dictionary, const TableReader& readTable
             added.line = 0;
             added.offset = at;
             added.length = 0;
-            added.newOffset = plan.text.size();
-            added.newLength = text.size();
+            added.newOffset = start;
+            added.newLength = plan.text.size() - start + text.size();
             added.location = table.read.location;
             added.foundNote = table.read.foundNote;
             added.fields = page.fields.size();

@@ -844,11 +844,12 @@ TEST(CommandsAlone, WithoutACommandTheUsageAndNoWindowWithOrWithoutADesktop)
         GTEST_SKIP() << ProgramName << " has the window";
     TempDir dir;
     copyInto(examples("CUSTOMER.DBF"), dir.path());
-    const std::string usage = "Usage: " + ProgramName + " document [OPTION...] PATH...\n" +
-                              "  or:  " + ProgramName + " update [OPTION...] DICTIONARY\n" +
-                              "  or:  " + ProgramName + " check [OPTION...] DICTIONARY\n" +
-                              "  or:  " + ProgramName + " export [OPTION...] DICTIONARY...\n" +
-                              "  or:  " + ProgramName + " --help | --version\n";
+    const std::string usage =
+        "Usage: " + ProgramName + " document [OPTION...] PATH...\n" + "  or:  " + ProgramName +
+        " update [OPTION...] DICTIONARY... [PATH...]\n" + "  or:  " + ProgramName +
+        " check [OPTION...] DICTIONARY... [PATH...]\n" + "  or:  " + ProgramName +
+        " diff [OPTION...] OLD NEW\n" + "  or:  " + ProgramName +
+        " export [OPTION...] DICTIONARY...\n" + "  or:  " + ProgramName + " --help | --version\n";
     const std::string hint = "Try '" + ProgramName + " --help' for more information.\n";
     struct Case
     {
