@@ -1,8 +1,10 @@
 // A dictionary kept beside a tree of tables for years, through the built program as a user
-// and a CI job run it: its history compared with diff, in words, Markdown and JSON, and
-// through git.
+// and a CI job run it: moved with its tables and checked from elsewhere, mapped from another
+// machine, following tables that come, go, move and rename fields, split into a folder of
+// pages, and its history compared with diff and through git.
 #include "CliTest.h"
 #include "DbaseBuilder.h"
+#include "Dictionary.h"
 #include "JsonValue.h"
 
 #include <cstdlib>
@@ -78,6 +80,262 @@ struct TableTree : ::testing::Test
 
     TempDir dir;
 };
+
+// Replaces every place the text holds from with to.
+std::string replacedAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+    return text;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(TableTree, aDictionaryMovedWithItsTablesIsCheckedFromAnyFolder)
+{
+    const ProcessResult here = runIn(root(), {"check", "docs/dict.html"});
+    EXPECT_EQ(here.exitCode, 0) << here.out << here.err;
+    EXPECT_EQ(linesOf(here.out).front(),
+              "../data/CUSTOMER.DBF: 4 of 4 fields described; Alias empty; Description empty");
+
+    fs::rename(root(), dir.path() / "moved");
+    const ProcessResult moved = runIn(dir.path(), {"check", "moved/docs/dict.html"});
+    EXPECT_EQ(moved.exitCode, 0) << moved.out << moved.err;
+    EXPECT_EQ(moved.out, here.out);
+    const ProcessResult far = runIn("/", {"check", (dir.path() / "moved/docs/dict.html").string()});
+    EXPECT_EQ(far.exitCode, 0) << far.out << far.err;
+
+    // A dictionary written before, its paths from the folder it was made in: found from there,
+    // and said so.
+    const ProcessResult old = runIn(dir.path() / "moved", {"document", "-r", "data"});
+    writeBytes(dir.path() / "moved/docs/old.html", old.out);
+    const ProcessResult fromHere = runIn(dir.path() / "moved", {"check", "docs/old.html"});
+    EXPECT_EQ(fromHere.exitCode, 0) << fromHere.out << fromHere.err;
+    EXPECT_EQ(linesOf(fromHere.out).front(),
+              "data/CUSTOMER.DBF: 0 of 4 fields described; Alias empty; Description empty; taken "
+              "from the current folder, not from the dictionary's");
+}
+
+TEST_F(TableTree, aDictionaryOfAnotherMachineIsCheckedThroughMaps)
+{
+    std::string text = runIn(root(), {"document", "data/CUSTOMER.DBF", "data/ORDERS.DBF"}).out;
+    text = replacedAll(text, "data/CUSTOMER.DBF", "C:\\APP\\DATA\\customer.dbf");
+    text = replacedAll(text, "data/ORDERS.DBF", "/home/old/app/data/ORDERS.DBF");
+    writeBytes(root() / "docs/windows.html", text);
+
+    const ProcessResult unmapped = runIn(root(), {"check", "docs/windows.html"});
+    EXPECT_EQ(unmapped.exitCode, 1);
+    EXPECT_TRUE(contains(unmapped.out,
+                         "C:\\APP\\DATA\\customer.dbf: table missing (no such file (a path of a "
+                         "DOS or Windows machine: --map 'FROM=TO' tells where its tables are "
+                         "here)); "))
+        << unmapped.out;
+
+    const ProcessResult mapped =
+        runIn(root(), {"check", "--map", "c:\\app\\data=data", "--map",
+                       "/home/old/app/data=" + (root() / "data").string(), "docs/windows.html"});
+    EXPECT_EQ(mapped.exitCode, 0) << mapped.out << mapped.err;
+    const std::vector<std::string> lines = linesOf(mapped.out);
+    ASSERT_EQ(lines.size(), 3U) << mapped.out;
+    EXPECT_EQ(lines[0], "C:\\APP\\DATA\\customer.dbf: 0 of 4 fields described; Alias empty; "
+                        "Description empty; mapped by --map 'c:\\app\\data=data', found as " +
+                            (root() / "data/CUSTOMER.DBF").string() + " in another letter case");
+    EXPECT_TRUE(contains(lines[1], "/home/old/app/data/ORDERS.DBF: 0 of 3 fields described; "
+                                   "Alias empty; Description empty; mapped by --map"))
+        << lines[1];
+}
+
+TEST_F(TableTree, aNewTableFailsTheCheckIsAddedByTheUpdateOrLeftOut)
+{
+    writeTable(root() / "data/NEW.DBF", {{"ID", 'N', 4}});
+    writeTable(root() / "data/TMP1.DBF", {{"X", 'C', 1}});
+    const ProcessResult found = runIn(root(), {"check", "docs/dict.html"});
+    EXPECT_EQ(found.exitCode, 1);
+    EXPECT_TRUE(contains(found.out, "no page: ../data/NEW.DBF\nno page: ../data/TMP1.DBF\n"))
+        << found.out;
+    EXPECT_TRUE(contains(found.out, "; 2 tables without a page.\n")) << found.out;
+
+    // Scratch tables left out, as a .gitignore does; document -r leaves them out too.
+    writeBytes(root() / "data/.tabledocignore", "# scratch\nTMP*.DBF\n");
+    const ProcessResult left = runIn(root(), {"check", "docs/dict.html"});
+    EXPECT_FALSE(contains(left.out, "TMP1")) << left.out;
+    EXPECT_FALSE(contains(runIn(root(), {"document", "-r", "data"}).out, "TMP1"));
+
+    const std::string before = readBytes(dictionary());
+    const ProcessResult dry = runIn(root(), {"update", "--dry-run", "docs/dict.html"});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_TRUE(contains(dry.out, "no page: ../data/NEW.DBF; a page of its 1 field is added\n"))
+        << dry.out;
+    EXPECT_EQ(readBytes(dictionary()), before);
+
+    const ProcessResult updated = runIn(root(), {"update", "docs/dict.html"});
+    EXPECT_EQ(updated.exitCode, 0) << updated.err;
+    EXPECT_EQ(updated.out, dry.out);
+    // After the last page of its folder, every other byte as it was.
+    const doc::Dictionary after = doc::readDictionary(readBytes(dictionary()));
+    std::vector<std::string> paths;
+    for (const doc::DictionaryPiece& piece : after.pieces)
+        paths.push_back(piece.page.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"../data/CUSTOMER.DBF", "../data/ORDERS.DBF",
+                                               "../data/NEW.DBF", "../data/sub/ITEMS.DBF"}));
+    EXPECT_EQ(runIn(root(), {"check", "docs/dict.html"}).exitCode, 0);
+    // A folder named after the dictionary is covered too, with -r its subfolders.
+    writeTable(root() / "other/deep/O.DBF", {{"O", 'N', 2}});
+    EXPECT_EQ(runIn(root(), {"check", "docs/dict.html", "other"}).exitCode, 0);
+    const ProcessResult deep = runIn(root(), {"check", "-r", "docs/dict.html", "other"});
+    EXPECT_EQ(deep.exitCode, 1);
+    EXPECT_TRUE(contains(deep.out, "no page: ../other/deep/O.DBF\n")) << deep.out;
+}
+
+TEST_F(TableTree, aDeletedTablesPageIsReportedThenDroppedWithWhatItSaid)
+{
+    fs::remove(root() / "data/ORDERS.DBF");
+    const ProcessResult check = runIn(root(), {"check", "docs/dict.html"});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_TRUE(contains(check.out, "../data/ORDERS.DBF: table missing (no such file); 3 of 3 "
+                                    "fields described; "))
+        << check.out;
+    const std::string before = readBytes(dictionary());
+    const ProcessResult kept = runIn(root(), {"update", "docs/dict.html"});
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_EQ(kept.err, ProgramName + ": ../data/ORDERS.DBF: no such file\n");
+    EXPECT_EQ(readBytes(dictionary()), before);
+
+    const ProcessResult dropped = runIn(root(), {"update", "--drop-missing", "docs/dict.html"});
+    EXPECT_EQ(dropped.exitCode, 0) << dropped.err;
+    EXPECT_TRUE(contains(dropped.out, "../data/ORDERS.DBF: table missing, its page is taken out "
+                                      "(--drop-missing); what it said:\n"
+                                      "  ORDERNO:\n-----\nAbout ORDERNO\n-----\n"
+                                      "  CUSTNO:\n-----\nAbout CUSTNO\n-----\n"
+                                      "  TOTAL:\n-----\nAbout TOTAL\n-----\n"))
+        << dropped.out;
+    EXPECT_TRUE(contains(dropped.out, "The update drops 3 descriptions of missing tables' pages, "
+                                      "shown above.\n"));
+    EXPECT_EQ(doc::readDictionary(readBytes(dictionary())).pageCount(), 2U);
+    EXPECT_EQ(runIn(root(), {"check", "docs/dict.html"}).exitCode, 0);
+}
+
+TEST_F(TableTree, aTableThatMovedIsFollowedWithEveryDescription)
+{
+    fs::rename(root() / "data/ORDERS.DBF", root() / "data/sub/orders.dbf");
+    const ProcessResult check = runIn(root(), {"check", "docs/dict.html"});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_TRUE(contains(check.out, "../data/ORDERS.DBF: table missing (no such file); it moved "
+                                    "to ../data/sub/orders.dbf, as its name and fields tell: "
+                                    "tabledoc update follows it; "))
+        << check.out;
+
+    const ProcessResult update = runIn(root(), {"update", "docs/dict.html"});
+    EXPECT_EQ(update.exitCode, 0) << update.out << update.err;
+    EXPECT_TRUE(contains(update.out, "../data/sub/orders.dbf: its table moved here from "
+                                     "../data/ORDERS.DBF; the page follows it, every description "
+                                     "kept\n"))
+        << update.out;
+    const doc::Dictionary after = doc::readDictionary(readBytes(dictionary()));
+    ASSERT_EQ(after.pageCount(), 3U);
+    const doc::ReadPage& page = after.pieces[1].page;
+    EXPECT_EQ(page.path, "../data/sub/orders.dbf");
+    EXPECT_EQ(page.fields[2].description, "About TOTAL");
+    EXPECT_EQ(runIn(root(), {"check", "docs/dict.html"}).exitCode, 0);
+}
+
+TEST_F(TableTree, aRenamedFieldKeepsItsDescriptionWhenToldAndIsSuggestedOtherwise)
+{
+    writeTable(root() / "data/CUSTOMER.DBF",
+               {{"CUSTNO", 'N', 6}, {"NAME", 'C', 30}, {"TELEFAX", 'C', 15}, {"CITY", 'C', 20}});
+    const std::string before = readBytes(dictionary());
+    const ProcessResult refused = runIn(root(), {"update", "docs/dict.html"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(contains(refused.out,
+                         "  suggestion: --rename 'CUSTOMER.DBF:FAX=TELEFAX' carries the "
+                         "description of FAX over to TELEFAX, which stands in its place with the "
+                         "same type and size\n"))
+        << refused.out;
+    EXPECT_TRUE(contains(refused.err, "the update would drop 1 description of removed fields"));
+    EXPECT_EQ(readBytes(dictionary()), before);
+    EXPECT_TRUE(contains(runIn(root(), {"check", "docs/dict.html"}).out,
+                         "--rename 'CUSTOMER.DBF:FAX=TELEFAX' would carry the description of FAX "
+                         "over to TELEFAX"));
+
+    const ProcessResult renamed =
+        runIn(root(), {"update", "--rename", "CUSTOMER.DBF:FAX=TELEFAX", "docs/dict.html"});
+    EXPECT_EQ(renamed.exitCode, 0) << renamed.out << renamed.err;
+    EXPECT_TRUE(contains(renamed.out,
+                         "  renamed: FAX → TELEFAX, its description carried over (--rename)\n"));
+    const doc::ReadPage& page = doc::readDictionary(readBytes(dictionary())).pieces[0].page;
+    EXPECT_EQ(page.fields[2].name, "TELEFAX");
+    EXPECT_EQ(page.fields[2].description, "About FAX");
+    EXPECT_EQ(runIn(root(), {"check", "docs/dict.html"}).exitCode, 0);
+
+    // A rename that pairs nothing changes nothing.
+    const ProcessResult wrong =
+        runIn(root(), {"update", "--rename", "CUSTOMER.DBF:PHONE=MOBILE", "docs/dict.html"});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(contains(wrong.out, "--rename 'CUSTOMER.DBF:PHONE=MOBILE' pairs nothing"));
+}
+
+TEST_F(TableTree, aSplitFolderMirrorsTheTablesAndIsCheckedAndUpdatedAsOneDictionary)
+{
+    const ProcessResult split = runIn(root(), {"document", "-r", "--split", "pages", "data"});
+    ASSERT_EQ(split.exitCode, 0) << split.err;
+    for (const char* name : {"pages/CUSTOMER.DBF.html", "pages/ORDERS.DBF.html",
+                             "pages/sub/ITEMS.DBF.html", "pages/index.html"})
+        EXPECT_TRUE(fs::is_regular_file(root() / name)) << name;
+    const doc::ReadPage items =
+        doc::readDictionary(readBytes(root() / "pages/sub/ITEMS.DBF.html")).pieces[0].page;
+    EXPECT_EQ(items.path, "../../data/sub/ITEMS.DBF");
+    EXPECT_EQ(items.indexLink, "../index.html");
+    const ProcessResult checked = runIn(root(), {"check", "pages"});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+
+    writeBytes(root() / "pages/CUSTOMER.DBF.html",
+               describeFields(readBytes(root() / "pages/CUSTOMER.DBF.html")));
+    writeTable(root() / "data/CUSTOMER.DBF",
+               {{"CUSTNO", 'N', 6}, {"NAME", 'C', 40}, {"FAX", 'C', 15}, {"CITY", 'C', 20}});
+    writeTable(root() / "data/sub/NEW.DBF", {{"ID", 'N', 4}});
+    const ProcessResult stale = runIn(root(), {"check", "--format", "json", "pages"});
+    EXPECT_EQ(stale.exitCode, 1);
+    const JsonValue json = JsonValue::parse(stale.out);
+    EXPECT_EQ(json["pages"].array().at(0)["file"].string(), "pages/CUSTOMER.DBF.html");
+    // Named from the folder, as its new page file names it from its own.
+    EXPECT_EQ(json["no_page"].array().at(0)["path"].string(), "../data/sub/NEW.DBF");
+
+    const ProcessResult update = runIn(root(), {"update", "pages"});
+    EXPECT_EQ(update.exitCode, 0) << update.out << update.err;
+    const doc::ReadPage customer =
+        doc::readDictionary(readBytes(root() / "pages/CUSTOMER.DBF.html")).pieces[0].page;
+    EXPECT_EQ(customer.fields[1].size, "0040");
+    EXPECT_EQ(customer.fields[1].description, "About NAME");
+    EXPECT_EQ(customer.indexLink, "index.html");
+    const doc::ReadPage added =
+        doc::readDictionary(readBytes(root() / "pages/sub/NEW.DBF.html")).pieces[0].page;
+    EXPECT_EQ(added.path, "../../data/sub/NEW.DBF");
+    EXPECT_EQ(added.indexLink, "../index.html");
+    const std::string index = readBytes(root() / "pages/index.html");
+    EXPECT_TRUE(contains(index, "href=\"./sub/NEW.DBF.html\"")) << index;
+    EXPECT_TRUE(contains(index, "href=\"./CUSTOMER.DBF.html\""));
+    EXPECT_EQ(runIn(root(), {"check", "pages"}).exitCode, 0);
+}
+
+TEST_F(TableTree, severalDictionariesAreCheckedTogether)
+{
+    ASSERT_EQ(runIn(root(), {"document", "-o", "docs/a.html", "data/CUSTOMER.DBF"}).exitCode, 0);
+    ASSERT_EQ(
+        runIn(root(), {"document", "-o", "docs/b.html", "data/ORDERS.DBF", "data/sub/ITEMS.DBF"})
+            .exitCode,
+        0);
+    const ProcessResult alone = runIn(root(), {"check", "docs/a.html"});
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_TRUE(contains(alone.out, "no page: ../data/ORDERS.DBF\n")) << alone.out;
+    const ProcessResult together = runIn(root(), {"check", "docs/a.html", "docs/b.html"});
+    EXPECT_EQ(together.exitCode, 0) << together.out << together.err;
+    EXPECT_TRUE(contains(together.out, "3 pages: 3 match their tables")) << together.out;
+}
 
 TEST_F(TableTree, diffTellsWhatChangedInTheTablesAndTheDescriptionsInThreeFormats)
 {
