@@ -88,23 +88,30 @@ private:
     {
         if (!start(path))
             return doc::TableRead{std::nullopt, "cancelled"};
-        const std::vector<TablePlace> places =
-            locator.placesOf(m_tables.fileName ? m_tables.fileName(path) : path);
-        Documented documented;
-        const TablePlace* found = &places.front();
-        for (const TablePlace& place : places) {
-            documented = documentTableFile(m_tables.table, place.path, facts());
-            found = &place;
-            if (documented.status != data::Status::FileNotFound)
-                break;
-        }
+        std::string converted;
+        if (m_tables.fileName)
+            converted = m_tables.fileName(path);
+        const std::string& named = m_tables.fileName ? converted : path;
+        // Where it mostly is first; the other places only when it is not there.
+        TablePlace expected = locator.expectedPlaceOf(named);
+        Documented documented = documentTableFile(m_tables.table, expected.path, facts());
+        std::optional<TablePlace> elsewhere;
+        if (documented.status == data::Status::FileNotFound)
+            for (TablePlace& place : locator.placesOf(named)) {
+                if (place.path == expected.path)
+                    continue;
+                documented = documentTableFile(m_tables.table, place.path, facts());
+                if (documented.status != data::Status::FileNotFound) {
+                    elsewhere = std::move(place);
+                    break;
+                }
+            }
         doc::TableRead read;
         read.missing = documented.status == data::Status::FileNotFound;
-        if (read.missing)
-            found = &places.front();
-        read.location = found->path;
+        TablePlace& found = elsewhere ? *elsewhere : expected;
+        read.location = std::move(found.path);
         if (!read.missing)
-            read.foundNote = found->note;
+            read.foundNote = std::move(found.note);
         if (!documented.ok()) {
             // In the page's words: its path, then the engine's reason.
             std::string reason = doc::reasonOf(documented.error, documented.path);
@@ -148,14 +155,14 @@ struct Found
     std::vector<std::pair<std::string, std::string>> failures;
 };
 
-Found coverageOf(const std::vector<std::string>& documented, const std::string& dictionaryFolder,
+Found coverageOf(std::vector<std::string> documented, const std::string& dictionaryFolder,
                  const CoverageScope& scope, const std::string& here, TableRun& run)
 {
     Found found;
     if (!scope.enabled)
         return found;
     CoverageRequest request;
-    request.documented = documented;
+    request.documented = std::move(documented);
     for (const std::string& folder : scope.folders)
         request.named.push_back(joinPaths(here, folder));
     request.recursive = scope.recursive;
@@ -567,7 +574,8 @@ std::optional<DictionariesCheck> checkDictionaries(const std::vector<DictionaryS
             documented.insert(documented.end(), locations.begin(), locations.end());
             folders.push_back(fileFolders.back().folder);
         }
-    const Found found = coverageOf(documented, commonFolder(folders), coverage, here, run);
+    const Found found =
+        coverageOf(std::move(documented), commonFolder(folders), coverage, here, run);
     if (run.cancelled())
         return std::nullopt;
     DictionariesCheck check;

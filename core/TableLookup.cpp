@@ -117,6 +117,17 @@ std::vector<TablePlace> TableLocator::placesOf(const std::string& pagePath)
     return places;
 }
 
+TablePlace TableLocator::expectedPlaceOf(const std::string& pagePath) const
+{
+    if (const std::optional<PathMapRules::Mapped> mapped = m_map.apply(pagePath)) {
+        const std::string path = joinPaths(joinPaths(m_currentFolder, mapped->to), mapped->rest);
+        return {path, "mapped by --map '" + mapped->rule + "' to " + path};
+    }
+    if (pagePath.starts_with('/'))
+        return {normalPath(pagePath), {}};
+    return {joinPaths(m_dictionaryFolder, pagePath), {}};
+}
+
 std::string TableLocator::missingHint(const std::string& pagePath) const
 {
     if (!isForeignPath(pagePath) || m_map.apply(pagePath))
@@ -133,15 +144,20 @@ std::string TableLocator::pagePathOf(const std::string& location) const
 CoverageFinding findUncovered(const CoverageRequest& request)
 {
     CoverageFinding finding;
-    std::unordered_set<std::string> documented(request.documented.begin(),
-                                               request.documented.end());
-    // The folders to look at, each once, in the order they came.
+    std::unordered_set<std::string_view> documented(request.documented.begin(),
+                                                    request.documented.end());
+    // The folders to look at, each once, in the order they came. The places are plain: a
+    // folder is all before the last slash.
     std::vector<std::pair<std::string, bool>> folders;
-    std::set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
     for (const std::string& location : request.documented) {
-        std::string folder = folderOfPath(location);
+        const std::size_t slash = location.rfind('/');
+        const std::string_view folder =
+            slash == std::string::npos
+                ? std::string_view(".")
+                : std::string_view(location).substr(0, slash == 0 ? 1 : slash);
         if (seen.insert(folder).second)
-            folders.emplace_back(std::move(folder), false);
+            folders.emplace_back(std::string(folder), false);
     }
     for (const std::string& folder : request.named)
         folders.emplace_back(normalPath(folder), request.recursive);
@@ -164,7 +180,7 @@ CoverageFinding findUncovered(const CoverageRequest& request)
         files::walkTables(
             folder, recursive,
             [&](const std::string& path) {
-                if (documented.count(path) == 0 && found.insert(path).second)
+                if (documented.count(std::string_view(path)) == 0 && found.insert(path).second)
                     finding.uncovered.push_back(path);
             },
             failed, &ignore);

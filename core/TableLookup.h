@@ -34,6 +34,9 @@ public:
     /// file is its place; where none does, the first is where the table would be. A mapped
     /// path that does not exist is looked up in other letter cases first.
     std::vector<TablePlace> placesOf(const std::string& pagePath);
+    /// The first of them, worked out without looking at any file: where the table is,
+    /// mostly.
+    TablePlace expectedPlaceOf(const std::string& pagePath) const;
 
     /// Words to add to "no such file" for a page's path that is another machine's, where no
     /// --map rewrote it; empty otherwise.

@@ -139,6 +139,30 @@ std::string joinPaths(std::string_view folder, std::string_view path)
 {
     if (path.starts_with('/'))
         return normalPath(path);
+    // Mostly a plain absolute folder and a path of plain names after "../" and "./" steps,
+    // as the pages of a dictionary name their tables: joined without taking either apart.
+    if (folder.starts_with('/') && isPlain(folder)) {
+        std::string_view base = folder;
+        std::string_view rest = path;
+        for (;;) {
+            if (rest.starts_with("./")) {
+                rest.remove_prefix(2);
+            } else if (rest.starts_with("../")) {
+                rest.remove_prefix(3);
+                const std::size_t slash = base.rfind('/');
+                base = base.substr(0, slash == 0 ? 1 : slash);
+            } else {
+                break;
+            }
+        }
+        if (!rest.empty() && isPlain(rest)) {
+            std::string joined(base);
+            if (joined.back() != '/')
+                joined += '/';
+            joined += rest;
+            return joined;
+        }
+    }
     std::string joined(folder);
     joined += '/';
     joined += path;

@@ -6,6 +6,7 @@
 #include "TextHelpers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <exception>
 #include <unordered_map>
@@ -58,10 +59,70 @@ std::vector<std::size_t> pairFields(const ReadPage& page, const Page& table,
     return rowOf;
 }
 
+// A number's cell as ZeroPad writes it (the zeros before a minus sign), in a buffer of its
+// own.
+class PaddedCell
+{
+public:
+    std::string_view of(std::int32_t value, int width)
+    {
+        char digits[12];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+        (void)error;
+        const auto length = static_cast<std::size_t>(end - digits);
+        const std::size_t zeros = width > 0 && static_cast<std::size_t>(width) > length
+                                      ? static_cast<std::size_t>(width) - length
+                                      : 0;
+        // The widths the page uses leave room to spare.
+        const std::size_t fill = std::min(zeros, sizeof m_text - length);
+        std::fill_n(m_text, fill, '0');
+        std::copy_n(digits, length, m_text + fill);
+        return std::string_view(m_text, fill + length);
+    }
+
+private:
+    char m_text[32];
+};
+
+// Whether two short texts are the same, byte by byte: names and cells are a few bytes, too
+// few for a call to pay.
+bool sameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Whether a cell shows value as ZeroPad(value, width) writes it.
+bool cellShows(std::string_view cell, std::int32_t value, int width)
+{
+    if (value < 0) {
+        PaddedCell padded;
+        return cell == padded.of(value, width);
+    }
+    // The digits of value, at least width of them: those of the cell, each a digit.
+    std::size_t digits = 1;
+    for (std::int32_t rest = value / 10; rest != 0; rest /= 10)
+        ++digits;
+    if (cell.size() != std::max(digits, static_cast<std::size_t>(width)))
+        return false;
+    std::int64_t read = 0;
+    for (const char c : cell) {
+        if (c < '0' || c > '9')
+            return false;
+        read = read * 10 + (c - '0');
+    }
+    return read == value;
+}
+
 std::string recordSizeCell(const Page& table)
 {
     // As the closing line states it.
-    return ZeroPad(static_cast<std::int32_t>(recordSize(table)), 10);
+    PaddedCell cell;
+    return std::string(cell.of(static_cast<std::int32_t>(recordSize(table)), 10));
 }
 
 // Why a page's path is not handed to the table reader: it holds a control character, which no
@@ -349,11 +410,14 @@ std::size_t PageComparison::removedDescriptions() const
                       [](const RemovedField& field) { return !isBlankCell(field.description); }));
 }
 
-PageComparison comparePage(const ReadPage& page, const Page& table,
-                           const std::vector<FieldRename>& renames)
+namespace {
+
+// The comparison, and for each field of the table the row that stands for it.
+PageComparison compareRows(const ReadPage& page, const Page& table,
+                           const std::vector<FieldRename>& renames, std::vector<std::size_t>& rowOf)
 {
     PageComparison comparison;
-    const std::vector<std::size_t> rowOf = pairFields(page, table, renames, &comparison.renamed);
+    rowOf = pairFields(page, table, renames, &comparison.renamed);
     const std::vector<bool> kept = keptInPlace(rowOf);
     std::vector<bool> rowPaired(page.fields.size(), false);
     for (std::size_t field = 0; field < table.fields.size(); ++field) {
@@ -364,16 +428,16 @@ PageComparison comparePage(const ReadPage& page, const Page& table,
         }
         rowPaired[rowOf[field]] = true;
         const ReadField& was = page.fields[rowOf[field]];
-        std::string order = orderCell(now);
+        // The cells against what the row would show, without a string made for each: most
+        // match.
         const std::string_view type = typeLabel(now.type);
-        std::string size = sizeCell(now);
-        std::string decimals = decimalsCell(now);
-        if (kept[field] && was.name == now.name && was.order == order && was.type == type &&
-            was.size == size && was.decimals == decimals)
+        if (kept[field] && sameText(was.name, now.name) && cellShows(was.order, now.number, 4) &&
+            sameText(was.type, type) && cellShows(was.size, shownSize(now), 4) &&
+            cellShows(was.decimals, now.decimals, 3))
             continue;
-        comparison.changed.push_back({now.name, was.name, was.order, std::move(order), was.type,
-                                      std::string(type), was.size, std::move(size), was.decimals,
-                                      std::move(decimals), !kept[field]});
+        comparison.changed.push_back({now.name, was.name, was.order, orderCell(now), was.type,
+                                      std::string(type), was.size, sizeCell(now), was.decimals,
+                                      decimalsCell(now), !kept[field]});
     }
     for (std::size_t row = 0; row < page.fields.size(); ++row) {
         if (rowPaired[row])
@@ -399,6 +463,15 @@ PageComparison comparePage(const ReadPage& page, const Page& table,
     comparison.oldRecordSize = page.recordSize;
     comparison.newRecordSize = recordSizeCell(table);
     return comparison;
+}
+
+} // namespace
+
+PageComparison comparePage(const ReadPage& page, const Page& table,
+                           const std::vector<FieldRename>& renames)
+{
+    std::vector<std::size_t> rowOf;
+    return compareRows(page, table, renames, rowOf);
 }
 
 bool sameFields(const ReadPage& page, const Page& table)
@@ -845,7 +918,9 @@ CheckReport checkDictionary(const Dictionary& dictionary, const TableReader& rea
     report.brokenPages = dictionary.brokenPages;
     report.notUtf8Lines = dictionary.notUtf8Lines;
     report.uncovered = uncovered;
+    report.pages.reserve(dictionary.pageCount());
     std::vector<const ReadPage*> pages;
+    pages.reserve(dictionary.pageCount());
     for (const DictionaryPiece& piece : dictionary.pieces) {
         if (piece.kind != DictionaryPiece::Kind::Page)
             continue;
@@ -871,10 +946,10 @@ CheckReport checkDictionary(const Dictionary& dictionary, const TableReader& rea
             check.described = check.fields - check.undescribed.size();
             continue;
         }
-        check.comparison = comparePage(page, *table.page);
+        std::vector<std::size_t> rowOf;
+        check.comparison = compareRows(page, *table.page, {}, rowOf);
         check.state =
             check.comparison.matches() ? PageCheck::State::Matches : PageCheck::State::Differs;
-        const std::vector<std::size_t> rowOf = pairFields(page, *table.page);
         check.fields = table.page->fields.size();
         for (std::size_t field = 0; field < check.fields; ++field) {
             if (rowOf[field] == NoRow || !isDescribed(page.fields[rowOf[field]].description))
@@ -883,33 +958,53 @@ CheckReport checkDictionary(const Dictionary& dictionary, const TableReader& rea
         check.described = check.fields - check.undescribed.size();
     }
 
-    // Where the update would point a missing table's page, as it finds moves.
-    std::unordered_map<std::string, std::vector<std::size_t>> byName;
-    for (std::size_t i = 0; i < uncovered.size(); ++i)
-        if (uncovered[i].read.page)
-            byName[foldCase(fileNameOf(uncovered[i].path))].push_back(i);
-    std::unordered_map<std::string, std::size_t> missingByName;
-    for (const PageCheck& check : report.pages)
-        if (check.missing)
-            ++missingByName[foldCase(fileNameOf(check.path))];
-    std::unordered_map<std::string, std::size_t> firstLine;
-    std::unordered_map<std::string, std::size_t> names;
-    for (const PageCheck& check : report.pages)
-        ++names[foldCase(fileNameOf(check.path))];
+    // Pages of the same table: by where the reader found it, else by their paths.
+    std::vector<std::string> keys(report.pages.size());
+    std::unordered_map<std::string_view, std::size_t> firstLine;
+    firstLine.reserve(report.pages.size());
+    bool missing = false;
+    bool suggestions = false;
     for (std::size_t p = 0; p < report.pages.size(); ++p) {
         PageCheck& check = report.pages[p];
-        const std::string name = foldCase(fileNameOf(check.path));
-        if (check.missing) {
+        if (check.location.empty())
+            keys[p] = tableKey(check.path);
+        const std::string_view key = check.location.empty() ? keys[p] : check.location;
+        const auto [found, first] = firstLine.try_emplace(key, check.line);
+        check.sameTableAs = first ? 0 : found->second;
+        missing = missing || check.missing;
+        suggestions = suggestions || !check.comparison.suggestions.empty();
+    }
+    // Where the update would point a missing table's page, as it finds moves.
+    if (missing && !uncovered.empty()) {
+        std::unordered_map<std::string, std::vector<std::size_t>> byName;
+        for (std::size_t i = 0; i < uncovered.size(); ++i)
+            if (uncovered[i].read.page)
+                byName[foldCase(fileNameOf(uncovered[i].path))].push_back(i);
+        std::unordered_map<std::string, std::size_t> missingByName;
+        for (const PageCheck& check : report.pages)
+            if (check.missing)
+                ++missingByName[foldCase(fileNameOf(check.path))];
+        for (std::size_t p = 0; p < report.pages.size(); ++p) {
+            PageCheck& check = report.pages[p];
+            if (!check.missing)
+                continue;
+            const std::string name = foldCase(fileNameOf(check.path));
             const auto found = byName.find(name);
             if (found != byName.end() && found->second.size() == 1 && missingByName[name] == 1 &&
                 sameFields(*pages[p], *uncovered[found->second.front()].read.page))
                 check.movedTo = uncovered[found->second.front()].path;
         }
-        const std::string key = check.location.empty() ? tableKey(check.path) : check.location;
-        const auto [found, first] = firstLine.try_emplace(key, check.line);
-        check.sameTableAs = first ? 0 : found->second;
-        for (RenameSuggestion& suggestion : check.comparison.suggestions)
-            suggestion.table = names[name] == 1 ? fileNameOf(check.path) : check.path;
+    }
+    // A suggestion's TABLE is the file name where no other page has it.
+    if (suggestions) {
+        std::unordered_map<std::string, std::size_t> names;
+        for (const PageCheck& check : report.pages)
+            ++names[foldCase(fileNameOf(check.path))];
+        for (PageCheck& check : report.pages)
+            for (RenameSuggestion& suggestion : check.comparison.suggestions)
+                suggestion.table = names[foldCase(fileNameOf(check.path))] == 1
+                                       ? fileNameOf(check.path)
+                                       : check.path;
     }
     return report;
 }
@@ -918,6 +1013,15 @@ CheckReport mergedReport(std::vector<CheckReport> reports, const std::vector<std
                          std::vector<UncoveredTable> uncovered)
 {
     CheckReport merged;
+    if (reports.size() == 1 && (files.empty() || files.front().empty())) {
+        merged = std::move(reports.front());
+        merged.uncovered = std::move(uncovered);
+        return merged;
+    }
+    std::size_t pages = 0;
+    for (const CheckReport& report : reports)
+        pages += report.pages.size();
+    merged.pages.reserve(pages);
     for (std::size_t i = 0; i < reports.size(); ++i) {
         CheckReport& report = reports[i];
         const std::string& file = i < files.size() ? files[i] : std::string();

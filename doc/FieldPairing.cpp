@@ -14,6 +14,10 @@ std::string foldCase(std::string_view name)
 
 std::vector<bool> keptInPlace(const std::vector<std::size_t>& rowOf)
 {
+    // Mostly every field is paired and the rows stand in the table's order: all kept.
+    if (std::is_sorted(rowOf.begin(), rowOf.end()) &&
+        std::find(rowOf.begin(), rowOf.end(), NoRow) == rowOf.end())
+        return std::vector<bool>(rowOf.size(), true);
     std::vector<std::size_t> fields; // the paired fields, in table order
     for (std::size_t field = 0; field < rowOf.size(); ++field) {
         if (rowOf[field] != NoRow)

@@ -330,6 +330,24 @@ bool IgnoreFiles::ignored(const std::string& given, std::string_view name, bool 
     }
 }
 
+bool IgnoreFiles::mayLeaveOut(const std::string& given)
+{
+    const std::string folder = withoutTrailingSlashes(given);
+    if (folder != m_top && !(folder.size() > m_top.size() && folder.starts_with(m_top) &&
+                             (m_top == "/" || folder[m_top.size()] == '/')))
+        return false;
+    if (folderLeftOut(folder))
+        return true;
+    for (std::string at = folder;;) {
+        if (!rulesOf(at).empty())
+            return true;
+        if (at == m_top)
+            return false;
+        const std::size_t slash = at.rfind('/');
+        at = slash == 0 ? "/" : at.substr(0, slash);
+    }
+}
+
 bool IgnoreFiles::ignoredPath(const std::string& path, bool isFolder)
 {
     const std::string plain = withoutTrailingSlashes(path);

@@ -67,6 +67,9 @@ public:
     bool ignored(const std::string& folder, std::string_view name, bool isFolder);
     /// Whether the file or folder at path is left out.
     bool ignoredPath(const std::string& path, bool isFolder);
+    /// Whether anything in folder may be left out: it is, or a .tabledocignore from top down
+    /// to it holds a pattern. A folder of ten thousand tables asks once, not for each.
+    bool mayLeaveOut(const std::string& folder);
 
 private:
     const IgnoreRules& rulesOf(const std::string& folder);

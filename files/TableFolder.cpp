@@ -1,10 +1,10 @@
 #include "TableFolder.h"
 
+#include "Ascii.h"
 #include "Descriptor.h"
 #include "FileStatus.h"
 #include "Paths.h"
 #include "Reasons.h"
-#include "TableFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,9 +20,23 @@ namespace {
 
 using namespace detail;
 
-bool hasTableName(const std::string& name)
+// Named as a table: .DBF or .DB in any letter case, as the engine's format hint tells it,
+// looked at without a string of its own for each of a folder's many names.
+bool hasTableName(std::string_view name)
 {
-    return data::formatHintFor(name) != data::FormatHint::None;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return false;
+    const std::string_view extension = name.substr(dot + 1);
+    const auto is = [&extension](std::string_view upper) {
+        if (extension.size() != upper.size())
+            return false;
+        for (std::size_t i = 0; i < upper.size(); ++i)
+            if (system::upperAscii(extension[i]) != upper[i])
+                return false;
+        return true;
+    };
+    return is("DBF") || is("DB");
 }
 
 std::string openReason(int error)
@@ -87,7 +101,7 @@ public:
             if (errno != 0)
                 report(path, "cannot be read to the end: " + errnoReason(errno));
         }
-        if (m_ignore) {
+        if (m_ignore && m_ignore->mayLeaveOut(path)) {
             const auto leftOut = [&](std::vector<std::string>& names, bool areFolders) {
                 std::erase_if(names, [&](const std::string& name) {
                     return m_ignore->ignored(path, name, areFolders);
@@ -121,7 +135,7 @@ private:
             const dirent* entry = ::readdir(dir);
             if (entry == nullptr)
                 return;
-            const std::string name = entry->d_name;
+            const std::string_view name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
             unsigned char type = entry->d_type;
@@ -129,24 +143,24 @@ private:
             {
             };
             if (type == DT_UNKNOWN) {
-                if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
                 type = static_cast<unsigned char>(IFTODT(st.st_mode));
             }
             switch (type) {
             case DT_REG:
                 if (hasTableName(name))
-                    tables.push_back(name);
+                    tables.emplace_back(name);
                 break;
             case DT_LNK:
                 // Where the link leads decides; a link to a folder is never followed.
-                if (hasTableName(name) && ::fstatat(dirFd, name.c_str(), &st, 0) == 0 &&
+                if (hasTableName(name) && ::fstatat(dirFd, entry->d_name, &st, 0) == 0 &&
                     S_ISREG(st.st_mode))
-                    tables.push_back(name);
+                    tables.emplace_back(name);
                 break;
             case DT_DIR:
                 if (m_recursive)
-                    folders.push_back(name);
+                    folders.emplace_back(name);
                 else
                     m_passedOverFolders = true;
                 break;
