@@ -3,13 +3,13 @@
 // BM_ReadDictionary here and BM_FolderFloor (bench_folder.cpp) over a folder of the same
 // tables.
 #include "CommandLine.h"
-#include "DictionaryFile.h"
 #include "Dictionary.h"
-#include "TablePage.h"
+#include "DictionaryFile.h"
 #include "EngineTables.h"
 #include "Page.h"
 #include "Passwords.h"
 #include "SampleDictionary.h"
+#include "TablePage.h"
 #include "TestFiles.h"
 
 #include <benchmark/benchmark.h>

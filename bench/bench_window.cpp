@@ -85,6 +85,7 @@ public:
         return canApply;
     }
     bool askDropDescriptions(QWidget*, int) override { return true; }
+    bool offerImport(QWidget*, int, const QString&) override { return false; }
     bool askReplace(QWidget*, const QString&) override { return true; }
     bool askReplaceWithEmpty(QWidget*, const QString&) override { return true; }
     std::unique_ptr<ui::Progress> startProgress(QWidget*, int) override { return nullptr; }

@@ -38,6 +38,10 @@ constexpr OptionSpec UpdateOptions[] = {
      "carry the description of field OLD over to NEW\n"
      "in the page of TABLE (its file name, or its path\n"
      "as the page shows it); may be given more than once"},
+    {"import-descriptions", 0, "",
+     "fill the Alias, Description and field description\n"
+     "cells that are still empty from the descriptions\n"
+     "the tables' own files keep"},
     MapOption,
     RecursiveOption,
     PasswordFileOption,
@@ -62,6 +66,18 @@ constexpr std::string_view UpdateDetails =
     "unless --drop-removed is given: it changes nothing then. DICTIONARY is\n"
     "replaced in one step once the new text is complete, and only once what changes\n"
     "was written to standard output in full.\n"
+    "\n"
+    "With --import-descriptions, cells that are still empty are filled from what the\n"
+    "tables' own files describe: a Visual FoxPro database container's table comment\n"
+    "(Description), the table's name in it where that is not its file's (Alias), a\n"
+    "field's comment, else its caption, and a dBase 7 field's status message (field\n"
+    "descriptions). A cell with a word in it is never changed; each cell filled is\n"
+    "listed in what changes.\n"
+    "\n"
+    "Text that starts as a page but cannot be read as one is named with the line it\n"
+    "starts on and what is wrong where, and stays as it is. Pages whose line ends\n"
+    "are LF, whose tags are in capitals or whose lines are indented otherwise are\n"
+    "read; bytes that are not UTF-8 are read as Windows-1252 and named by line.\n"
     "\n"
     "A page's table is read at the path the page shows: a relative path is taken\n"
     "from the folder of the dictionary's file, else (as older dictionaries meant it)\n"
@@ -102,7 +118,9 @@ constexpr std::string_view CheckDetails =
     "PATH'. Changes nothing. A field counts as described when its cell holds text a\n"
     "reader sees, not only tags, comments or white space such as &nbsp;. Text that\n"
     "starts as a page but cannot be read as one is named with its line and fails the\n"
-    "check.\n"
+    "check. A relation a page's table declares (Paradox referential integrity or a\n"
+    "table lookup, a Visual FoxPro persistent relation) whose parent table has no\n"
+    "page in DICTIONARY is named under the page.\n"
     "\n"
     "A page's table is read at the path the page shows: a relative path is taken\n"
     "from the folder of the dictionary's file, else (as older dictionaries meant it)\n"
@@ -350,6 +368,9 @@ int runUpdate(Invocation& invocation, const ParsedArguments& arguments)
     if (!named)
         return ExitTrouble;
     request.coverage = coverageOf(arguments, *named);
+    request.importDescriptions = arguments.has("import-descriptions")
+                                     ? core::ImportDescriptions::Yes
+                                     : core::ImportDescriptions::No;
     ReadingTables reading(invocation, arguments, *named);
     const core::DictionariesUpdate update =
         *core::planDictionariesUpdate(named->sets, reading.tables(), request);

@@ -2,6 +2,7 @@
 // into a folder with an index.
 #include "Ascii.h"
 #include "Commands.h"
+#include "CompanionCache.h"
 #include "DictionaryFile.h"
 #include "DocumentRun.h"
 #include "FileOutput.h"
@@ -43,6 +44,10 @@ constexpr OptionSpec Options[] = {
     {"force", 0, "",
      "replace an output that holds descriptions, and in\n"
      "DIR files tabledoc did not write"},
+    {"no-implied", 0, "",
+     "markdown and json: show only the relations the\n"
+     "tables' files declare, none that a field's name,\n"
+     "type and size imply"},
     PasswordFileOption,
     {"quiet", 'q', "", "show no progress on the terminal"},
     HelpOption,
@@ -170,7 +175,7 @@ class SingleOutput : public Destination
 {
 public:
     SingleOutput(std::ostream& out, const std::string* file, doc::Format format, bool force,
-                 const std::string& here)
+                 const std::string& here, bool implied)
         : m_here(here), m_relative(file != nullptr && format == doc::Format::Html)
     {
         if (file) {
@@ -184,7 +189,7 @@ public:
             }
         }
         m_out = m_file ? &m_file->stream() : &out;
-        m_sink = doc::makeOutput(format, *m_out);
+        m_sink = doc::makeOutput(format, *m_out, implied);
     }
 
     void begin() override { m_sink->begin(); }
@@ -477,10 +482,13 @@ int runDocument(Invocation& invocation, const ParsedArguments& arguments)
             destination = std::make_unique<SplitOutput>(*split, format, force,
                                                         splitTop(arguments.operands, here), here);
         else
-            destination =
-                std::make_unique<SingleOutput>(invocation.out, output, format, force, here);
+            destination = std::make_unique<SingleOutput>(invocation.out, output, format, force,
+                                                         here, !arguments.has("no-implied"));
         data::TTable table;
         table.setPasswords(&keeper);
+        // Each folder's listing and database container read once for all its tables.
+        data::CompanionCache companions;
+        table.setCompanionCache(&companions);
         core::DocumentRun run(table, recursive, facts ? core::Facts::Include : core::Facts::Skip,
                               callbacksFor(invocation, *destination, progress.get()));
         destination->begin();

@@ -2,12 +2,14 @@
 // description carried over, the tables' facts read where the tables are.
 #include "Ascii.h"
 #include "Commands.h"
+#include "CompanionCache.h"
 #include "Descriptor.h"
 #include "DictionaryFile.h"
 #include "ExportOutputs.h"
 #include "Exporting.h"
 #include "FileOutput.h"
 #include "FileStatus.h"
+#include "Graphviz.h"
 #include "OutputTree.h"
 #include "Paths.h"
 #include "SafeSave.h"
@@ -45,6 +47,9 @@ constexpr OptionSpec Options[] = {
      "look for the tables whose page path begins with\n"
      "FROM under TO instead; may be given more than once"},
     {"force", 0, "", "replace files that tabledoc did not write"},
+    {"no-implied", 0, "",
+     "show only the relations the tables' files declare,\n"
+     "none that a field's name, type and size imply"},
     PasswordFileOption,
     {"quiet", 'q', "", "show no progress on the terminal"},
     HelpOption,
@@ -341,6 +346,7 @@ doc::ExportInfo infoOf(const ParsedArguments& arguments)
     for (const std::string& operand : arguments.operands)
         info.dictionaries.push_back(system::displayText(operand));
     stamp(info);
+    info.impliedRelations = !arguments.has("no-implied");
     return info;
 }
 
@@ -383,6 +389,7 @@ public:
     const std::string& where() const { return m_where; }
 
 private:
+    core::GraphvizRenderer m_graphviz;
     void openFolder(const std::string& folder, bool force)
     {
         const files::OutputTree::Recognizer ours =
@@ -415,7 +422,7 @@ private:
     {
         switch (m_format) {
         case Format::Site:
-            return std::make_unique<doc::SiteExport>(*m_treeFiles);
+            return std::make_unique<doc::SiteExport>(*m_treeFiles, &m_graphviz);
         case Format::Markdown:
             if (m_markedFiles)
                 return std::make_unique<doc::MarkdownExport>(*m_markedFiles);
@@ -541,6 +548,9 @@ std::size_t exportTo(Invocation& invocation, const ParsedArguments& arguments,
     data::PasswordKeeper keeper(passwords ? passwords->asker() : data::PasswordKeeper::Ask{});
     data::TTable table;
     table.setPasswords(&keeper);
+    // Each folder's listing and database container read once for all its tables.
+    data::CompanionCache companions;
+    table.setCompanionCache(&companions);
     core::PageTables tables(table, request.maps);
 
     ExportTarget target(invocation, request, allFiles);

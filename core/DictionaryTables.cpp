@@ -1,11 +1,14 @@
 #include "DictionaryTables.h"
 
 #include "Ascii.h"
+#include "CompanionCache.h"
 #include "DictionarySource.h"
 #include "Export.h"
 #include "IndexPage.h"
+#include "KeysText.h"
 #include "OutputText.h"
 #include "Paths.h"
+#include "Relations.h"
 #include "TTable.h"
 #include "TableLookup.h"
 #include "Utf8.h"
@@ -28,14 +31,48 @@ namespace {
 class TableRun
 {
 public:
-    explicit TableRun(const TableReading& tables) : m_tables(tables) {}
+    /// facts: the tables are read with their companion files, each folder listed and each
+    /// database container read once for the whole run.
+    TableRun(const TableReading& tables, Facts facts = Facts::Skip)
+        : m_tables(tables), m_facts(facts)
+    {
+        m_tables.table.setCompanionCache(&m_cache);
+    }
+    ~TableRun() { m_tables.table.setCompanionCache(nullptr); }
+    TableRun(const TableRun&) = delete;
+    TableRun& operator=(const TableRun&) = delete;
 
     /// Keeps each table's page with its facts, for the index of a split folder.
-    void keepPages() { m_keepPages = true; }
+    void keepPages()
+    {
+        m_keepPages = true;
+        m_facts = Facts::Include;
+    }
+    /// Each page's table read once however often it is asked for, by the path the page
+    /// shows, until forget(): the import and the update after it read the same tables.
+    void keepReads(bool keep)
+    {
+        m_keepReads = keep;
+        m_reads.clear();
+    }
 
     doc::TableReader readerFor(TableLocator& locator)
     {
-        return [this, &locator](const std::string& path) { return read(path, locator); };
+        return [this, &locator](const std::string& path) {
+            if (!m_keepReads)
+                return read(path, locator);
+            auto found = m_reads.find(path);
+            if (found == m_reads.end())
+                found = m_reads.emplace(path, read(path, locator)).first;
+            return found->second;
+        };
+    }
+
+    /// The relations the table at location declares, where it was read with its facts.
+    const std::vector<data::DeclaredRelation>* relationsAt(const std::string& location) const
+    {
+        const auto found = m_relations.find(location);
+        return found == m_relations.end() ? nullptr : &found->second;
     }
 
     /// The table found at location, as a table without a page is read.
@@ -66,7 +103,7 @@ public:
     }
 
 private:
-    Facts facts() const { return m_keepPages ? Facts::Include : Facts::Skip; }
+    Facts facts() const { return m_facts; }
 
     bool start(const std::string& path)
     {
@@ -80,6 +117,8 @@ private:
 
     void keep(const std::string& location, const std::optional<doc::Page>& page)
     {
+        if (page && page->facts && !page->facts->keys.relations.empty())
+            m_relations[location] = page->facts->keys.relations;
         if (m_keepPages && page)
             m_pages[location] = *page;
     }
@@ -126,11 +165,98 @@ private:
     }
 
     const TableReading& m_tables;
+    Facts m_facts;
+    data::CompanionCache m_cache;
     std::size_t m_done = 0;
     bool m_cancelled = false;
     bool m_keepPages = false;
+    bool m_keepReads = false;
     std::unordered_map<std::string, doc::Page> m_pages;
+    std::unordered_map<std::string, doc::TableRead> m_reads;
+    std::unordered_map<std::string, std::vector<data::DeclaredRelation>> m_relations;
 };
+
+// A file's dictionary with the empty cells filled from its tables' own descriptions, where
+// the import is asked for and fills any: the one the update then works on.
+struct Imported
+{
+    std::optional<doc::Dictionary> filled;
+    std::vector<doc::ImportedCell> cells;
+
+    const doc::Dictionary& of(const doc::Dictionary& dictionary) const
+    {
+        return filled ? *filled : dictionary;
+    }
+};
+
+Imported importInto(const doc::Dictionary& dictionary, const doc::TableReader& read)
+{
+    // The page asked for last, held until the next is asked for.
+    doc::TableRead table;
+    doc::DescriptionImport import =
+        doc::importDescriptions(dictionary, [&](std::size_t piece) -> const doc::Page* {
+            const std::string& path = dictionary.pieces[piece].page.path;
+            // A path with a control character names no table the page means.
+            for (const char c : path)
+                if (static_cast<unsigned char>(c) < 0x20)
+                    return nullptr;
+            table = read(path);
+            return table.page ? &*table.page : nullptr;
+        });
+    Imported imported;
+    if (import.cells.empty())
+        return imported;
+    imported.filled = doc::readDictionary(std::move(import.text));
+    imported.cells = std::move(import.cells);
+    return imported;
+}
+
+// The pages the update added filled from their tables' own descriptions too, so that one
+// update is enough. Only their cells can still be filled; the text is the plan's whole, as an
+// import's always is.
+void importIntoAdded(doc::UpdatePlan& plan, TableRun& run, TableLocator& locator)
+{
+    if (plan.count(doc::PageUpdate::State::Added) == 0)
+        return;
+    const doc::Dictionary updated = doc::readDictionary(plan.text);
+    doc::DescriptionImport import;
+    {
+        doc::TableRead table;
+        import = doc::importDescriptions(updated, [&](std::size_t piece) -> const doc::Page* {
+            const std::string& path = updated.pieces[piece].page.path;
+        for (const doc::PageUpdate& page : plan.pages)
+            if (page.state == doc::PageUpdate::State::Added && page.path == path) {
+                table = run.readerFor(locator)(path);
+                return table.page ? &*table.page : nullptr;
+            }
+        return nullptr;
+    });
+}
+if (import.cells.empty())
+    return;
+plan.text = std::move(import.text);
+plan.imported.insert(plan.imported.end(), import.cells.begin(), import.cells.end());
+} // namespace
+
+// The relations the pages' tables declare whose parent has no page, told under the page.
+void tellParentsWithoutPage(doc::CheckReport& report, const TableRun& run)
+{
+    doc::RelationFinder finder(false);
+    for (const doc::PageCheck& page : report.pages) {
+        doc::RelationTable table;
+        table.name = page.path;
+        table.location = page.location;
+        if (const std::vector<data::DeclaredRelation>* declared = run.relationsAt(page.location))
+            table.declared = *declared;
+        finder.add(std::move(table));
+    }
+    for (const doc::Relation& relation : finder.relations()) {
+        if (relation.parentFound() || !relation.childFound())
+            continue;
+        report.pages[*relation.child].parentsWithoutPage.push_back(
+            {doc::relationLine(relation), relation.parentTable});
+    }
+}
 
 // The folder a file's relative paths are taken from, and whether its new pages show paths
 // from there.
@@ -251,7 +377,7 @@ std::string mirroredTop(const DictionarySet& set, const std::vector<doc::UpdateP
     return commonFolder(folders);
 }
 
-} // namespace
+} // namespace tabledoc::core
 
 std::optional<doc::UpdatePlan> planDictionaryUpdate(const doc::Dictionary& dictionary,
                                                     const TableReading& tables,
@@ -260,23 +386,43 @@ std::optional<doc::UpdatePlan> planDictionaryUpdate(const doc::Dictionary& dicti
     const std::string here = system::currentFolder();
     const FileFolder folder = folderOfFile(tables.dictionaryFile, here);
     TableLocator locator(folder.folder, here, tables.map);
-    TableRun run(tables);
+    const bool import = request.importDescriptions == ImportDescriptions::Yes;
+    TableRun run(tables, import ? Facts::Include : Facts::Skip);
+    // The tables read once for the import and the update after it.
+    run.keepReads(import);
+    const Imported imported = import ? importInto(dictionary, run.readerFor(locator)) : Imported{};
+    if (run.cancelled())
+        return std::nullopt;
+    const doc::Dictionary& pages = imported.of(dictionary);
     doc::UpdateOptions options = optionsOf(request);
-    doc::UpdatePlan plan = doc::planUpdate(dictionary, run.readerFor(locator), options);
+    doc::UpdatePlan plan = doc::planUpdate(pages, run.readerFor(locator), options);
     if (run.cancelled())
         return std::nullopt;
     const Found found = coverageOf(locationsOf(plan.pages, plan.notes, locator), folder.folder,
                                    request.coverage, here, run);
     if (run.cancelled())
         return std::nullopt;
-    if (found.locations.empty())
-        return plan;
-    for (std::size_t i = 0; i < found.locations.size(); ++i)
-        options.uncovered.push_back(uncoveredFor(found, i, folder));
-    plan = doc::planUpdate(dictionary, run.readerFor(locator), options);
-    if (run.cancelled())
-        return std::nullopt;
+    plan.imported = imported.cells;
+    if (!found.locations.empty()) {
+        for (std::size_t i = 0; i < found.locations.size(); ++i)
+            options.uncovered.push_back(uncoveredFor(found, i, folder));
+        plan = doc::planUpdate(pages, run.readerFor(locator), options);
+        if (run.cancelled())
+            return std::nullopt;
+        plan.imported = imported.cells;
+        if (import)
+            importIntoAdded(plan, run, locator);
+    }
     return plan;
+}
+
+std::optional<doc::UpdatePlan> planDictionaryUpdate(const doc::Dictionary& dictionary,
+                                                    const TableReading& tables,
+                                                    ImportDescriptions import)
+{
+    UpdateRequest request;
+    request.importDescriptions = import;
+    return planDictionaryUpdate(dictionary, tables, request);
 }
 
 std::optional<doc::CheckReport> checkDictionaryTables(const doc::Dictionary& dictionary,
@@ -286,7 +432,8 @@ std::optional<doc::CheckReport> checkDictionaryTables(const doc::Dictionary& dic
     const std::string here = system::currentFolder();
     const FileFolder folder = folderOfFile(tables.dictionaryFile, here);
     TableLocator locator(folder.folder, here, tables.map);
-    TableRun run(tables);
+    // The tables are read with their companion files, for the relations they declare.
+    TableRun run(tables, Facts::Include);
     doc::CheckReport report = doc::checkDictionary(dictionary, run.readerFor(locator));
     if (run.cancelled())
         return std::nullopt;
@@ -294,14 +441,15 @@ std::optional<doc::CheckReport> checkDictionaryTables(const doc::Dictionary& dic
                                    coverage, here, run);
     if (run.cancelled())
         return std::nullopt;
-    if (found.locations.empty())
-        return report;
-    std::vector<doc::UncoveredTable> uncovered;
-    for (std::size_t i = 0; i < found.locations.size(); ++i)
-        uncovered.push_back(uncoveredFor(found, i, folder));
-    report = doc::checkDictionary(dictionary, run.readerFor(locator), uncovered);
-    if (run.cancelled())
-        return std::nullopt;
+    if (!found.locations.empty()) {
+        std::vector<doc::UncoveredTable> uncovered;
+        for (std::size_t i = 0; i < found.locations.size(); ++i)
+            uncovered.push_back(uncoveredFor(found, i, folder));
+        report = doc::checkDictionary(dictionary, run.readerFor(locator), uncovered);
+        if (run.cancelled())
+            return std::nullopt;
+    }
+    tellParentsWithoutPage(report, run);
     return report;
 }
 
@@ -345,16 +493,21 @@ std::optional<DictionariesUpdate> planDictionariesUpdate(const std::vector<Dicti
                                                          const UpdateRequest& request)
 {
     const std::string here = system::currentFolder();
-    TableRun run(tables);
+    const bool import = request.importDescriptions == ImportDescriptions::Yes;
+    TableRun run(tables, import ? Facts::Include : Facts::Skip);
     bool anySplit = false;
     for (const DictionarySet& set : sets)
         anySplit = anySplit || set.folder;
     if (anySplit)
         run.keepPages();
+    // The tables read once for the import and the update after it.
+    run.keepReads(import);
     const bool several = sets.size() > 1 || (!sets.empty() && sets.front().folder);
 
     DictionariesUpdate update;
     std::vector<PlannedFile> files;
+    // Each file's dictionary with its empty cells filled, where the import fills any.
+    std::vector<std::vector<Imported>> imported(sets.size());
     std::vector<std::string> documented;
     std::vector<std::string> folders;
     const doc::UpdateOptions options = optionsOf(request);
@@ -367,8 +520,12 @@ std::optional<DictionariesUpdate> planDictionariesUpdate(const std::vector<Dicti
             planned.folder = folderOfFile(sets[s].files[f].path, here);
             planned.locator =
                 std::make_unique<TableLocator>(planned.folder.folder, here, tables.map);
-            doc::UpdatePlan plan = doc::planUpdate(sets[s].files[f].dictionary,
-                                                   run.readerFor(*planned.locator), options);
+            imported[s].push_back(
+                import ? importInto(sets[s].files[f].dictionary, run.readerFor(*planned.locator))
+                       : Imported{});
+            const doc::Dictionary& pages = imported[s].back().of(sets[s].files[f].dictionary);
+            doc::UpdatePlan plan = doc::planUpdate(pages, run.readerFor(*planned.locator), options);
+            plan.imported = imported[s].back().cells;
             if (run.cancelled())
                 return std::nullopt;
             if (several)
@@ -410,7 +567,8 @@ std::optional<DictionariesUpdate> planDictionariesUpdate(const std::vector<Dicti
             if (pages.size() != 1 || candidates == byName.end() || candidates->second.size() != 1)
                 continue;
             const PlannedFile& file = files[pages.front().file];
-            const doc::Dictionary& dictionary = sets[file.set].files[file.file].dictionary;
+            const doc::Dictionary& dictionary =
+                imported[file.set][file.file].of(sets[file.set].files[file.file].dictionary);
             std::size_t pageNumber = 0;
             for (const doc::DictionaryPiece& piece : dictionary.pieces) {
                 if (piece.kind != doc::DictionaryPiece::Kind::Page)
@@ -455,11 +613,16 @@ std::optional<DictionariesUpdate> planDictionariesUpdate(const std::vector<Dicti
         doc::UpdateOptions again = options;
         for (const std::size_t i : file.assigned)
             again.uncovered.push_back(uncoveredFor(found, i, file.folder));
-        doc::UpdatePlan plan = doc::planUpdate(sets[file.set].files[file.file].dictionary,
-                                               run.readerFor(*file.locator), again);
+        const Imported& filled = imported[file.set][file.file];
+        doc::UpdatePlan plan =
+            doc::planUpdate(filled.of(sets[file.set].files[file.file].dictionary),
+                            run.readerFor(*file.locator), again);
         if (run.cancelled())
             return std::nullopt;
         plan.file = update.plans[file.set][file.file].file;
+        plan.imported = filled.cells;
+        if (import)
+            importIntoAdded(plan, run, *file.locator);
         update.plans[file.set][file.file] = std::move(plan);
     }
 
@@ -497,6 +660,10 @@ std::optional<DictionariesUpdate> planDictionariesUpdate(const std::vector<Dicti
         added.newLength = file.plan.text.size();
         added.location = table.read.location;
         added.fields = page.fields.size();
+        if (import) {
+            TableLocator locator(folder.folder, here, tables.map);
+            importIntoAdded(file.plan, run, locator);
+        }
     }
 
     // The indexes of the split folders, as their pages will be.
@@ -549,7 +716,8 @@ std::optional<DictionariesCheck> checkDictionaries(const std::vector<DictionaryS
                                                    const CoverageScope& coverage)
 {
     const std::string here = system::currentFolder();
-    TableRun run(tables);
+    // The tables are read with their companion files, for the relations they declare.
+    TableRun run(tables, Facts::Include);
     const bool several = sets.size() > 1 || (!sets.empty() && sets.front().folder);
     std::vector<doc::CheckReport> reports;
     std::vector<std::string> names;
@@ -601,6 +769,7 @@ std::optional<DictionariesCheck> checkDictionaries(const std::vector<DictionaryS
                 return std::nullopt;
         }
     check.report = doc::mergedReport(std::move(reports), names, std::move(uncovered));
+    tellParentsWithoutPage(check.report, run);
     return check;
 }
 

@@ -52,12 +52,23 @@ struct CoverageScope
     bool recursive = false;
 };
 
+/// Whether the update also fills the empty cells from the tables' own descriptions.
+enum class ImportDescriptions
+{
+    No,
+    Yes,
+};
+
 /// What an update is asked to do beyond rebuilding pages.
 struct UpdateRequest
 {
     std::vector<doc::FieldRename> renames = {};
     bool dropMissing = false;
     CoverageScope coverage = {};
+    /// With Yes, each table is read with its companion files, once, and the pages' empty
+    /// cells are filled from what they describe before the pages are compared with their
+    /// tables.
+    ImportDescriptions importDescriptions = ImportDescriptions::No;
 };
 
 /// How the dictionary's pages would be rebuilt from their tables, the tables without a page
@@ -65,9 +76,14 @@ struct UpdateRequest
 std::optional<doc::UpdatePlan> planDictionaryUpdate(const doc::Dictionary& dictionary,
                                                     const TableReading& tables,
                                                     const UpdateRequest& request = {});
+/// The same with the coverage of the tables' folders and import as told.
+std::optional<doc::UpdatePlan> planDictionaryUpdate(const doc::Dictionary& dictionary,
+                                                    const TableReading& tables,
+                                                    ImportDescriptions import);
 
-/// Whether the dictionary's pages match their tables and are filled in, and which tables of
-/// its folders have no page; nothing when cancelled.
+/// Whether the dictionary's pages match their tables and are filled in, which tables of its
+/// folders have no page, and which relations its tables declare have a parent without one;
+/// nothing when cancelled.
 std::optional<doc::CheckReport> checkDictionaryTables(const doc::Dictionary& dictionary,
                                                       const TableReading& tables,
                                                       const CoverageScope& coverage = {});

@@ -309,6 +309,7 @@ doc::ExportTable PageTables::exportTableOf(const doc::ReadPage& page, const std:
         return exported;
     }
     exported.tableRead = true;
+    exported.tableFile = documented.path;
     exported.pageDiffers =
         !rowsMatch(page, *documented.page) && !doc::comparePage(page, *documented.page).matches();
     exported.page.facts = std::move(documented.page->facts);

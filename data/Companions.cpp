@@ -181,21 +181,21 @@ void look(const std::string& tablePath, CompanionFile& companion)
 
 } // namespace
 
-void readMemoFile(const std::string& tablePath, TableFacts& facts)
+void readMemoFile(const CompanionInput& input, TableFacts& facts)
 {
     if (!facts.memo.expected)
         return;
-    look(tablePath, facts.memo);
+    look(input.tablePath, facts.memo);
     if (!facts.memo.present)
         facts.notes.push_back("the memo file " + facts.memo.name +
                               " that the table's fields need is not beside it");
 }
 
-void readIndexFile(const std::string& tablePath, TableFacts& facts)
+void readIndexFile(const CompanionInput& input, TableFacts& facts)
 {
     if (!facts.index.expected)
         return;
-    look(tablePath, facts.index);
+    look(input.tablePath, facts.index);
     if (!facts.index.present)
         facts.notes.push_back(
             std::string(facts.keyed ? "the primary index " : "the production index ") +

@@ -2,14 +2,18 @@
 // which the engine calls make their records.
 #pragma once
 
+#include "CompanionCache.h"
 #include "Engine.h"
 #include "Formats.h"
 #include "Passwords.h"
 #include "TableFacts.h"
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tabledoc::data {
 
@@ -27,6 +31,12 @@ public:
     Cursor(std::string path, TableFacts facts) : m_path(std::move(path)), m_facts(std::move(facts))
     {
     }
+    /// With the header bytes the facts were read from, which the companion readers look at
+    /// again rather than read the file twice.
+    Cursor(std::string path, TableFacts facts, std::vector<std::uint8_t> header)
+        : m_path(std::move(path)), m_facts(std::move(facts)), m_header(std::move(header))
+    {
+    }
     virtual ~Cursor() = default;
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
@@ -35,6 +45,12 @@ public:
     const std::string& path() const { return m_path; }
     /// What the table's header says, before its companion files are looked at.
     const TableFacts& facts() const { return m_facts; }
+    /// The header's bytes as read; empty where the cursor keeps none.
+    std::span<const std::uint8_t> header() const { return m_header; }
+
+    /// What the companion readers share with the other tables of a run; nullptr for none.
+    CompanionCache* companionCache() const { return m_cache; }
+    void setCompanionCache(CompanionCache* cache) { m_cache = cache; }
 
     /// What call returns before it reads the facts: success for a table read from its file;
     /// a table held in memory for the tests may fail any call.
@@ -47,6 +63,8 @@ public:
 private:
     std::string m_path;
     TableFacts m_facts;
+    std::vector<std::uint8_t> m_header;
+    CompanionCache* m_cache = nullptr;
 };
 
 /// Reads the header of the table file at path, as the format its name gives or the one
@@ -59,7 +77,9 @@ TableRead readTableFile(const std::string& path, system::FileIdentity* identity 
 /// Throws EngineError.
 std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords);
 
-/// Adds to facts what the companion files of the table at tablePath tell.
-void addCompanionFacts(const std::string& tablePath, TableFacts& facts);
+/// Adds to facts what the companion files of the table at tablePath tell; header is the
+/// table's header as read (or empty), cache what earlier tables of the run learnt (or null).
+void addCompanionFacts(const std::string& tablePath, TableFacts& facts,
+                       std::span<const std::uint8_t> header = {}, CompanionCache* cache = nullptr);
 
 } // namespace tabledoc::data

@@ -110,46 +110,74 @@ ReferentialAction actionOf(char c)
     }
 }
 
-class Container
+// One property block as read: its properties, and what was wrong with it.
+struct PropertiesRead
+{
+    Properties properties;
+    std::string noteFile;
+    std::uint64_t noteOffset = 0;
+    std::string note;
+};
+
+} // namespace
+
+// What a container holds, read once for every table of its folder: its objects, their
+// properties as they are asked for, and the notes on reading it that every table repeats.
+struct ContainerData
+{
+    bool usable = false;
+    std::vector<std::string> notes; ///< whole notes, "FILE: what."
+    TableOutline outline;
+    std::unique_ptr<FileBytes> memo;
+    std::string memoName;
+    std::size_t blockSize = 0;
+    std::vector<DbcObject> objects;
+    std::map<std::uint32_t, PropertiesRead> properties;
+    /// What another table's structural index gives a relation: its keys with long names.
+    std::map<std::string, TableKeys> otherIndexes;
+};
+
+namespace {
+
+// Reads the container's own bytes into data.
+class ContainerParser
 {
 public:
-    Container(KeyFileInput& input, TableKeys& keys) : m_input(input), m_keys(keys) {}
+    ContainerParser(KeyFileInput& input, ContainerData& data) : m_input(input), m_data(data) {}
 
-    void read();
+    void parse()
+    {
+        if (!readHeader())
+            return;
+        openMemo();
+        m_data.usable = readObjects();
+    }
 
 private:
     bool readHeader();
     void openMemo();
     bool readObjects();
-    const Properties& properties(const DbcObject& object);
-    const DbcObject* findTable();
-    void describeTable(const DbcObject& table);
-    std::vector<const DbcObject*> fieldsOf(const DbcObject& table);
-    void describeFields(const DbcObject& table);
-    void markPrimaryKey(const DbcObject& table);
-    void readRelations(const DbcObject& table);
-    std::vector<std::string> fieldsOfTag(const DbcObject* table, const std::string& tag,
-                                         std::string& file, const std::string& relation);
-    const DbcObject* tableNamed(std::string_view name) const;
 
-    void note(std::string_view what) { addNote(m_keys, m_input.name, what); }
-    void note(std::uint64_t offset, std::string_view what)
+    void note(std::string_view what) { note(m_input.name, what); }
+    void note(std::string_view file, std::string_view what)
     {
-        addNote(m_keys, m_input.name, offset, what);
+        TableKeys scratch;
+        addNote(scratch, file, what);
+        m_data.notes.push_back(std::move(scratch.notes.front()));
+    }
+    void note(std::string_view file, std::uint64_t offset, std::string_view what)
+    {
+        TableKeys scratch;
+        addNote(scratch, file, offset, what);
+        m_data.notes.push_back(std::move(scratch.notes.front()));
     }
 
     KeyFileInput& m_input;
-    TableKeys& m_keys;
-    TableOutline m_outline;
+    ContainerData& m_data;
     Column m_id, m_parent, m_type, m_name, m_property, m_riInfo;
-    std::unique_ptr<FileBytes> m_memo;
-    std::string m_memoName;
-    std::size_t m_blockSize = 0;
-    std::vector<DbcObject> m_objects;
-    std::map<std::uint32_t, Properties> m_properties;
 };
 
-bool Container::readHeader()
+bool ContainerParser::readHeader()
 {
     const ByteView first = m_input.bytes.readUpTo(0, 16);
     const ByteView head = m_input.bytes.readUpTo(0, outlineBytesNeeded(first));
@@ -165,14 +193,14 @@ bool Container::readHeader()
         note("the container's header cannot be read: " + why);
         return false;
     }
-    m_outline = std::move(*outline);
+    m_data.outline = std::move(*outline);
     // Columns are found by name; each starts where the ones before it end.
     std::size_t offset = 1;
     const std::pair<const char*, Column*> wanted[] = {
         {"OBJECTID", &m_id},     {"PARENTID", &m_parent},   {"OBJECTTYPE", &m_type},
         {"OBJECTNAME", &m_name}, {"PROPERTY", &m_property}, {"RIINFO", &m_riInfo},
     };
-    for (const OutlineField& field : m_outline.fields) {
+    for (const OutlineField& field : m_data.outline.fields) {
         for (const auto& [name, column] : wanted)
             if (sameText(field.name, name) && !column->found)
                 *column = {offset, field.size, true};
@@ -188,7 +216,7 @@ bool Container::readHeader()
     return true;
 }
 
-void Container::openMemo()
+void ContainerParser::openMemo()
 {
     const std::string stem(stemOf(m_input.name));
     const auto name = m_input.folder.find(stem + ".DCT");
@@ -198,31 +226,32 @@ void Container::openMemo()
         return;
     }
     std::string why;
-    m_memo = m_input.folder.open(*name, why);
-    if (!m_memo) {
+    m_data.memo = m_input.folder.open(*name, why);
+    if (!m_data.memo) {
         note("the container's memo file " + *name + " cannot be opened (" + why +
              "); the descriptions and rules it holds are not shown");
         return;
     }
-    m_memoName = *name;
-    const auto header = m_memo->read(0, MemoBlockHeader);
-    m_blockSize = header ? (std::size_t{*header->u8(MemoBlockSizeOffset)} << 8U) |
-                               *header->u8(MemoBlockSizeOffset + 1)
-                         : 0;
-    if (m_blockSize == 0) {
-        addNote(m_keys, m_memoName, MemoBlockSizeOffset,
-                "the memo file gives no block size; the descriptions and rules it holds are "
-                "not shown");
-        m_memo.reset();
+    m_data.memoName = *name;
+    const auto header = m_data.memo->read(0, MemoBlockHeader);
+    m_data.blockSize = header ? (std::size_t{*header->u8(MemoBlockSizeOffset)} << 8U) |
+                                    *header->u8(MemoBlockSizeOffset + 1)
+                              : 0;
+    if (m_data.blockSize == 0) {
+        note(m_data.memoName, MemoBlockSizeOffset,
+             "the memo file gives no block size; the descriptions and rules it holds are "
+             "not shown");
+        m_data.memo.reset();
     }
 }
 
-bool Container::readObjects()
+bool ContainerParser::readObjects()
 {
     const ByteView head = m_input.bytes.readUpTo(0, 16);
     const std::uint64_t stated = *head.u32le(RecordCountOffset);
     const std::size_t recordLength = *head.u16le(RecordLengthOffset);
-    const std::uint64_t available = (m_input.bytes.size() - m_outline.headerLength) / recordLength;
+    const std::uint64_t available =
+        (m_input.bytes.size() - m_data.outline.headerLength) / recordLength;
     std::uint64_t count = std::min(stated, available);
     if (count < stated)
         note("the container says it holds " + number(stated) + " objects, the file holds " +
@@ -232,10 +261,10 @@ bool Container::readObjects()
              " objects; only the first are read");
         count = MaxObjects;
     }
-    const auto records =
-        m_input.bytes.read(m_outline.headerLength, static_cast<std::size_t>(count) * recordLength);
+    const auto records = m_input.bytes.read(m_data.outline.headerLength,
+                                            static_cast<std::size_t>(count) * recordLength);
     if (!records) {
-        note(m_outline.headerLength, "the container's objects cannot be read");
+        note(m_input.name, m_data.outline.headerLength, "the container's objects cannot be read");
         return false;
     }
     const NameDecoder decoder(m_input.table.codePage);
@@ -273,51 +302,92 @@ bool Container::readObjects()
                     block = block * 10 + (c - '0');
             object.propertyBlock = block;
         }
-        m_objects.push_back(std::move(object));
+        m_data.objects.push_back(std::move(object));
     }
     return true;
 }
 
+// What the container says of one table.
+class Container
+{
+public:
+    Container(KeyFileInput& input, TableKeys& keys, ContainerData& data)
+        : m_input(input), m_keys(keys), m_data(data)
+    {
+    }
+
+    void read();
+
+private:
+    const Properties& properties(const DbcObject& object);
+    const DbcObject* findTable();
+    void describeTable(const DbcObject& table);
+    std::vector<const DbcObject*> fieldsOf(const DbcObject& table);
+    void describeFields(const DbcObject& table);
+    void markPrimaryKey(const DbcObject& table);
+    void readRelations(const DbcObject& table);
+    std::vector<std::string> fieldsOfTag(const DbcObject* table, const std::string& tag,
+                                         std::string& file, const std::string& relation);
+    const TableKeys& otherIndex(const DbcObject& table, const std::string& file,
+                                const std::string& cdx, const TableOutline& outline);
+    const DbcObject* tableNamed(std::string_view name) const;
+
+    void note(std::string_view what) { addNote(m_keys, m_input.name, what); }
+
+    KeyFileInput& m_input;
+    TableKeys& m_keys;
+    ContainerData& m_data;
+    std::vector<std::uint32_t> m_noted; ///< the property blocks whose notes this table has
+};
+
 const Properties& Container::properties(const DbcObject& object)
 {
     static const Properties None;
-    if (!m_memo || object.propertyBlock == 0)
+    if (!m_data.memo || object.propertyBlock == 0)
         return None;
-    const auto cached = m_properties.find(object.propertyBlock);
-    if (cached != m_properties.end())
-        return cached->second;
-    Properties& read = m_properties[object.propertyBlock];
-    const std::uint64_t at = std::uint64_t{object.propertyBlock} * m_blockSize;
-    const auto header = m_memo->read(at, MemoBlockHeader);
-    if (!header) {
-        addNote(m_keys, m_memoName, at,
-                "the properties of " + object.type + " " + object.name +
-                    " lie outside the memo file");
-        return read;
+    const auto cached = m_data.properties.find(object.propertyBlock);
+    const PropertiesRead* read = nullptr;
+    if (cached != m_data.properties.end()) {
+        read = &cached->second;
+    } else {
+        PropertiesRead& fresh = m_data.properties[object.propertyBlock];
+        read = &fresh;
+        const std::uint64_t at = std::uint64_t{object.propertyBlock} * m_data.blockSize;
+        const auto header = m_data.memo->read(at, MemoBlockHeader);
+        const std::uint32_t length = header ? (std::uint32_t{*header->u8(4)} << 24U) |
+                                                  (std::uint32_t{*header->u8(5)} << 16U) |
+                                                  (std::uint32_t{*header->u8(6)} << 8U) |
+                                                  *header->u8(7)
+                                            : 0;
+        const auto data = header && length <= MaxPropertyBytes
+                              ? m_data.memo->read(at + MemoBlockHeader, length)
+                              : std::nullopt;
+        if (!header || !data) {
+            fresh.noteFile = m_data.memoName;
+            fresh.noteOffset = at;
+            fresh.note = "the properties of " + object.type + " " + object.name +
+                         (header ? " pass the end of the memo file" : " lie outside the memo file");
+        } else {
+            std::size_t pos = 0;
+            while (data->has(pos, EntryHeader)) {
+                const std::uint32_t entry = *data->u32le(pos);
+                if (entry < EntryHeader || entry > data->size() - pos)
+                    break;
+                const std::uint16_t id =
+                    static_cast<std::uint16_t>((unsigned{*data->u8(pos + EntryIdOffset)} << 8U) |
+                                               *data->u8(pos + EntryIdOffset + 1));
+                const ByteView value(*data->bytes(pos + EntryHeader, entry - EntryHeader));
+                fresh.properties[id] = slotText(value, m_input.table.codePage);
+                pos += entry;
+            }
+        }
     }
-    const std::uint32_t length = (std::uint32_t{*header->u8(4)} << 24U) |
-                                 (std::uint32_t{*header->u8(5)} << 16U) |
-                                 (std::uint32_t{*header->u8(6)} << 8U) | *header->u8(7);
-    const auto data =
-        length <= MaxPropertyBytes ? m_memo->read(at + MemoBlockHeader, length) : std::nullopt;
-    if (!data) {
-        addNote(m_keys, m_memoName, at,
-                "the properties of " + object.type + " " + object.name +
-                    " pass the end of the memo file");
-        return read;
+    if (!read->note.empty() &&
+        std::find(m_noted.begin(), m_noted.end(), object.propertyBlock) == m_noted.end()) {
+        m_noted.push_back(object.propertyBlock);
+        addNote(m_keys, read->noteFile, read->noteOffset, read->note);
     }
-    std::size_t pos = 0;
-    while (data->has(pos, EntryHeader)) {
-        const std::uint32_t entry = *data->u32le(pos);
-        if (entry < EntryHeader || entry > data->size() - pos)
-            break;
-        const std::uint16_t id = static_cast<std::uint16_t>(
-            (unsigned{*data->u8(pos + EntryIdOffset)} << 8U) | *data->u8(pos + EntryIdOffset + 1));
-        const ByteView value(*data->bytes(pos + EntryHeader, entry - EntryHeader));
-        read[id] = slotText(value, m_input.table.codePage);
-        pos += entry;
-    }
-    return read;
+    return read->properties;
 }
 
 std::string propertyText(const Properties& properties, std::uint16_t id)
@@ -328,7 +398,7 @@ std::string propertyText(const Properties& properties, std::uint16_t id)
 
 const DbcObject* Container::findTable()
 {
-    for (const DbcObject& object : m_objects)
+    for (const DbcObject& object : m_data.objects)
         if (sameText(object.type, "Table") &&
             sameText(fileOnly(propertyText(properties(object), PathProperty)), m_input.tableName))
             return &object;
@@ -337,7 +407,7 @@ const DbcObject* Container::findTable()
 
 const DbcObject* Container::tableNamed(std::string_view name) const
 {
-    for (const DbcObject& object : m_objects)
+    for (const DbcObject& object : m_data.objects)
         if (sameText(object.type, "Table") && sameText(object.name, name))
             return &object;
     return nullptr;
@@ -359,7 +429,7 @@ void Container::describeTable(const DbcObject& table)
 std::vector<const DbcObject*> Container::fieldsOf(const DbcObject& table)
 {
     std::vector<const DbcObject*> fields;
-    for (const DbcObject& object : m_objects)
+    for (const DbcObject& object : m_data.objects)
         if (object.parent == table.id && sameText(object.type, "Field"))
             fields.push_back(&object);
     std::stable_sort(fields.begin(), fields.end(),
@@ -425,6 +495,38 @@ void Container::markPrimaryKey(const DbcObject& table)
          " as the table's primary key, but the table's structural index has no such tag");
 }
 
+// Another table's structural index, read once for every table whose relations name it, with
+// the long names the container gives its fields.
+const TableKeys& Container::otherIndex(const DbcObject& table, const std::string& file,
+                                       const std::string& cdx, const TableOutline& other)
+{
+    const auto kept = m_data.otherIndexes.find(file);
+    if (kept != m_data.otherIndexes.end())
+        return kept->second;
+    TableKeys& theirs = m_data.otherIndexes[file];
+    std::string why;
+    std::unique_ptr<FileBytes> bytes = m_input.folder.open(cdx, why);
+    if (!bytes)
+        return theirs;
+    KeyFileInput theirInput{*bytes, cdx, other, file, m_input.folder};
+    readCdx(theirInput, theirs);
+    // Their long names, matched by position as for this table.
+    std::vector<const OutlineField*> own;
+    for (const OutlineField& field : other.fields)
+        if (!field.system)
+            own.push_back(&field);
+    const std::vector<const DbcObject*> fields = fieldsOf(table);
+    if (fields.size() == own.size())
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (!sameText(fields[i]->name, own[i]->name)) {
+                FieldDescription longName;
+                longName.field = own[i]->name;
+                longName.longName = fields[i]->name;
+                theirs.fields.push_back(std::move(longName));
+            }
+    return theirs;
+}
+
 // The header names of the fields a tag's expression names, for this table (its indexes are
 // read) or another of the container (its structural index is read now).
 std::vector<std::string> Container::fieldsOfTag(const DbcObject* table, const std::string& tag,
@@ -457,26 +559,7 @@ std::vector<std::string> Container::fieldsOfTag(const DbcObject* table, const st
     const auto cdx = m_input.folder.find(std::string(stemOf(*found)) + ".CDX");
     if (other == nullptr || !cdx)
         return {};
-    std::unique_ptr<FileBytes> bytes = m_input.folder.open(*cdx, why);
-    if (!bytes)
-        return {};
-    TableKeys theirs;
-    KeyFileInput theirInput{*bytes, *cdx, *other, *found, m_input.folder};
-    readCdx(theirInput, theirs);
-    // Their long names, matched by position as for this table.
-    std::vector<const OutlineField*> own2;
-    for (const OutlineField& field : other->fields)
-        if (!field.system)
-            own2.push_back(&field);
-    const std::vector<const DbcObject*> fields = fieldsOf(*table);
-    if (fields.size() == own2.size())
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            if (!sameText(fields[i]->name, own2[i]->name)) {
-                FieldDescription longName;
-                longName.field = own2[i]->name;
-                longName.longName = fields[i]->name;
-                theirs.fields.push_back(std::move(longName));
-            }
+    const TableKeys& theirs = otherIndex(*table, *found, *cdx, *other);
     for (const IndexDefinition& index : theirs.indexes)
         if (sameText(index.tag, tag))
             return fieldsOfExpression(index.expression, *other, stemOf(*found), &theirs.fields)
@@ -486,7 +569,7 @@ std::vector<std::string> Container::fieldsOfTag(const DbcObject* table, const st
 
 void Container::readRelations(const DbcObject& table)
 {
-    for (const DbcObject& object : m_objects) {
+    for (const DbcObject& object : m_data.objects) {
         if (!sameText(object.type, "Relation"))
             continue;
         const Properties& p = properties(object);
@@ -496,7 +579,7 @@ void Container::readRelations(const DbcObject& table)
         if (!child && !parent)
             continue;
         const DbcObject* childTable = nullptr;
-        for (const DbcObject& candidate : m_objects)
+        for (const DbcObject& candidate : m_data.objects)
             if (candidate.id == object.parent && sameText(candidate.type, "Table"))
                 childTable = &candidate;
         DeclaredRelation relation;
@@ -524,15 +607,14 @@ void Container::readRelations(const DbcObject& table)
 
 void Container::read()
 {
-    if (!readHeader())
-        return;
-    openMemo();
-    if (!readObjects())
+    for (const std::string& text : m_data.notes)
+        m_keys.notes.push_back(text);
+    if (!m_data.usable)
         return;
     const DbcObject* table = findTable();
     if (table == nullptr) {
-        note(m_memo ? "the container does not list the table"
-                    : "the table cannot be found in the container without its memo file");
+        note(m_data.memo ? "the container does not list the table"
+                         : "the table cannot be found in the container without its memo file");
         return;
     }
     describeTable(*table);
@@ -554,7 +636,15 @@ KeyFileBid bidContainer(ByteView head, std::string_view extension)
 
 void readContainer(KeyFileInput& input, TableKeys& keys)
 {
-    Container(input, keys).read();
+    // Read once for the tables of its folder: names are decoded from the table's code page.
+    std::shared_ptr<ContainerData>& kept =
+        input.folder.keptContainer(input.name + "\n" + std::to_string(input.table.codePage));
+    if (!kept) {
+        auto data = std::make_shared<ContainerData>();
+        ContainerParser(input, *data).parse();
+        kept = std::move(data);
+    }
+    Container(input, keys, *kept).read();
 }
 
 } // namespace tabledoc::data

@@ -156,7 +156,7 @@ DBIResult DbiGetTableFacts(hDBICur cursor, TableFacts& facts)
         return status;
     facts = cursor->facts();
     // The companions are looked for only now, so that describing a table never pays for it.
-    addCompanionFacts(cursor->path(), facts);
+    addCompanionFacts(cursor->path(), facts, cursor->header(), cursor->companionCache());
     return 0;
 }
 

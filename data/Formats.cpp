@@ -16,6 +16,7 @@ constexpr TableReader TableReaders[] = {
 constexpr CompanionReader CompanionReaders[] = {
     {"memo file", readMemoFile},
     {"index", readIndexFile},
+    {"keys", readKeyFiles},
 };
 
 } // namespace

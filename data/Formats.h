@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ByteView.h"
+#include "CompanionCache.h"
 #include "TableFacts.h"
 
 #include <cstddef>
@@ -71,10 +72,20 @@ TableRead readTable(const FileStart& file, const TableReader* named);
 /// table: the reader adds a note that says what and why, and throws nothing. Companion files
 /// are untrusted input like a table's header: read within their real size, through a
 /// ByteView.
+struct CompanionInput
+{
+    const std::string& tablePath;
+    /// The table's header as it was read (as much of it as its format needed); empty where
+    /// the cursor holds none.
+    std::span<const std::uint8_t> header;
+    /// What earlier tables of the run learnt of their folders; nullptr for none.
+    CompanionCache* cache = nullptr;
+};
+
 struct CompanionReader
 {
     std::string_view name; ///< "memo file"
-    void (*read)(const std::string& tablePath, TableFacts& facts);
+    void (*read)(const CompanionInput& input, TableFacts& facts);
 };
 
 /// Every companion reader, in the order their notes are wanted.
@@ -89,7 +100,9 @@ std::size_t paradoxHeaderBytes(ByteView first);
 Bid paradoxBid(const FileStart& file);
 TableRead readParadox(const FileStart& file);
 
-void readMemoFile(const std::string& tablePath, TableFacts& facts);
-void readIndexFile(const std::string& tablePath, TableFacts& facts);
+void readMemoFile(const CompanionInput& input, TableFacts& facts);
+void readIndexFile(const CompanionInput& input, TableFacts& facts);
+/// The keys, rules, relations and descriptions the companion files define (TableKeysReader).
+void readKeyFiles(const CompanionInput& input, TableFacts& facts);
 
 } // namespace tabledoc::data

@@ -16,10 +16,20 @@ namespace {
 
 // Entries of a folder that may be files: regular files, links to them, and entries whose type
 // the file system does not say. Opening checks the type again.
-std::vector<std::string> listFolder(const std::string& directory, bool wantFolders)
+std::vector<std::string> listFolder(const std::string& directory, bool wantFolders,
+                                    int folderFd = -1)
 {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    DIR* dir = nullptr;
+    if (folderFd >= 0) {
+        // The listing takes a descriptor of its own, closed with it.
+        const int own = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+        dir = own >= 0 ? ::fdopendir(own) : nullptr;
+        if (dir == nullptr && own >= 0)
+            ::close(own);
+    } else {
+        dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    }
     if (dir == nullptr)
         return names;
     while (const dirent* entry = ::readdir(dir)) {
@@ -97,10 +107,31 @@ FileBytes::FileBytes(std::span<const std::uint8_t> memory) : m_memory(memory), m
 
 std::unique_ptr<FileBytes> FileBytes::open(const std::string& path, std::string& why)
 {
-    system::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    return openAt(AT_FDCWD, path, why);
+}
+
+std::unique_ptr<FileBytes> FileBytes::openAt(int folder, const std::string& name, std::string& why)
+{
+    system::UniqueFd fd(
+        ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd.valid()) {
         why = system::errnoText(errno);
         return nullptr;
+    }
+    // Nearly every companion file is shorter than its head: a read that ends before it gives
+    // the file's size, and that it is a regular file, as nothing else can be read at an offset
+    // and end early. A longer one is looked at.
+    std::vector<std::uint8_t> head(HeadBytes);
+    const ssize_t got = ::pread(fd.get(), head.data(), head.size(), 0);
+    if (got >= 0 && static_cast<std::size_t>(got) < HeadBytes) {
+        head.resize(static_cast<std::size_t>(got));
+        std::unique_ptr<FileBytes> bytes(new FileBytes());
+        bytes->m_fd = std::move(fd);
+        bytes->m_size = head.size();
+        bytes->m_spent = head.size();
+        bytes->m_headRead = true;
+        bytes->m_head = std::move(head);
+        return bytes;
     }
     struct stat st
     {
@@ -165,9 +196,11 @@ ByteView FileBytes::readUpTo(std::uint64_t offset, std::size_t count)
 }
 
 KeysFolder::KeysFolder(const std::string& directory)
-    : m_directory(directory.empty() || directory.back() == '/' ? directory : directory + "/")
+    : m_directory(directory.empty() || directory.back() == '/' ? directory : directory + "/"),
+      m_folderFd(::open(m_directory.empty() ? "." : m_directory.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK))
 {
-    m_names = listFolder(m_directory, false);
+    m_names = listFolder(m_directory, false, m_folderFd.get());
     index();
 }
 
@@ -276,6 +309,8 @@ std::unique_ptr<FileBytes> KeysFolder::open(const std::string& name, std::string
         }
         return std::make_unique<FileBytes>(std::span<const std::uint8_t>(it->second));
     }
+    if (m_folderFd.valid())
+        return FileBytes::openAt(m_folderFd.get(), name, why);
     return FileBytes::open(m_directory + name, why);
 }
 

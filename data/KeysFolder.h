@@ -31,6 +31,9 @@ public:
     /// The regular file at path, opened for reading; nothing, with the reason in why, when it
     /// cannot be.
     static std::unique_ptr<FileBytes> open(const std::string& path, std::string& why);
+    /// The same for the file name in the folder that folder (a descriptor) is open on, or
+    /// the current folder for AT_FDCWD.
+    static std::unique_ptr<FileBytes> openAt(int folder, const std::string& name, std::string& why);
 
     std::uint64_t size() const { return m_size; }
 
@@ -76,6 +79,9 @@ struct FolderSurvey
     std::vector<std::pair<std::string, std::string>> mdxOwners;
 };
 
+/// A database container as read once for all the tables of its folder (DatabaseContainer.cpp).
+struct ContainerData;
+
 class KeysFolder
 {
 public:
@@ -120,6 +126,13 @@ public:
     {
         m_outlines.clear();
         m_survey.reset();
+        m_containers.clear();
+    }
+
+    /// The place kept for the container read under key: empty until it is first read.
+    std::shared_ptr<ContainerData>& keptContainer(const std::string& key)
+    {
+        return m_containers[key];
     }
 
     /// The folder's path on the disk with a trailing "/", or "" for one in memory.
@@ -130,6 +143,8 @@ private:
     std::optional<std::string> findIn(const std::string& directory, std::string_view name) const;
 
     std::string m_directory;
+    /// The folder, held open for the files opened in it: no path is looked up twice.
+    system::UniqueFd m_folderFd;
     bool m_inMemory = false;
     MemoryFiles m_ownFiles;
     const MemoryFiles* m_files = nullptr;
@@ -144,6 +159,7 @@ private:
         std::string why;
     };
     std::unordered_map<std::string, Outline> m_outlines;
+    std::unordered_map<std::string, std::shared_ptr<ContainerData>> m_containers;
 };
 
 /// Text in upper case, ASCII letters only.

@@ -26,6 +26,14 @@ void TTable::open()
     if (m_tableName.empty())
         throw EngineError(Status::FileNotFound, "No table name is set");
     m_cursor = m_factory(m_tableName, m_passwords);
+    m_cursor->setCompanionCache(m_cache);
+}
+
+void TTable::setCompanionCache(CompanionCache* cache)
+{
+    m_cache = cache;
+    if (m_cursor)
+        m_cursor->setCompanionCache(cache);
 }
 
 void TTable::close()

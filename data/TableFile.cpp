@@ -86,7 +86,10 @@ TableFacts describeTableBytes(std::span<const std::uint8_t> header, std::uint64_
     return readTable({ByteView(header, path), fileSize}, named).facts;
 }
 
-TableRead readTableFile(const std::string& path, system::FileIdentity* identity)
+namespace {
+
+TableRead readTableFile(const std::string& path, system::FileIdentity* identity,
+                        std::vector<std::uint8_t>* headerBytes)
 {
     const std::string extension = system::upperExtension(path);
     const ReadOnlyFile file(path);
@@ -96,14 +99,31 @@ TableRead readTableFile(const std::string& path, system::FileIdentity* identity)
         *identity = file.identity();
     const TableReader* named = readerNamed(extension);
     const HeaderRead header = readHeader(file, path, named);
-    return readTable({ByteView(std::span(header.bytes.get(), header.size), path), file.size()},
-                     named);
+    TableRead read =
+        readTable({ByteView(std::span(header.bytes.get(), header.size), path), file.size()}, named);
+    if (headerBytes != nullptr) {
+        // Only what the header itself takes: the companion readers look at no more.
+        const std::size_t kept =
+            read.facts.headerLength != 0 && read.facts.headerLength < header.size
+                ? read.facts.headerLength
+                : header.size;
+        headerBytes->assign(header.bytes.get(), header.bytes.get() + kept);
+    }
+    return read;
+}
+
+} // namespace
+
+TableRead readTableFile(const std::string& path, system::FileIdentity* identity)
+{
+    return readTableFile(path, identity, nullptr);
 }
 
 std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords)
 {
     system::FileIdentity identity;
-    TableRead table = readTableFile(path, &identity);
+    std::vector<std::uint8_t> header;
+    TableRead table = readTableFile(path, &identity, &header);
     if (table.passwordChecksum != 0) {
         // The table's own code page first; passwords typed on Windows were ANSI.
         const unsigned codePages[] = {static_cast<std::uint16_t>(table.facts.codePage), 1252U};
@@ -112,13 +132,15 @@ std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* p
             fail(Status::PasswordCancelled, path,
                  "the table is protected and no valid password was given");
     }
-    return std::make_unique<Cursor>(path, std::move(table.facts));
+    return std::make_unique<Cursor>(path, std::move(table.facts), std::move(header));
 }
 
-void addCompanionFacts(const std::string& tablePath, TableFacts& facts)
+void addCompanionFacts(const std::string& tablePath, TableFacts& facts,
+                       std::span<const std::uint8_t> header, CompanionCache* cache)
 {
+    const CompanionInput input{tablePath, header, cache};
     for (const CompanionReader& reader : companionReaders())
-        reader.read(tablePath, facts);
+        reader.read(input, facts);
 }
 
 } // namespace tabledoc::data

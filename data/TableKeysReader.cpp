@@ -1,6 +1,8 @@
 #include "TableKeysReader.h"
 
+#include "CompanionCache.h"
 #include "Dbase7Properties.h"
+#include "Formats.h"
 #include "IndexFiles.h"
 #include "KeyExpressions.h"
 #include "KeyFiles.h"
@@ -400,6 +402,61 @@ TableKeys readTableKeys(const std::string& tablePath, unsigned codePage)
         return keys;
     }
     return readTableKeys(*table, tablePath);
+}
+
+void readKeyFiles(const CompanionInput& input, TableFacts& facts)
+{
+    const std::string& path = input.tablePath;
+    const std::string name = namePart(path);
+    std::string why;
+    std::optional<TableOutline> outline;
+    if (!input.header.empty()) {
+        const TableFormat format =
+            facts.format == "Paradox" ? TableFormat::Paradox : TableFormat::Dbase;
+        outline = outlineTableBytes(ByteView(input.header, path), facts.fileSize, facts.codePage,
+                                    why, format);
+        if (!outline) {
+            facts.notes.push_back(name +
+                                  ": the header cannot be read for the files beside the "
+                                  "table (" +
+                                  why + "), so its keys and rules are not shown.");
+            return;
+        }
+    } else {
+        // A table held elsewhere than in its file has no companions to read.
+        outline = readTableOutline(path, facts.codePage, why);
+        if (!outline)
+            return;
+    }
+    TableKeys keys;
+    try {
+        if (input.cache != nullptr) {
+            keys = readTableKeys(*outline, name, input.cache->folder(folderPart(path)));
+        } else {
+            KeysFolder folder(folderPart(path));
+            keys = readTableKeys(*outline, name, folder);
+        }
+    } catch (const std::exception& e) {
+        facts.notes.push_back(name + ": the files beside the table could not be read (" + e.what() +
+                              ").");
+        return;
+    }
+    // The index reader has said already that an announced index is missing.
+    const bool indexMissing = facts.index.expected && !facts.index.present;
+    for (std::string& text : keys.notes) {
+        if (indexMissing &&
+            (text.starts_with(name + ": the header announces a") ||
+             text.starts_with(name + ": the table is keyed, but its primary index")))
+            continue;
+        facts.notes.push_back(std::move(text));
+    }
+    keys.notes.clear();
+    for (FieldFacts& field : facts.fields)
+        if (!field.key && field.number != 0)
+            field.key =
+                std::any_of(keys.primaryKey.begin(), keys.primaryKey.end(),
+                            [&field](const std::string& key) { return sameText(key, field.name); });
+    facts.keys = std::move(keys);
 }
 
 } // namespace tabledoc::data

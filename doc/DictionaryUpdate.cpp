@@ -529,7 +529,7 @@ Page rebuildPage(const ReadPage& page, const Page& table, const std::vector<Fiel
 bool UpdatePlan::changes() const
 {
     return count(PageUpdate::State::Rebuilt) != 0 || count(PageUpdate::State::Added) != 0 ||
-           count(PageUpdate::State::Dropped) != 0;
+           count(PageUpdate::State::Dropped) != 0 || !imported.empty();
 }
 
 std::size_t UpdatePlan::droppedPageDescriptions() const
@@ -787,6 +787,7 @@ std::string updateSummary(const std::vector<const UpdatePlan*>& plans)
     std::string out;
     std::size_t counts[5] = {};
     std::size_t pageCount = 0, otherText = 0, brokenPages = 0, dropped = 0, droppedPages = 0;
+    std::size_t imported = 0;
     bool changes = false;
     for (const UpdatePlan* plan : plans) {
         for (const PageUpdate& page : plan->pages) {
@@ -845,6 +846,8 @@ std::string updateSummary(const std::vector<const UpdatePlan*>& plans)
         for (const UncoveredTable& table : plan->unreadableUncovered)
             out += "no page: " + shown(table.path) + "; it cannot be read, so none is added: " +
                    shown(reasonOf(table.read.error, table.path)) + "\n";
+        out += importSummary(plan->imported);
+        imported += plan->imported.size();
         appendNotes(out, plan->notes, plan->brokenPages, plan->notUtf8Lines, plan->file);
         pageCount += plan->pages.size();
         otherText += static_cast<std::size_t>(
@@ -884,6 +887,9 @@ std::string updateSummary(const std::vector<const UpdatePlan*>& plans)
     if (brokenPages != 0)
         out +=
             "; " + plural(brokenPages, "page", "pages") + " that tabledoc cannot read kept as text";
+    if (imported != 0)
+        out += "; " + plural(imported, "empty cell", "empty cells") +
+               " filled from the tables' own descriptions";
     out += ".\n";
     if (dropped != 0)
         out += "The update drops " + plural(dropped, "description", "descriptions") +
@@ -1102,6 +1108,9 @@ std::string checkSummary(const CheckReport& report)
         if (!page.foundNote.empty())
             out += "; " + shown(page.foundNote);
         out += "\n";
+        for (const PageCheck::ParentWithoutPage& parent : page.parentsWithoutPage)
+            out += "  relation: " + shown(parent.relation) + "; " + shown(parent.parentTable) +
+                   " has no page\n";
         if (!page.complete())
             ++incomplete;
     }
@@ -1231,7 +1240,13 @@ void appendPageJson(std::string& out, const PageCheck& page)
         out += (i == 0 ? "" : ", ") + std::string("{\"from\": ") +
                jsonString(c.suggestions[i].from) + ", \"to\": " + jsonString(c.suggestions[i].to) +
                ", \"option\": " + jsonString(renameOption(c.suggestions[i])) + "}";
-    out += "]\n";
+    out += "],\n";
+    out += "      \"parents_without_page\": [";
+    for (std::size_t i = 0; i < page.parentsWithoutPage.size(); ++i)
+        out += std::string(i == 0 ? "\n" : ",\n") +
+               "        {\"parent_table\": " + jsonString(page.parentsWithoutPage[i].parentTable) +
+               ", \"relation\": " + jsonString(page.parentsWithoutPage[i].relation) + "}";
+    out += page.parentsWithoutPage.empty() ? "]\n" : "\n      ]\n";
     out += "    }";
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Dictionary.h"
+#include "ImportDescriptions.h"
 #include "Page.h"
 
 #include <cstddef>
@@ -189,6 +190,9 @@ struct UpdatePlan
     std::size_t notUtf8Lines = 0; ///< lines that hold bytes that are not UTF-8
     /// The dictionary as updated: its bytes as read, but for the rebuilt pages, which are UTF-8.
     std::string text;
+    /// The empty cells filled from the tables' own descriptions (update --import-descriptions),
+    /// in the text's order; the pages then are those of the dictionary with them filled.
+    std::vector<ImportedCell> imported;
 
     /// Tables without a page that cannot be read, and why: they get no page.
     std::vector<UncoveredTable> unreadableUncovered;
@@ -197,7 +201,7 @@ struct UpdatePlan
     /// The file the plan is for, where several are updated at once; empty for one.
     std::string file;
 
-    /// Whether any page is rebuilt, added or dropped.
+    /// Whether any page is rebuilt, added or dropped, or any cell filled.
     bool changes() const;
     /// How many descriptions of removed fields the update drops.
     std::size_t droppedDescriptions() const;
@@ -251,6 +255,14 @@ struct PageCheck
     std::string movedTo;
     /// The file the page is in, where a dictionary is several files; empty otherwise.
     std::string file;
+    /// The relations its table's files declare whose parent table has no page in the
+    /// dictionary, each in words (relationLine), with the parent as they name it.
+    struct ParentWithoutPage
+    {
+        std::string relation;
+        std::string parentTable;
+    };
+    std::vector<ParentWithoutPage> parentsWithoutPage;
 
     bool complete() const { return described == fields && !aliasEmpty && !descriptionEmpty; }
 };

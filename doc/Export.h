@@ -55,6 +55,8 @@ struct ExportTable
     /// Where the table stands among the others, for the outputs that mirror the tables'
     /// folders: the page's path, less the dictionary's folder where the path starts with it.
     std::string place;
+    /// Where the table's file was read, as the export found it; empty when it was not.
+    std::string tableFile;
     /// The page no longer matches its table (fields added, removed or changed since): the
     /// fields shown are the page's, without the facts of each.
     bool pageDiffers = false;
@@ -75,6 +77,8 @@ struct ExportInfo
     std::vector<std::string> dictionaries; ///< as named, for the SQL header
     std::string madeAt;                    ///< when the export was made, "2026-05-01T14:03:00Z"
     std::string madeOn;                    ///< the same for people, "2026-05-01 14:03 UTC"
+    /// The relations a field's name, type and size imply are shown beside the declared ones.
+    bool impliedRelations = true;
 };
 
 /// The totals over the tables of an export, as the index and the Markdown show them.

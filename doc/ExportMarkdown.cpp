@@ -1,4 +1,5 @@
 #include "ExportOutputs.h"
+#include "MarkdownKeys.h"
 #include "MarkdownOutput.h"
 #include "OutputText.h"
 #include "SafeMarkup.h"
@@ -94,22 +95,30 @@ std::string section(const ExportTable& table)
     if (page.facts && !page.facts->notes.empty())
         text += '\n';
     const bool fieldFacts = table.tableRead && !table.pageDiffers;
-    text += "| Order | Field name | Data type | Native type | Size | Decimals | Description |\n"
+    // The key marks and keys are the table's own only where the page still shows its fields.
+    const std::vector<std::string> marks =
+        fieldFacts ? markdownKeyCells(page) : std::vector<std::string>{};
+    if (marks.empty())
+        text +=
+            "| Order | Field name | Data type | Native type | Size | Decimals | Description |\n"
             "|------:|------------|-----------|-------------|-----:|---------:|-------------|\n";
-    std::string keys;
-    for (const PageField& field : page.fields) {
+    else
+        text += "| Order | Field name | Keys | Data type | Native type | Size | Decimals | "
+                "Description |\n"
+                "|------:|------------|------|-----------|-------------|-----:|---------:|"
+                "-------------|\n";
+    for (std::size_t row = 0; row < page.fields.size(); ++row) {
+        const PageField& field = page.fields[row];
         const data::FieldFacts* facts = fieldFacts ? fieldFactsOf(page, field) : nullptr;
         text += "| " + std::to_string(field.number) + " | " + md(field.name, MarkdownPlace::Cell) +
-                " | " + std::string(typeLabel(field.type)) + " | " +
+                " | " + (marks.empty() ? std::string() : marks[row] + " | ") +
+                std::string(typeLabel(field.type)) + " | " +
                 (facts ? md(facts->nativeType, MarkdownPlace::Cell) : std::string()) + " | " +
                 std::to_string(shownSize(field)) + " | " + std::to_string(field.decimals) + " | " +
                 safeMarkdown(field.description, MarkdownPlace::Cell) + " |\n";
-        if (facts && facts->key)
-            keys += (keys.empty() ? "" : ", ") + md(field.name);
     }
-    // Indexes, rules and relations join the key here once the engine reads them.
-    if (!keys.empty())
-        text += "\n**Primary key:** " + keys + "\n";
+    if (fieldFacts)
+        text += markdownKeys(page);
     return text;
 }
 
@@ -141,6 +150,7 @@ std::string MarkdownExport::anchorFor(const std::string& heading)
 
 void MarkdownExport::begin(const ExportInfo& info)
 {
+    m_relations.setImplied(info.impliedRelations);
     m_info = info;
     if (m_files)
         m_files->claim("README.md");
@@ -148,6 +158,7 @@ void MarkdownExport::begin(const ExportInfo& info)
         anchorFor(info.title);
         anchorFor(std::string(ContentsHeading));
         anchorFor(std::string(UnreadableHeading));
+        anchorFor("Relations");
     }
 }
 
@@ -182,6 +193,7 @@ void MarkdownExport::table(const ExportTable& table)
         m_unreadable.push_back("- [" + md(page.path) + "](" + link + "): " + md(table.tableError) +
                                "\n");
     m_totals.add(table);
+    m_relations.add(page, table.tableFile);
 }
 
 void MarkdownExport::end()
@@ -197,6 +209,7 @@ void MarkdownExport::end()
         for (const std::string& entry : m_unreadable)
             text += entry;
     }
+    text += markdownRelationsSection(m_relations.tables(), m_relations.relations());
     if (!m_sections) {
         std::unique_ptr<OutputFile> file = m_files->create("README.md");
         file->write(text);

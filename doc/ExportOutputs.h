@@ -4,6 +4,7 @@
 
 #include "Export.h"
 #include "JsonOutput.h"
+#include "Relations.h"
 #include "Site.h"
 
 #include <cstdio>
@@ -19,7 +20,7 @@ namespace tabledoc::doc {
 class JsonExport : public ExportSink
 {
 public:
-    explicit JsonExport(std::ostream& out) : m_document(out) {}
+    explicit JsonExport(std::ostream& out, bool implied = true) : m_document(out, implied) {}
     void begin(const ExportInfo& info) override;
     void table(const ExportTable& table) override;
     void end() override;
@@ -55,6 +56,7 @@ private:
     std::vector<std::string> m_contents;
     std::vector<std::string> m_unreadable;
     ExportTotals m_totals;
+    RelationFinder m_relations;
 };
 
 } // namespace tabledoc::doc

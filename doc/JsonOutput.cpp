@@ -2,6 +2,7 @@
 
 #include "Dictionary.h"
 #include "ExportOutputs.h"
+#include "KeysText.h"
 #include "OutputText.h"
 #include "SafeMarkup.h"
 #include "Utf8.h"
@@ -60,6 +61,28 @@ public:
     {
         separate();
         m_out += "null";
+    }
+    /// The text, or null where it is empty: what a file does not record.
+    void stringOrNull(std::string_view text)
+    {
+        if (text.empty())
+            null();
+        else
+            string(text);
+    }
+    void flag(const std::optional<bool>& value)
+    {
+        if (value)
+            boolean(*value);
+        else
+            null();
+    }
+    void names(const std::vector<std::string>& names)
+    {
+        beginArray();
+        for (const std::string& name : names)
+            string(name);
+        endArray();
     }
     template <class T>
     void optionalNumber(const std::optional<T>& value)
@@ -123,7 +146,8 @@ void companion(JsonWriter& json, std::string_view name, const data::CompanionFil
     json.endObject();
 }
 
-void fieldOf(JsonWriter& json, const data::FieldFacts& field, const PageField* shown)
+void fieldOf(JsonWriter& json, const data::FieldFacts& field, const PageField* shown,
+             const data::TableKeys& keys)
 {
     json.beginObject();
     json.key("number").number(field.number);
@@ -150,6 +174,91 @@ void fieldOf(JsonWriter& json, const data::FieldFacts& field, const PageField* s
     json.key("description").string(plainText(description));
     json.key("description_html").string(safeHtml(description));
     json.key("described").boolean(isDescribed(description));
+    const data::FieldDescription* kept =
+        field.number != 0 ? descriptionOf(keys, field.name) : nullptr;
+    json.key("long_name").stringOrNull(kept ? kept->longName : "");
+    json.key("comment").stringOrNull(kept ? kept->comment : "");
+    json.key("caption").stringOrNull(kept ? kept->caption : "");
+    json.endObject();
+}
+
+void indexes(JsonWriter& json, const data::TableKeys& keys)
+{
+    json.key("indexes").beginArray();
+    for (const data::IndexDefinition& index : keys.indexes) {
+        json.beginObject();
+        json.key("file").string(index.file);
+        json.key("kind").string(index.kind);
+        json.key("tag").stringOrNull(index.tag);
+        json.key("expression").string(index.expression);
+        json.key("filter").stringOrNull(index.filter);
+        json.key("unique").flag(index.unique);
+        json.key("descending").flag(index.descending);
+        json.key("candidate").flag(index.candidate);
+        json.key("primary").boolean(index.primary);
+        json.key("case_sensitive").flag(index.caseSensitive);
+        json.key("maintained").flag(index.maintained);
+        json.key("fields");
+        if (index.fields.empty())
+            json.null();
+        else
+            json.names(index.fields);
+        json.key("fields_only").boolean(index.fieldsOnly);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void rules(JsonWriter& json, const data::TableKeys& keys)
+{
+    json.key("rules").beginArray();
+    for (const data::FieldRule& rule : keys.rules) {
+        json.beginObject();
+        json.key("field").stringOrNull(rule.field);
+        json.key("required").flag(rule.required);
+        json.key("min").stringOrNull(rule.min);
+        json.key("max").stringOrNull(rule.max);
+        json.key("default").stringOrNull(rule.defaultValue);
+        json.key("picture").stringOrNull(rule.picture);
+        json.key("lookup_table").stringOrNull(rule.lookupTable);
+        json.key("rule").stringOrNull(rule.ruleExpression);
+        json.key("message").stringOrNull(rule.message);
+        json.key("source").string(rule.source);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void actionOf(JsonWriter& json, data::ReferentialAction action)
+{
+    if (action == data::ReferentialAction::NotRecorded)
+        json.null();
+    else
+        json.string(data::referentialActionText(action));
+}
+
+void relation(JsonWriter& json, const Relation& r)
+{
+    json.beginObject();
+    json.key("kind").string(r.implied ? "implied" : "declared");
+    json.key("declared_as");
+    if (r.implied)
+        json.null();
+    else
+        json.string(relationKindText(r.declaredKind));
+    json.key("name").stringOrNull(r.name);
+    json.key("parent_table").string(r.parentTable);
+    json.key("parent_fields").names(r.parentFields);
+    json.key("parent_found").boolean(r.parentFound());
+    json.key("child_table").string(r.childTable);
+    json.key("child_fields").names(r.childFields);
+    json.key("child_found").boolean(r.childFound());
+    json.key("update_rule");
+    actionOf(json, r.updateRule);
+    json.key("delete_rule");
+    actionOf(json, r.deleteRule);
+    json.key("delete_rule_inferred").boolean(r.deleteRuleInferred);
+    json.key("source").stringOrNull(r.source);
     json.endObject();
 }
 
@@ -180,6 +289,8 @@ data::FieldFacts factsFromPage(const PageField& field)
 
 void fields(JsonWriter& json, const Page& page)
 {
+    static const data::TableKeys NoKeys;
+    const data::TableKeys& keys = page.facts ? page.facts->keys : NoKeys;
     json.key("fields").beginArray();
     if (page.facts && !page.facts->fields.empty()) {
         // Every field of the header, hidden ones included; the page's rows are those shown.
@@ -189,11 +300,11 @@ void fields(JsonWriter& json, const Page& page)
             if (field.number != 0 && row < page.fields.size() &&
                 page.fields[row].number == field.number)
                 shown = &page.fields[row++];
-            fieldOf(json, field, shown);
+            fieldOf(json, field, shown, keys);
         }
     } else {
         for (const PageField& field : page.fields)
-            fieldOf(json, factsFromPage(field), &field);
+            fieldOf(json, factsFromPage(field), &field, keys);
     }
     json.endArray();
 }
@@ -311,14 +422,23 @@ void JsonDocument::table(const Page& page, const TableSource& source)
     json.key("encrypted").boolean(facts.encrypted);
     json.key("database_container").string(facts.databaseContainer);
     json.key("field_count").number(page.fields.size());
+    json.key("long_name").stringOrNull(facts.keys.tableLongName);
+    json.key("comment").stringOrNull(facts.keys.tableComment);
     fields(json, page);
-    // Keys, indexes, rules and relations join here once the engine reads them.
+    json.key("primary_key");
+    if (facts.keys.primaryKey.empty())
+        json.null();
+    else
+        json.names(facts.keys.primaryKey);
+    indexes(json, facts.keys);
+    rules(json, facts.keys);
     json.key("notes").beginArray();
     for (const std::string& note : facts.notes)
         json.string(note);
     json.endArray();
     json.endObject();
     put(m_out, text);
+    m_relations.add(page, source.location);
 }
 
 void JsonDocument::failure(const Failure& failure)
@@ -342,16 +462,25 @@ void JsonDocument::failure(const Failure& failure)
 void JsonDocument::end()
 {
     const std::size_t tables = m_documented;
-    put(m_out,
-        std::string(m_documented + m_failed == 0 ? "]" : "\n  ]") + ",\n  \"documented\": " +
-            std::to_string(m_documented) + ",\n  \"failed\": " + std::to_string(m_failed) +
+    std::string text = m_documented + m_failed == 0 ? "]" : "\n  ]";
+    text += ",\n  \"relations\": ";
+    {
+        JsonWriter json(text, 1);
+        json.beginArray();
+        for (const Relation& r : m_relations.relations())
+            relation(json, r);
+        json.endArray();
+    }
+    text += ",\n  \"documented\": " + std::to_string(m_documented) +
+            ",\n  \"failed\": " + std::to_string(m_failed) +
             ",\n  \"coverage\": {\n    \"tables\": " + std::to_string(tables) +
             ",\n    \"tables_described\": " + std::to_string(m_tablesDescribed) +
             ",\n    \"tables_percent\": " + std::to_string(percentOf(m_tablesDescribed, tables)) +
             ",\n    \"fields\": " + std::to_string(m_fields) +
             ",\n    \"fields_described\": " + std::to_string(m_fieldsDescribed) +
             ",\n    \"fields_percent\": " + std::to_string(percentOf(m_fieldsDescribed, m_fields)) +
-            "\n  }\n}\n");
+            "\n  }\n}\n";
+    put(m_out, text);
 }
 
 void JsonOutput::begin()
@@ -376,13 +505,14 @@ void JsonOutput::end()
 
 void JsonExport::begin(const ExportInfo& info)
 {
+    m_document.setImplied(info.impliedRelations);
     m_document.begin(info.title, info.madeAt);
 }
 
 void JsonExport::table(const ExportTable& table)
 {
     m_document.table(table.page, TableSource{table.dictionary, table.tableRead, table.tableError,
-                                             table.pageDiffers});
+                                             table.pageDiffers, table.tableFile});
 }
 
 void JsonExport::end()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Outputs.h"
+#include "Relations.h"
 
 #include <cstddef>
 #include <ostream>
@@ -17,6 +18,7 @@ struct TableSource
     bool tableRead = true;
     std::string_view tableError;
     bool pageDiffers = false;
+    std::string_view location; ///< where the table's file was read; the page's path if empty
 };
 
 /// The JSON document described in docs/json.md, written as its tables come: every table an
@@ -24,8 +26,12 @@ struct TableSource
 class JsonDocument
 {
 public:
-    explicit JsonDocument(std::ostream& out) : m_out(out) {}
+    /// implied: the relations list those a field's name, type and size imply too.
+    explicit JsonDocument(std::ostream& out, bool implied = true) : m_out(out), m_relations(implied)
+    {
+    }
     void begin(std::string_view title, std::string_view madeAt);
+    void setImplied(bool implied) { m_relations.setImplied(implied); }
     void table(const Page& page, const TableSource& source);
     void failure(const Failure& failure);
     void end();
@@ -39,6 +45,7 @@ private:
     std::size_t m_tablesDescribed = 0;
     std::size_t m_fields = 0;
     std::size_t m_fieldsDescribed = 0;
+    RelationFinder m_relations;
 };
 
 /// The JSON document of tables just read: every description empty.
@@ -46,9 +53,9 @@ class JsonOutput : public OutputSink
 {
 public:
     /// The version of the JSON layout; raised whenever a key changes meaning or goes away.
-    static constexpr int FormatVersion = 2;
+    static constexpr int FormatVersion = 3;
 
-    explicit JsonOutput(std::ostream& out) : m_document(out) {}
+    explicit JsonOutput(std::ostream& out, bool implied = true) : m_document(out, implied) {}
     void begin() override;
     void table(const Page& page) override;
     void failure(const Failure& failure) override;

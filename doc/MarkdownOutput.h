@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Outputs.h"
+#include "Relations.h"
 
 #include <ostream>
 #include <string>
@@ -13,13 +14,19 @@ namespace tabledoc::doc {
 class MarkdownOutput : public OutputSink
 {
 public:
-    explicit MarkdownOutput(std::ostream& out) : m_out(out) {}
+    explicit MarkdownOutput(std::ostream& out, bool implied = true)
+        : m_out(out), m_relations(implied)
+    {
+    }
     void table(const Page& page) override;
     void failure(const Failure& failure) override;
+    /// The relations between the tables, listed and drawn, once all of them are known.
+    void end() override;
 
 private:
     std::ostream& m_out;
     bool m_first = true;
+    RelationFinder m_relations;
 };
 
 /// The facts of a page in one Markdown line: "format: dBase III; records: 3; fields: 8; ...".

@@ -37,15 +37,15 @@ bool formatShowsFacts(Format format)
     return format != Format::Html;
 }
 
-std::unique_ptr<OutputSink> makeOutput(Format format, std::ostream& out)
+std::unique_ptr<OutputSink> makeOutput(Format format, std::ostream& out, bool implied)
 {
     switch (format) {
     case Format::Html:
         break;
     case Format::Markdown:
-        return std::make_unique<MarkdownOutput>(out);
+        return std::make_unique<MarkdownOutput>(out, implied);
     case Format::Json:
-        return std::make_unique<JsonOutput>(out);
+        return std::make_unique<JsonOutput>(out, implied);
     }
     return std::make_unique<HtmlOutput>(out);
 }

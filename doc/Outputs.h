@@ -52,7 +52,8 @@ std::string_view formatExtension(Format format);
 /// Whether the format shows more than the page: the facts need reading then.
 bool formatShowsFacts(Format format);
 
-/// A sink writing format to out. out must outlive the sink.
-std::unique_ptr<OutputSink> makeOutput(Format format, std::ostream& out);
+/// A sink writing format to out. out must outlive the sink. implied: the relations shown
+/// include those a field's name, type and size imply.
+std::unique_ptr<OutputSink> makeOutput(Format format, std::ostream& out, bool implied = true);
 
 } // namespace tabledoc::doc

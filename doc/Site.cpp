@@ -1,12 +1,16 @@
 #include "Site.h"
 
+#include "Diagrams.h"
 #include "JsonOutput.h"
+#include "KeysText.h"
 #include "OutputText.h"
 #include "SafeMarkup.h"
 #include "SiteAssets.h"
 #include "Utf8.h"
 
 #include <climits>
+#include <map>
+#include <stdexcept>
 
 namespace tabledoc::doc {
 
@@ -218,25 +222,91 @@ std::string factsList(const ExportTable& table)
     return text;
 }
 
-// What is known of the table's keys; indexes, rules and relations join it once the engine
-// reads them from the companion files.
+std::string flagCell(const data::RecordedFlag& flag)
+{
+    const std::string_view text = flagText(flag);
+    return text.empty() ? std::string("<span class=\"muted\">not recorded</span>")
+                        : std::string(text);
+}
+
+std::string codeList(const std::vector<std::string>& fields)
+{
+    std::string text;
+    for (const std::string& field : fields)
+        text += (text.empty() ? "" : ", ") + ("<code>" + html(field) + "</code>");
+    return text;
+}
+
+// The table's primary key, indexes and rules: what its companion files define.
 std::string keysSection(const Page& page, bool fieldFacts)
 {
     if (!page.facts || !fieldFacts)
         return {};
-    std::string keys;
-    for (const PageField& field : page.fields) {
-        const data::FieldFacts* facts = fieldFactsOf(page, field);
-        if (!facts || !facts->key)
-            continue;
-        if (!keys.empty())
-            keys += ", ";
-        keys += "<code>" + html(field.name) + "</code>";
-    }
-    if (keys.empty())
+    const data::TableKeys& keys = page.facts->keys;
+    std::vector<std::string> primary = keys.primaryKey;
+    if (primary.empty())
+        for (const PageField& field : page.fields)
+            if (const data::FieldFacts* facts = fieldFactsOf(page, field); facts && facts->key)
+                primary.push_back(field.name);
+    if (primary.empty() && keys.indexes.empty() && keys.rules.empty())
         return {};
-    return "<section>\n<h2>Keys, indexes, rules and relations</h2>\n<p>Primary key: " + keys +
-           "</p>\n</section>\n";
+    std::string text = "<section>\n<h2>Keys, indexes and rules</h2>\n";
+    if (!primary.empty()) {
+        text += "<p>Primary key: " + codeList(primary);
+        if (!keys.primaryKeySource.empty())
+            text += " <span class=\"muted\">(" + html(keys.primaryKeySource) + ")</span>";
+        text += "</p>\n";
+    }
+    if (!keys.indexes.empty()) {
+        text += "<div class=\"scroll\">\n<table class=\"keys\">\n<caption>Indexes</caption>\n"
+                "<thead><tr><th scope=\"col\">File</th><th scope=\"col\">Tag</th>"
+                "<th scope=\"col\">Expression</th><th scope=\"col\">Filter</th>"
+                "<th scope=\"col\">Unique</th><th scope=\"col\">Descending</th>"
+                "<th scope=\"col\">Candidate</th><th scope=\"col\">Fields</th></tr></thead>\n"
+                "<tbody>\n";
+        for (const data::IndexDefinition& index : keys.indexes)
+            text +=
+                "<tr><td class=\"mono\">" + html(index.file) + "</td><td>" + html(index.tag) +
+                "</td><td><code>" + html(index.expression) + "</code></td><td>" +
+                (index.filter.empty() ? std::string() : "<code>" + html(index.filter) + "</code>") +
+                "</td><td>" +
+                (index.primary ? std::string("primary key") : flagCell(index.unique)) +
+                "</td><td>" + flagCell(index.descending) + "</td><td>" + flagCell(index.candidate) +
+                "</td><td>" + codeList(index.fields) + "</td></tr>\n";
+        text += "</tbody>\n</table>\n</div>\n";
+    }
+    if (!keys.rules.empty()) {
+        text += "<div class=\"scroll\">\n<table class=\"keys\">\n<caption>Rules</caption>\n"
+                "<thead><tr><th scope=\"col\">Field</th><th scope=\"col\">Rule</th></tr></thead>"
+                "\n<tbody>\n";
+        for (const data::FieldRule& rule : keys.rules) {
+            std::string parts;
+            for (const auto& [label, value] : ruleParts(rule))
+                parts += (parts.empty() ? "" : "; ") + html(label) + ": <code>" + html(value) +
+                         "</code>";
+            text += "<tr><td>" +
+                    (rule.field.empty() ? std::string("<span class=\"muted\">each row</span>")
+                                        : "<code>" + html(rule.field) + "</code>") +
+                    "</td><td>" + parts + "</td></tr>\n";
+        }
+        text += "</tbody>\n</table>\n</div>\n";
+    }
+    return text + "</section>\n";
+}
+
+// The most tables a diagram holds and stays readable.
+constexpr std::size_t MaxDiagramTables = 40;
+
+std::size_t tablesIn(const std::vector<const Relation*>& relations)
+{
+    std::set<std::string> sides;
+    for (const Relation* relation : relations) {
+        sides.insert(relation->parent ? std::to_string(*relation->parent)
+                                      : "?" + relation->parentTable);
+        sides.insert(relation->child ? std::to_string(*relation->child)
+                                     : "?" + relation->childTable);
+    }
+    return sides.size();
 }
 
 } // namespace
@@ -345,8 +415,84 @@ std::string FieldAnchors::anchorFor(std::string_view fieldName)
     return anchor;
 }
 
+SiteExport::SiteExport(OutputFiles& files, DiagramRenderer* renderer)
+    : m_files(files), m_renderer(renderer)
+{
+    m_spool = std::tmpfile();
+    if (!m_spool)
+        throw std::runtime_error("no temporary file can be made for the site's pages");
+}
+
+SiteExport::~SiteExport()
+{
+    std::fclose(m_spool);
+}
+
+std::string SiteExport::relationItem(const Relation& relation, std::size_t from) const
+{
+    const std::string up = upFrom(m_pages[from].path);
+    const auto side = [&](const std::optional<std::size_t>& index, const std::string& name,
+                          const std::vector<std::string>& fields) {
+        std::string text;
+        if (index && *index == from)
+            text = "<strong>" + html(fileNameOf(name)) + "</strong>";
+        else if (index)
+            text = "<a href=\"" + html(up + hrefOfPath(m_pages[*index].path)) + "\">" +
+                   html(fileNameOf(name)) + "</a>";
+        else
+            text = "<span class=\"mono\">" + html(name) +
+                   "</span> <span class=\"muted\">(not "
+                   "documented)</span>";
+        if (!fields.empty())
+            text += " (" + codeList(fields) + ")";
+        return text;
+    };
+    std::string text = "<li>" + side(relation.child, relation.childTable, relation.childFields) +
+                       " refers to " +
+                       side(relation.parent, relation.parentTable, relation.parentFields);
+    std::string rules;
+    if (const std::string update = ruleText(relation.updateRule); !update.empty())
+        rules += "update " + html(update);
+    if (const std::string del = ruleText(relation.deleteRule, relation.deleteRuleInferred);
+        !del.empty())
+        rules += (rules.empty() ? "" : ", ") + ("delete " + html(del));
+    if (!rules.empty())
+        text += "; " + rules;
+    if (relation.implied)
+        text += " <span class=\"implied\">implied</span> <span class=\"muted\">by the field's "
+                "name, type and size, not declared</span>";
+    else
+        text += " <span class=\"muted\">(" + html(relationKindText(relation.declaredKind)) +
+                (relation.name.empty() ? "" : " " + html(relation.name)) +
+                ", declared in <span class=\"mono\">" + html(fileNameOf(relation.source)) +
+                "</span>)</span>";
+    return text + "</li>\n";
+}
+
+void SiteExport::writePage(std::size_t index, const std::vector<Relation>& relations,
+                           const std::string& diagram)
+{
+    const SpooledPage& spooled = m_pages[index];
+    std::string text(spooled.bytes, '\0');
+    if (!text.empty() && std::fread(text.data(), 1, text.size(), m_spool) != text.size())
+        throw std::runtime_error("the temporary file of the site's pages cannot be read");
+    const std::vector<const Relation*> own = relationsOf(relations, index);
+    if (!own.empty()) {
+        text += "<section>\n<h2>Relations</h2>\n<ul class=\"relations\">\n";
+        for (const Relation* relation : own)
+            text += relationItem(*relation, index);
+        text += "</ul>\n" + diagram + "</section>\n";
+    }
+    text += "</main>\n" + footer(m_info, upFrom(spooled.path));
+    std::unique_ptr<OutputFile> file = m_files.create(spooled.path);
+    file->write(text);
+    file->commit();
+    ++m_written;
+}
+
 void SiteExport::begin(const ExportInfo& info)
 {
+    m_relations.setImplied(info.impliedRelations);
     m_info = info;
     m_files.claim(std::string(SiteIndexFile));
     for (const auto& [path, bytes] :
@@ -392,9 +538,26 @@ void SiteExport::table(const ExportTable& table)
                 "dictionary up to date.</p>\n";
     text += "<section>\n<h2>Facts</h2>\n" + factsList(table) + "</section>\n";
 
+    // The key marks of the fields, where the table has any.
+    std::vector<std::string> marks;
+    if (fieldFacts && page.facts) {
+        bool any = false;
+        for (const PageField& field : page.fields) {
+            std::string mark = keyMarks(page.facts->keys, field.name);
+            if (const data::FieldFacts* facts = fieldFactsOf(page, field);
+                mark.empty() && facts && facts->key)
+                mark = "PK";
+            any = any || !mark.empty();
+            marks.push_back(std::move(mark));
+        }
+        if (!any)
+            marks.clear();
+    }
     text += "<section>\n<h2>Fields</h2>\n<div class=\"scroll\">\n<table class=\"fields\">\n"
-            "<thead><tr><th scope=\"col\" class=\"num\">#</th><th scope=\"col\">Name</th>"
-            "<th scope=\"col\">Type</th><th scope=\"col\">Native type</th>"
+            "<thead><tr><th scope=\"col\" class=\"num\">#</th><th scope=\"col\">Name</th>";
+    if (!marks.empty())
+        text += "<th scope=\"col\">Keys</th>";
+    text += "<th scope=\"col\">Type</th><th scope=\"col\">Native type</th>"
             "<th scope=\"col\" class=\"num\">Size</th><th scope=\"col\" class=\"num\">Decimals"
             "</th><th scope=\"col\">Description</th></tr></thead>\n<tbody>\n";
     std::string search = "[" + jsString(href) + "," + jsString(page.path) + "," +
@@ -402,14 +565,18 @@ void SiteExport::table(const ExportTable& table)
                          jsString(cut(plainText(page.description), IndexTextBytes)) + ",[";
     FieldAnchors anchors;
     bool firstField = true;
+    std::size_t fieldRow = 0;
     for (const PageField& field : page.fields) {
         const std::string anchor = anchors.anchorFor(field.name);
         const data::FieldFacts* facts = fieldFacts ? fieldFactsOf(page, field) : nullptr;
         const std::string anchorHref = hrefOfPath(anchor);
         text += "<tr id=\"" + html(anchor) + "\"><td class=\"num\">" +
                 std::to_string(field.number) + "</td><th scope=\"row\" class=\"name\"><a href=\"#" +
-                html(anchorHref) + "\">" + html(field.name) + "</a></th><td>" +
-                std::string(typeLabel(field.type)) + "</td><td>";
+                html(anchorHref) + "\">" + html(field.name) + "</a></th>";
+        if (!marks.empty())
+            text += "<td class=\"marks\">" + html(marks[fieldRow]) + "</td>";
+        ++fieldRow;
+        text += "<td>" + std::string(typeLabel(field.type)) + "</td><td>";
         if (facts && !facts->nativeType.empty())
             text += "<abbr title=\"" + html(facts->nativeTypeName) + "\">" +
                     html(facts->nativeType) + "</abbr>";
@@ -427,11 +594,15 @@ void SiteExport::table(const ExportTable& table)
     }
     text += "</tbody>\n</table>\n</div>\n</section>\n";
     text += keysSection(page, fieldFacts);
-    text += "</main>\n" + footer(m_info, up);
 
-    std::unique_ptr<OutputFile> file = m_files.create(path);
-    file->write(text);
-    file->commit();
+    // Held until the relations of every table are known, which its page shows after this.
+    m_files.claim(path);
+    SpooledPage& spooled = m_pages.emplace_back();
+    spooled.path = path;
+    spooled.bytes = text.size();
+    if (std::fwrite(text.data(), 1, text.size(), m_spool) != text.size())
+        throw std::runtime_error("the temporary file of the site's pages cannot be written");
+    m_relations.add(page, table.tableFile);
 
     search += "]]";
     const std::string entry = (m_totals.tables == 0 ? "" : ",\n") + search;
@@ -468,6 +639,104 @@ void SiteExport::end()
     m_search->write(end);
     m_searchBytes += end.size();
     m_search->commit();
+
+    // The diagrams: of all tables on the index where that stays readable, else one a folder;
+    // of each table's neighbours on its page.
+    const std::vector<Relation> relations = m_relations.relations();
+    std::vector<const Relation*> all;
+    for (const Relation& relation : relations)
+        all.push_back(&relation);
+    struct Diagram
+    {
+        std::string title;
+        std::vector<const Relation*> relations;
+        std::optional<std::size_t> page; ///< the page it is drawn on; the index for none
+    };
+    std::vector<Diagram> diagrams;
+    std::vector<std::string> tooLarge;
+    if (!all.empty()) {
+        if (tablesIn(all) <= MaxDiagramTables) {
+            diagrams.push_back({"All tables", all, std::nullopt});
+        } else {
+            std::map<std::string, std::vector<const Relation*>> byFolder;
+            for (const Relation* relation : all)
+                byFolder[folderOfName(relation->child ? m_pages[*relation->child].path
+                                                      : relation->childTable)]
+                    .push_back(relation);
+            for (auto& [folder, inFolder] : byFolder) {
+                const std::string title = folder.empty() ? "The top folder" : folder;
+                if (tablesIn(inFolder) <= MaxDiagramTables)
+                    diagrams.push_back({title, std::move(inFolder), std::nullopt});
+                else
+                    tooLarge.push_back(title);
+            }
+        }
+    }
+    const std::size_t indexDiagrams = diagrams.size();
+    std::vector<std::optional<std::size_t>> pageDiagram(m_pages.size());
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        std::vector<const Relation*> own = relationsOf(relations, i);
+        if (own.empty() || tablesIn(own) > MaxDiagramTables)
+            continue;
+        pageDiagram[i] = diagrams.size();
+        diagrams.push_back({"", std::move(own), i});
+    }
+
+    std::string why;
+    std::vector<std::string> indexSvgs(indexDiagrams);
+    std::rewind(m_spool);
+    const auto figure = [](const std::string& svg, const std::string& caption) {
+        return "<figure class=\"diagram\">\n<div class=\"scroll\">" + inlineSvg(svg) +
+               "</div>\n<figcaption>" + caption + "</figcaption>\n</figure>\n";
+    };
+    const std::string pageCaption = "The table and those it shares a relation with; an arrow "
+                                    "points to the table referred to, a dashed one is implied.";
+    bool drawn = false;
+    if (!diagrams.empty() && m_renderer == nullptr)
+        why = "no program to lay the diagrams out was given";
+    if (!diagrams.empty() && m_renderer != nullptr) {
+        std::FILE* graphs = std::tmpfile();
+        if (!graphs)
+            throw std::runtime_error("no temporary file can be made for the site's diagrams");
+        for (std::size_t k = 0; k < diagrams.size(); ++k) {
+            GraphLinks links;
+            links.name = "g" + std::to_string(k);
+            links.focus = diagrams[k].page;
+            const std::string up = diagrams[k].page ? upFrom(m_pages[*diagrams[k].page].path) : "";
+            links.hrefOf = [this, up](std::size_t table) {
+                return up + hrefOfPath(m_pages[table].path);
+            };
+            const std::string graph = dotGraph(m_relations.tables(), diagrams[k].relations, links);
+            if (std::fwrite(graph.data(), 1, graph.size(), graphs) != graph.size()) {
+                std::fclose(graphs);
+                throw std::runtime_error("the temporary file of the site's diagrams cannot be "
+                                         "written");
+            }
+        }
+        std::fflush(graphs);
+        std::rewind(graphs);
+        drawn = m_renderer->render(
+            graphs, diagrams.size(),
+            [&](std::size_t k, std::string_view svg) {
+                if (k < indexDiagrams) {
+                    indexSvgs[k] = std::string(svg);
+                    return;
+                }
+                const std::size_t page = *diagrams[k].page;
+                while (m_written < page)
+                    writePage(m_written, relations, {});
+                writePage(page, relations, figure(std::string(svg), pageCaption));
+            },
+            why);
+        std::fclose(graphs);
+    }
+    // What was not drawn says why.
+    const std::string notDrawn =
+        "<p class=\"notice\">The diagram is not drawn: " + html(why) + ".</p>\n";
+    while (m_written < m_pages.size()) {
+        const std::size_t page = m_written;
+        writePage(page, relations, pageDiagram[page] ? notDrawn : std::string());
+    }
 
     const ExportTotals& t = m_totals;
     std::string text = head(html(m_info.title), "");
@@ -519,6 +788,32 @@ void SiteExport::end()
         std::string().swap(row);
     }
     text = "</tbody>\n</table>\n</div>\n</section>\n";
+    if (!relations.empty()) {
+        std::size_t implied = 0;
+        for (const Relation& relation : relations)
+            implied += relation.implied ? 1 : 0;
+        text += "<section>\n<h2>Relations</h2>\n<p>" + grouped(relations.size() - implied) +
+                (relations.size() - implied == 1 ? " declared relation" : " declared relations") +
+                (implied == 0 ? std::string()
+                              : ", " + grouped(implied) +
+                                    (implied == 1 ? " implied by a field's name, type and size"
+                                                  : " implied by fields' names, types and sizes")) +
+                ". Each table's page lists its own.</p>\n";
+        for (std::size_t k = 0; k < indexDiagrams; ++k) {
+            if (indexDiagrams > 1)
+                text += "<h3>" + html(diagrams[k].title) + "</h3>\n";
+            if (drawn && !indexSvgs[k].empty())
+                text += figure(indexSvgs[k], "An arrow points to the table referred to; a dashed "
+                                             "one is implied. Each table links to its page.");
+            else
+                text += notDrawn;
+        }
+        for (const std::string& folder : tooLarge)
+            text += "<p class=\"muted\">" + html(folder) +
+                    ": too many tables to draw in one diagram; each table's page draws its "
+                    "neighbours.</p>\n";
+        text += "</section>\n";
+    }
     if (!m_unreadable.empty()) {
         text += "<section>\n<h2>Tables that could not be read</h2>\n<p class=\"muted\">Their "
                 "pages show what the dictionary says of them.</p>\n<ul>\n";

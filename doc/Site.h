@@ -4,8 +4,11 @@
 // small script and the search index. Nothing is loaded from elsewhere.
 #pragma once
 
+#include "Diagrams.h"
 #include "Export.h"
+#include "Relations.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -79,11 +82,15 @@ private:
     std::set<std::string> m_taken;
 };
 
+/// The tables' pages are held in a temporary file until the relations of all are known: each
+/// page shows its table's relations and draws its neighbours, the index draws them all.
 class SiteExport : public ExportSink
 {
 public:
-    /// files must outlive the export.
-    explicit SiteExport(OutputFiles& files) : m_files(files) {}
+    /// files and renderer must outlive the export; without a renderer no diagram is drawn,
+    /// and the pages say so.
+    explicit SiteExport(OutputFiles& files, DiagramRenderer* renderer = nullptr);
+    ~SiteExport() override;
     void begin(const ExportInfo& info) override;
     void table(const ExportTable& table) override;
     void end() override;
@@ -101,6 +108,21 @@ private:
     std::vector<std::string> m_unreadable; ///< the list items of the tables not read
     ExportTotals m_totals;
     std::size_t m_indexBytes = 0;
+
+    struct SpooledPage
+    {
+        std::string path;      ///< where the page goes in the folder
+        std::size_t bytes = 0; ///< what it holds in the spool, up to its relations
+    };
+    void writePage(std::size_t index, const std::vector<Relation>& relations,
+                   const std::string& diagram);
+    std::string relationItem(const Relation& relation, std::size_t from) const;
+
+    DiagramRenderer* m_renderer;
+    std::FILE* m_spool = nullptr;
+    std::vector<SpooledPage> m_pages;
+    std::size_t m_written = 0; ///< the pages written so far, in their order
+    RelationFinder m_relations;
 };
 
 } // namespace tabledoc::doc

@@ -1,5 +1,6 @@
 #include "Sql.h"
 
+#include "KeysText.h"
 #include "OutputText.h"
 #include "SafeMarkup.h"
 #include "Utf8.h"
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <set>
+#include <stdexcept>
 
 namespace tabledoc::doc {
 
@@ -509,8 +512,21 @@ std::string tableComment(const Page& page)
 
 } // namespace
 
+SqlExport::SqlExport(std::ostream& out, SqlDialect dialect) : m_out(out), m_dialect(dialect)
+{
+    m_spool = std::tmpfile();
+    if (!m_spool)
+        throw std::runtime_error("no temporary file can be made for the SQL tables");
+}
+
+SqlExport::~SqlExport()
+{
+    std::fclose(m_spool);
+}
+
 void SqlExport::begin(const ExportInfo& info)
 {
+    m_relations.setImplied(info.impliedRelations);
     std::string header;
     header += commentLine("The tables of " + info.title + ", for " +
                           std::string(sqlDialectTitle(m_dialect)) + ".");
@@ -532,9 +548,55 @@ void SqlExport::begin(const ExportInfo& info)
     put(m_out, header);
 }
 
+namespace {
+
+char upperAscii(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upperText(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        c = upperAscii(c);
+    return result;
+}
+
+bool longType(const std::string& type)
+{
+    return type.starts_with("LONG") || type == "TEXT" || type == "BLOB" || type == "BYTEA";
+}
+
+std::string columnList(const std::vector<std::string>& quoted)
+{
+    std::string text;
+    for (const std::string& column : quoted)
+        text += (text.empty() ? "" : ", ") + column;
+    return text;
+}
+
+std::string referentialClause(std::string_view on, data::ReferentialAction action)
+{
+    switch (action) {
+    case data::ReferentialAction::Cascade:
+        return " ON " + std::string(on) + " CASCADE";
+    case data::ReferentialAction::Restrict:
+        return " ON " + std::string(on) + " RESTRICT";
+    case data::ReferentialAction::Ignore:
+    case data::ReferentialAction::NotRecorded:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
 void SqlExport::table(const ExportTable& table)
 {
     const Page& page = table.page;
+    m_relations.add(page, table.tableFile);
+    SpooledTable& spooled = m_spooled.emplace_back();
     std::string text;
     text.reserve(256 + 192 * page.fields.size());
     text += commentLine(page.path);
@@ -551,12 +613,17 @@ void SqlExport::table(const ExportTable& table)
     if (page.fields.empty()) {
         text += commentLine("\"" + name + "\" has no fields: no table is made for it.");
         text += '\n';
-        put(m_out, text);
+        spool(spooled, text, {});
         return;
     }
     const std::string quotedTable = sqlIdentifier(m_dialect, name);
+    spooled.quoted = quotedTable;
     const std::string format = page.facts ? page.facts->format : std::string();
     const std::string comment = tableComment(page);
+    // The facts of the fields are the table's own only where the page still matches it.
+    static const data::TableKeys NoKeys;
+    const data::TableKeys& keys =
+        page.facts && table.tableRead && !table.pageDiffers ? page.facts->keys : NoKeys;
 
     struct Column
     {
@@ -602,83 +669,260 @@ void SqlExport::table(const ExportTable& table)
         if (column.autoincrement && m_dialect != SqlDialect::PostgreSql)
             text += commentLine("\"" + column.name + "\": an autoincrement field");
         column.comment = plainText(field.description);
+        spooled.columns[upperText(field.name)] = column.quoted;
+        spooled.types[column.quoted] = column.type.type;
     }
-    bool keyed = false;
-    for (const Column& column : columns)
-        keyed = keyed || column.key;
-    if (keyed && m_dialect == SqlDialect::MySql)
+    const auto columnOf = [&](const std::string& field) -> const Column* {
+        for (std::size_t i = 0; i < page.fields.size(); ++i)
+            if (upperText(page.fields[i].name) == upperText(field))
+                return &columns[i];
+        return nullptr;
+    };
+    // The key in its own order where the companion files name it, else the fields marked.
+    std::vector<const Column*> key;
+    for (const std::string& field : keys.primaryKey)
+        if (const Column* column = columnOf(field))
+            key.push_back(column);
+    if (key.empty())
         for (const Column& column : columns)
-            if (column.key && (column.type.type.starts_with("LONG") || column.type.type == "TEXT" ||
-                               column.type.type == "BLOB")) {
-                keyed = false;
-                text += commentLine("The key is left out: MySQL keys no LONGTEXT or LONGBLOB.");
-                break;
-            }
+            if (column.key)
+                key.push_back(&column);
+    if (!key.empty() && m_dialect == SqlDialect::MySql &&
+        std::any_of(key.begin(), key.end(),
+                    [](const Column* column) { return longType(column->type.type); })) {
+        key.clear();
+        text += commentLine("The key is left out: MySQL keys no LONGTEXT or LONGBLOB.");
+    }
+
+    std::vector<std::string> definitions;
+    for (const Column& column : columns) {
+        std::string line;
+        if (m_dialect == SqlDialect::Sqlite && !column.comment.empty())
+            line += commentLines(column.comment, "    ");
+        line += "    ";
+        line += column.quoted;
+        line += ' ';
+        line += column.type.type;
+        if (column.autoincrement && m_dialect == SqlDialect::PostgreSql)
+            line += " GENERATED BY DEFAULT AS IDENTITY";
+        if (m_dialect == SqlDialect::MySql && !column.comment.empty())
+            line += " COMMENT " + sqlString(m_dialect, cutCharacters(mySqlComment(column.comment),
+                                                                     MySqlColumnCommentChars));
+        definitions.push_back(std::move(line));
+    }
+    if (!key.empty()) {
+        std::vector<std::string> quoted;
+        for (const Column* column : key)
+            quoted.push_back(column->quoted);
+        definitions.push_back("    PRIMARY KEY (" + columnList(quoted) + ")");
+        spooled.keys.push_back(quoted);
+    }
+
+    // Indexes on plain fields become constraints and indexes; others are named in comments.
+    std::string after;
+    std::set<std::vector<std::string>> made;
+    if (!key.empty()) {
+        std::vector<std::string> quoted;
+        for (const Column* column : key)
+            quoted.push_back(column->quoted);
+        made.insert(quoted);
+    }
+    for (const data::IndexDefinition& index : keys.indexes) {
+        const std::string what =
+            "Index " + (index.tag.empty() ? index.file : index.tag + " of " + index.file);
+        std::vector<const Column*> indexed;
+        for (const std::string& field : index.fields)
+            if (const Column* column = columnOf(field))
+                indexed.push_back(column);
+        if (!index.fieldsOnly || indexed.empty() || indexed.size() != index.fields.size()) {
+            text += commentLine(what + " on " + index.expression +
+                                " is not made: its key is not plain fields.");
+            continue;
+        }
+        if (!index.filter.empty()) {
+            text += commentLine(what + " on " + index.expression + " for " + index.filter +
+                                " is not made: it holds only the rows its condition takes.");
+            continue;
+        }
+        if (m_dialect == SqlDialect::MySql &&
+            std::any_of(indexed.begin(), indexed.end(),
+                        [](const Column* column) { return longType(column->type.type); })) {
+            text += commentLine(what + " is not made: MySQL indexes no LONGTEXT or LONGBLOB.");
+            continue;
+        }
+        std::vector<std::string> quoted;
+        for (const Column* column : indexed)
+            quoted.push_back(column->quoted);
+        const bool isUnique = index.unique.value_or(false) || index.candidate.value_or(false);
+        if (index.primary || !made.insert(quoted).second)
+            continue;
+        if (isUnique) {
+            definitions.push_back("    UNIQUE (" + columnList(quoted) + ")");
+            spooled.keys.push_back(quoted);
+            continue;
+        }
+        std::string ignored;
+        const std::string indexName =
+            unique(sqlColumnName(name + "_" +
+                                 (index.tag.empty() ? index.file.substr(0, index.file.rfind('.'))
+                                                    : index.tag)),
+                   m_indexes, ignored);
+        std::string list;
+        for (const Column* column : indexed)
+            list += (list.empty() ? "" : ", ") + column->quoted +
+                    (index.descending.value_or(false) ? " DESC" : "");
+        after += "CREATE INDEX " + sqlIdentifier(m_dialect, indexName) + " ON " + quotedTable +
+                 " (" + list + ");\n";
+    }
 
     text += "CREATE TABLE " + quotedTable + " (\n";
     if (m_dialect == SqlDialect::Sqlite && !comment.empty())
         text += commentLines(comment, "    ");
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const Column& column = columns[i];
-        if (m_dialect == SqlDialect::Sqlite && !column.comment.empty())
-            text += commentLines(column.comment, "    ");
-        text += "    ";
-        text += column.quoted;
-        text += ' ';
-        text += column.type.type;
-        if (column.autoincrement && m_dialect == SqlDialect::PostgreSql)
-            text += " GENERATED BY DEFAULT AS IDENTITY";
-        if (m_dialect == SqlDialect::MySql && !column.comment.empty())
-            text += " COMMENT " + sqlString(m_dialect, cutCharacters(mySqlComment(column.comment),
-                                                                     MySqlColumnCommentChars));
-        if (i + 1 < columns.size() || keyed)
-            text += ',';
-        text += '\n';
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        text += definitions[i];
+        if (i + 1 < definitions.size())
+            text += ",\n";
     }
-    // Keys, indexes and relations join the Paradox key here once the engine reads them.
-    if (keyed) {
-        text += "    PRIMARY KEY (";
-        bool first = true;
-        for (const Column& column : columns) {
-            if (!column.key)
-                continue;
-            if (!first)
-                text += ", ";
-            first = false;
-            text += column.quoted;
-        }
-        text += ")\n";
-    }
-    text += ")";
+    std::string tail = "\n)";
     if (m_dialect == SqlDialect::MySql) {
-        text += " DEFAULT CHARSET=utf8mb4";
+        tail += " DEFAULT CHARSET=utf8mb4";
         if (!comment.empty())
-            text += " COMMENT=" + sqlString(m_dialect, cutCharacters(mySqlComment(comment),
+            tail += " COMMENT=" + sqlString(m_dialect, cutCharacters(mySqlComment(comment),
                                                                      MySqlTableCommentChars));
     }
-    text += ";\n";
+    tail += ";\n";
     if (m_dialect == SqlDialect::PostgreSql) {
         if (!comment.empty())
-            text +=
+            tail +=
                 "COMMENT ON TABLE " + quotedTable + " IS " + sqlString(m_dialect, comment) + ";\n";
         for (const Column& column : columns) {
             if (column.comment.empty())
                 continue;
-            text += "COMMENT ON COLUMN ";
-            text += quotedTable;
-            text += '.';
-            text += column.quoted;
-            text += " IS ";
-            text += sqlString(m_dialect, column.comment);
-            text += ";\n";
+            tail += "COMMENT ON COLUMN ";
+            tail += quotedTable;
+            tail += '.';
+            tail += column.quoted;
+            tail += " IS ";
+            tail += sqlString(m_dialect, column.comment);
+            tail += ";\n";
         }
     }
-    text += '\n';
-    put(m_out, text);
+    tail += after;
+    tail += '\n';
+    spool(spooled, text, tail);
+}
+
+void SqlExport::spool(SpooledTable& spooled, const std::string& head, const std::string& tail)
+{
+    spooled.head = head.size();
+    spooled.tail = tail.size();
+    if (std::fwrite(head.data(), 1, head.size(), m_spool) != head.size() ||
+        std::fwrite(tail.data(), 1, tail.size(), m_spool) != tail.size())
+        throw std::runtime_error("the temporary file of the SQL tables cannot be written");
+}
+
+std::string SqlExport::foreignKey(const Relation& relation, std::string& why) const
+{
+    if (!relation.child || !relation.parent) {
+        why = "its other side is not among the exported tables";
+        return {};
+    }
+    const SpooledTable& child = m_spooled[*relation.child];
+    const SpooledTable& parent = m_spooled[*relation.parent];
+    if (child.quoted.empty() || parent.quoted.empty()) {
+        why = "a side has no table in the script";
+        return {};
+    }
+    if (relation.childFields.empty() ||
+        relation.childFields.size() != relation.parentFields.size()) {
+        why = "its fields are not known on both sides";
+        return {};
+    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t i = 0; i < relation.childFields.size(); ++i) {
+        const auto c = child.columns.find(upperText(relation.childFields[i]));
+        const auto p = parent.columns.find(upperText(relation.parentFields[i]));
+        if (c == child.columns.end() || p == parent.columns.end()) {
+            why = "its fields are not columns of the tables";
+            return {};
+        }
+        pairs.emplace_back(c->second, p->second);
+    }
+    // The referred columns must be a key of their table: its order is the pairs' order.
+    const std::vector<std::string>* key = nullptr;
+    for (const std::vector<std::string>& candidate : parent.keys) {
+        if (candidate.size() != pairs.size())
+            continue;
+        if (std::all_of(pairs.begin(), pairs.end(), [&candidate](const auto& pair) {
+                return std::find(candidate.begin(), candidate.end(), pair.second) !=
+                       candidate.end();
+            })) {
+            key = &candidate;
+            break;
+        }
+    }
+    if (key == nullptr) {
+        why = "the fields it refers to are not a key of " + parent.quoted;
+        return {};
+    }
+    std::vector<std::string> childColumns;
+    for (const std::string& column : *key)
+        for (const auto& [c, p] : pairs)
+            if (p == column)
+                childColumns.push_back(c);
+    for (const std::string& column : childColumns) {
+        const std::string& type = child.types.at(column);
+        if (m_dialect == SqlDialect::MySql && longType(type)) {
+            why = "MySQL keys no LONGTEXT or LONGBLOB";
+            return {};
+        }
+    }
+    return "FOREIGN KEY (" + columnList(childColumns) + ") REFERENCES " + parent.quoted + " (" +
+           columnList(*key) + ")" + referentialClause("UPDATE", relation.updateRule) +
+           referentialClause("DELETE", relation.deleteRule);
 }
 
 void SqlExport::end()
 {
+    const std::vector<Relation> relations = m_relations.relations();
+    // SQLite adds no key to a table once made: its keys stand in its CREATE TABLE.
+    std::vector<std::vector<std::string>> inline_(m_spooled.size());
+    std::string closing;
+    for (const Relation& relation : relations) {
+        const std::string line = relationLine(relation);
+        if (relation.implied) {
+            closing += commentLine("Implied, not declared: " + line);
+            continue;
+        }
+        std::string why;
+        const std::string key = foreignKey(relation, why);
+        if (key.empty()) {
+            closing += commentLine(line);
+            closing += commentLine("No FOREIGN KEY is made for it: " + why + ".");
+            continue;
+        }
+        if (m_dialect == SqlDialect::Sqlite) {
+            inline_[*relation.child].push_back("    " + key);
+            closing += commentLine(line);
+        } else {
+            closing += commentLine(line);
+            closing += "ALTER TABLE " + m_spooled[*relation.child].quoted + " ADD " + key + ";\n";
+        }
+    }
+    std::rewind(m_spool);
+    std::string bytes;
+    for (std::size_t i = 0; i < m_spooled.size(); ++i) {
+        const SpooledTable& spooled = m_spooled[i];
+        bytes.resize(spooled.head + spooled.tail);
+        if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), m_spool) != bytes.size())
+            throw std::runtime_error("the temporary file of the SQL tables cannot be read");
+        put(m_out, std::string_view(bytes).substr(0, spooled.head));
+        for (const std::string& key : inline_[i])
+            put(m_out, ",\n" + key);
+        put(m_out, std::string_view(bytes).substr(spooled.head));
+    }
+    if (!closing.empty())
+        put(m_out, commentLine("Relations") + closing + "\n");
     if (m_dialect != SqlDialect::MySql)
         put(m_out, "COMMIT;\n");
 }

@@ -5,12 +5,16 @@
 #pragma once
 
 #include "Export.h"
+#include "Relations.h"
 
+#include <cstdio>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace tabledoc::doc {
 
@@ -49,20 +53,42 @@ SqlType sqlTypeOf(SqlDialect dialect, std::string_view format, const data::Field
                   const PageField& field);
 
 /// The script: a header naming the dictionaries and the date, then each table.
+/// Each table's keys and plain-field indexes come with it, its declared relations as foreign
+/// keys once every table is made, the implied ones as comments: the tables are held in a
+/// temporary file until the relations are known.
 class SqlExport : public ExportSink
 {
 public:
-    SqlExport(std::ostream& out, SqlDialect dialect) : m_out(out), m_dialect(dialect) {}
+    SqlExport(std::ostream& out, SqlDialect dialect);
+    ~SqlExport() override;
     void begin(const ExportInfo& info) override;
     void table(const ExportTable& table) override;
     void end() override;
 
 private:
+    // A table's statements as held: its CREATE TABLE up to where foreign keys may follow its
+    // columns, and the rest; what its columns and keys are called.
+    struct SpooledTable
+    {
+        std::size_t head = 0;
+        std::size_t tail = 0;
+        std::string quoted; ///< the table's quoted name; empty when none is made
+        std::map<std::string, std::string> columns; ///< upper-case field name -> quoted column
+        std::map<std::string, std::string> types;   ///< quoted column -> its type
+        std::vector<std::vector<std::string>> keys; ///< its primary key and unique keys
+    };
+
     std::string unique(std::string name, std::unordered_set<std::string>& taken, std::string& note);
+    void spool(SpooledTable& spooled, const std::string& head, const std::string& tail);
+    std::string foreignKey(const Relation& relation, std::string& why) const;
 
     std::ostream& m_out;
     SqlDialect m_dialect;
-    std::unordered_set<std::string> m_tables; ///< the folded names taken
+    std::unordered_set<std::string> m_tables;  ///< the folded names taken
+    std::unordered_set<std::string> m_indexes; ///< the index names taken
+    std::FILE* m_spool = nullptr;
+    std::vector<SpooledTable> m_spooled;
+    RelationFinder m_relations;
 };
 
 } // namespace tabledoc::doc

@@ -13,7 +13,7 @@ test_packages="$package_packages
     libgtest-dev libbenchmark-dev pxlib-dev libshp-dev
     xvfb xauth xdotool openbox x11-utils procps imagemagick fonts-dejavu-core
     desktop-file-utils appstream
-    sqlite3 postgresql mariadb-server chromium default-jre-headless"
+    sqlite3 postgresql mariadb-server chromium default-jre-headless graphviz python3-dbf"
 
 case "${1:-}" in
 run) packages=$run_packages ;;

@@ -82,7 +82,8 @@ done
     fail "tabledoc-cli.1 is not a link to tabledoc.1"
 
 # The installed commands, on copies of the samples, as a CI job runs them.
-cp examples/*.DB examples/*.DBF examples/*.DBT examples/*.FPT "$work/"
+cp examples/*.DB examples/*.DBF examples/*.DBT examples/*.FPT examples/*.CDX examples/*.DBC \
+    examples/*.DCT "$work/"
 (
     cd "$work"
     status=0

@@ -14,8 +14,9 @@ fi
 demo="${TABLEDOC_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tabledoc/demo}"
 
 mkdir -p "$demo/tables"
-find "$examples" -maxdepth 1 -type f \( -iname '*.db*' -o -iname '*.fpt' -o -iname '*.mb' \) \
-    -exec cp -n -t "$demo/tables" {} +
+# The tables with their memo files, indexes and database container.
+find "$examples" -maxdepth 1 -type f \( -iname '*.db*' -o -iname '*.fpt' -o -iname '*.mb' \
+    -o -iname '*.cdx' -o -iname '*.dct' \) -exec cp -n -t "$demo/tables" {} +
 if [ ! -e "$demo/InitDir.INI" ]; then
     printf '%s\r\n' "$demo/tables" > "$demo/InitDir.INI"
 fi

@@ -2,8 +2,10 @@
 # Takes the README's pictures of an exported site: the sample tables of examples/ documented,
 # described and exported as a site, then opened from file:// in headless Chromium by the
 # site test's own script (tests/site/check-site.mjs --pictures).
-#   scripts/site-pictures.sh [PROGRAM]     writes docs/site-index.png, docs/site-search.png
-#                                          and docs/site-table.png
+#   scripts/site-pictures.sh [PROGRAM]     writes docs/site-index.png, docs/site-search.png,
+#                                          docs/site-table.png, and of the sample shop's keys
+#                                          and relations docs/site-keys.png and
+#                                          docs/site-relations.png (Graphviz draws them)
 set -eu
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/app/tabledoc}")
@@ -13,9 +15,11 @@ trap 'rm -rf "$work"' EXIT
 
 cp examples/CUSTOMER.DBF examples/CUSTOMER.DBT examples/ORDERS.DBF examples/ORDERS.FPT \
     examples/PRODUCTS.DB examples/AREACODE.DB examples/PERSONS7.DBF examples/VARIOUS9.DBF "$work"
+cp examples/CLIENTS.* examples/INVOICES.* examples/LINES.* examples/ITEMS.* examples/SHOP.DBC \
+    examples/SHOP.DCT "$work"
 cd "$work"
 "$program" document -o dictionary.html CUSTOMER.DBF ORDERS.DBF PRODUCTS.DB AREACODE.DB \
-    PERSONS7.DBF VARIOUS9.DBF
+    PERSONS7.DBF VARIOUS9.DBF CLIENTS.DBF INVOICES.DBF LINES.DBF ITEMS.DBF
 
 # The words a team would write, cell by cell.
 perl -0pi -e '
@@ -45,7 +49,10 @@ perl -0pi -e '
     }gse;
 ' dictionary.html
 
+# The shop's own descriptions, from its database container.
+"$program" update --import-descriptions dictionary.html >/dev/null
 SOURCE_DATE_EPOCH=1777629780 "$program" export -f site --output-dir site --title "Shop tables" \
     dictionary.html
 node "$OLDPWD/tests/site/check-site.mjs" site --pictures "$docs" --query cust
-echo "Pictures written: $docs/site-index.png, $docs/site-search.png, $docs/site-table.png"
+echo "Pictures written: $docs/site-index.png, $docs/site-search.png, $docs/site-table.png," \
+    "$docs/site-keys.png, $docs/site-relations.png"

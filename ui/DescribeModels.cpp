@@ -33,7 +33,23 @@ void GridModel::setPage(std::optional<doc::ReadPage> page, bool broken)
     beginResetModel();
     m_page = std::move(page);
     m_broken = broken;
+    m_marks.clear();
     endResetModel();
+}
+
+void GridModel::setMarks(std::vector<std::string> marks)
+{
+    m_marks = std::move(marks);
+    if (rowCount() > 2)
+        emit dataChanged(index(2, Marks), index(rowCount() - 1, Marks));
+}
+
+bool GridModel::hasMarks() const
+{
+    for (const std::string& mark : m_marks)
+        if (!mark.empty())
+            return true;
+    return false;
 }
 
 void GridModel::refresh(doc::ReadPage page)
@@ -130,6 +146,10 @@ QVariant GridModel::fieldData(int row, int column, int role) const
             return fromUtf8(field.order);
         case Name:
             return fromUtf8(field.name);
+        case Marks: {
+            const auto at = static_cast<std::size_t>(row - 2);
+            return at < m_marks.size() ? fromUtf8(m_marks[at]) : QString();
+        }
         case Type:
             return fromUtf8(field.type);
         case Size:

@@ -9,6 +9,8 @@
 #include <QAbstractTableModel>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tabledoc::ui {
 
@@ -50,6 +52,11 @@ public:
     bool broken() const { return m_broken; }
     /// A cell's text exactly as the page has it.
     const std::string& raw(int row) const;
+    /// The Keys cell of each field row, in their order, as the engine's facts of the page's
+    /// table give them; none for a page whose table cannot be read.
+    void setMarks(std::vector<std::string> marks);
+    /// Whether any field has a mark.
+    bool hasMarks() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -68,6 +75,7 @@ private:
     Commit m_commit;
     std::optional<doc::ReadPage> m_page;
     bool m_broken = false;
+    std::vector<std::string> m_marks;
 };
 
 /// Every page of the document, a row each: its table's path, and its cells described of all,

@@ -3,6 +3,7 @@
 #include "CellText.h"
 #include "DescribeGrid.h"
 #include "DescribeModels.h"
+#include "KeyMarks.h"
 #include "PagePreview.h"
 
 #include <QApplication>
@@ -499,10 +500,22 @@ void DescribePanel::showPage(std::size_t page)
     m_shownDirty = false;
     const bool none = page == doc::DescribeIndex::NoPage;
     const bool broken = !none && m_index.page(page).broken;
-    if (none || broken)
+    if (none || broken) {
         m_model->setPage(std::nullopt, broken);
-    else
-        m_model->setPage(m_index.read(m_text, page), false);
+    } else {
+        std::optional<doc::ReadPage> read = m_index.read(m_text, page);
+        std::vector<std::string> marks;
+        if (read) {
+            // The engine's facts of the page's table, read once while the page is shown.
+            std::vector<std::string> names;
+            for (const doc::ReadField& field : read->fields)
+                names.push_back(field.name);
+            marks = core::keyMarksOf(read->path, names);
+        }
+        m_model->setPage(std::move(read), false);
+        m_model->setMarks(std::move(marks));
+    }
+    m_grid->setColumnHidden(GridModel::Marks, !m_model->hasMarks());
     if (none) {
         m_note->setText(QStringLiteral("The text holds no page of a table yet: Open one, or Load "
                                        "a dictionary."));

@@ -247,6 +247,26 @@ std::unique_ptr<QMessageBox> makeDropDescriptionsBox(QWidget* parent, int count)
     return box;
 }
 
+std::unique_ptr<QMessageBox> makeImportBox(QWidget* parent, int count, const QString& cells)
+{
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Question, QString::fromLatin1(ApplicationTitle),
+        count == 1 ? QStringLiteral("An empty cell can be filled from the description the "
+                                    "table's own files keep.")
+                   : QStringLiteral("%1 empty cells can be filled from the descriptions the "
+                                    "tables' own files keep.")
+                         .arg(count),
+        QMessageBox::Yes | QMessageBox::No, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QStringLiteral(
+        "Each is listed in the details; no cell with a word in it is changed. Fill them with "
+        "the update?"));
+    box->setDetailedText(cells);
+    box->setDefaultButton(QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
 std::unique_ptr<QMessageBox> makeReplaceBox(QWidget* parent, const QString& path)
 {
     // The file dialog's own words and buttons, so the question reads as the platform's.
@@ -376,6 +396,11 @@ bool ModalDialogs::confirmUpdate(QWidget* parent, const QString& question, const
 bool ModalDialogs::askDropDescriptions(QWidget* parent, int count)
 {
     return makeDropDescriptionsBox(parent, count)->exec() == QMessageBox::Yes;
+}
+
+bool ModalDialogs::offerImport(QWidget* parent, int count, const QString& cells)
+{
+    return makeImportBox(parent, count, cells)->exec() == QMessageBox::Yes;
 }
 
 bool ModalDialogs::askReplace(QWidget* parent, const QString& path)

@@ -81,6 +81,9 @@ public:
     /// Asked after Apply when the update drops count descriptions of removed fields; true for
     /// Yes.
     virtual bool askDropDescriptions(QWidget* parent, int count) = 0;
+    /// Asked before the update's summary when count empty cells can be filled from the
+    /// descriptions the tables' own files keep, listed in cells; true for Yes (fill them).
+    virtual bool offerImport(QWidget* parent, int count, const QString& cells) = 0;
 };
 
 /// The real dialogs, shown modally.
@@ -103,6 +106,7 @@ public:
     bool confirmUpdate(QWidget* parent, const QString& question, const QString& summary,
                        bool canApply) override;
     bool askDropDescriptions(QWidget* parent, int count) override;
+    bool offerImport(QWidget* parent, int count, const QString& cells) override;
 };
 
 /// The boxes that ModalDialogs shows, made ready but not shown.
@@ -118,6 +122,7 @@ std::unique_ptr<QMessageBox> makeSaveBeforeLoadBox(QWidget* parent);
 std::unique_ptr<QDialog> makeUpdateDialog(QWidget* parent, const QString& question,
                                           const QString& summary, bool canApply);
 std::unique_ptr<QMessageBox> makeDropDescriptionsBox(QWidget* parent, int count);
+std::unique_ptr<QMessageBox> makeImportBox(QWidget* parent, int count, const QString& cells);
 std::unique_ptr<QMessageBox> makeReplaceBox(QWidget* parent, const QString& path);
 std::unique_ptr<QMessageBox> makeReplaceWithEmptyBox(QWidget* parent, const QString& path);
 std::unique_ptr<QInputDialog> makePasswordDialog(QWidget* parent, const QString& tablePath,

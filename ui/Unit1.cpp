@@ -767,13 +767,19 @@ void TForm1::BitBtn7Click()
                                  QStringLiteral("The text holds no page of a table to update."));
             return;
         }
-        const std::optional<doc::UpdatePlan> plan = planUpdate(dictionary);
+        // The tables' own descriptions are offered for the cells still empty.
+        std::optional<doc::UpdatePlan> plan = planUpdate(dictionary, core::ImportDescriptions::Yes);
+        if (plan && !plan->imported.empty() &&
+            !m_dialogs->offerImport(this, static_cast<int>(plan->imported.size()),
+                                    QString::fromStdString(doc::importSummary(plan->imported))))
+            plan = planUpdate(dictionary, core::ImportDescriptions::No);
         if (plan && confirmUpdate(*plan))
             applyUpdate(text, *plan);
     });
 }
 
-std::optional<doc::UpdatePlan> TForm1::planUpdate(const doc::Dictionary& dictionary)
+std::optional<doc::UpdatePlan> TForm1::planUpdate(const doc::Dictionary& dictionary,
+                                                  core::ImportDescriptions import)
 {
     const std::size_t pages = dictionary.pageCount();
     std::unique_ptr<Progress> progress;
@@ -792,7 +798,7 @@ std::optional<doc::UpdatePlan> TForm1::planUpdate(const doc::Dictionary& diction
     // to; the tables of those folders without a page are given one, and the pages of tables
     // that moved follow them, as the command line's update does.
     tables.dictionaryFile = m_documentFile;
-    return core::planDictionaryUpdate(dictionary, tables);
+    return core::planDictionaryUpdate(dictionary, tables, import);
 }
 
 bool TForm1::confirmUpdate(const doc::UpdatePlan& plan)
@@ -840,6 +846,16 @@ bool TForm1::confirmUpdate(const doc::UpdatePlan& plan)
 
 void TForm1::applyUpdate(const QByteArray& text, const doc::UpdatePlan& plan)
 {
+    // Cells filled on pages that stay otherwise move every page after them: the whole text
+    // is set, as one step to undo.
+    if (!plan.imported.empty()) {
+        QTextCursor whole(RichEdit1->document());
+        whole.beginEditBlock();
+        whole.select(QTextCursor::Document);
+        whole.insertText(QString::fromStdString(plan.text));
+        whole.endEditBlock();
+        return;
+    }
     const std::string_view before(text.constData(), static_cast<std::size_t>(text.size()));
     std::vector<const doc::PageUpdate*> rebuilt;
     std::vector<std::size_t> bounds;

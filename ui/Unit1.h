@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Dialogs.h"
+#include "DictionaryTables.h"
 #include "DictionaryUpdate.h"
 #include "DocumentRun.h"
 #include "FileNames.h"
@@ -178,7 +179,8 @@ private:
     void loadDictionary(const std::string& path);
     /// The update of the text's pages from their tables; nothing when the progress was
     /// cancelled.
-    std::optional<doc::UpdatePlan> planUpdate(const doc::Dictionary& dictionary);
+    std::optional<doc::UpdatePlan> planUpdate(const doc::Dictionary& dictionary,
+                                              core::ImportDescriptions import);
     /// Shows what the update changes; whether the user wants it applied.
     bool confirmUpdate(const doc::UpdatePlan& plan);
     void applyUpdate(const QByteArray& text, const doc::UpdatePlan& plan);

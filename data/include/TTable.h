@@ -9,6 +9,7 @@
 
 namespace tabledoc::data {
 
+class CompanionCache;
 class PasswordKeeper;
 
 /// Opens the table at path and returns its cursor, or throws EngineError. passwords, when
@@ -43,9 +44,15 @@ public:
     /// alive while the table is used. Without one a protected table does not open.
     void setPasswords(PasswordKeeper* passwords) { m_passwords = passwords; }
 
+    /// What the companion readers keep for the next tables, which the caller owns and keeps
+    /// alive while the table is used: a run over many tables of a folder lists it and reads
+    /// its database container once. Without one every table's companions are read afresh.
+    void setCompanionCache(CompanionCache* cache);
+
 private:
     CursorFactory m_factory;
     PasswordKeeper* m_passwords = nullptr;
+    CompanionCache* m_cache = nullptr;
     std::string m_tableName;
     std::unique_ptr<Cursor> m_cursor;
 };

@@ -3,6 +3,8 @@
 // companion files tell.
 #pragma once
 
+#include "TableKeys.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,7 +67,7 @@ struct FieldFacts
     bool binary = false;        ///< Visual FoxPro: no code-page translation
     bool system = false;        ///< Visual FoxPro: a hidden system column (not reported)
     bool autoincrement = false; ///< Visual FoxPro autoincrementing integer
-    bool key = false;           ///< Paradox: part of the primary key
+    bool key = false;           ///< part of the primary key (Paradox header, index, container)
 };
 
 struct TableFacts
@@ -106,6 +108,9 @@ struct TableFacts
     std::string databaseContainer;         ///< Visual FoxPro: the .DBC the backlink names
 
     std::vector<FieldFacts> fields; ///< every field in the header, hidden ones included
+    /// What the companion files define: indexes, keys, rules, relations, descriptions. Their
+    /// notes are among notes below.
+    TableKeys keys;
     /// What a careful reader would want pointed out, each in one plain sentence:
     /// "the header says 120 records, the file holds 118".
     std::vector<std::string> notes;

@@ -15,7 +15,10 @@ outside=$work/outside
 
 mkdir -p "$root/tables" "$root/out"
 cp "$program" "$root/tabledoc-cli"
-for table in CUSTOMER.DBF CUSTOMER.DBT ORDERS.DBF ORDERS.FPT AREACODE.DB PRODUCTS.DB SALARIES.DB; do
+# The shop's tables come with their indexes and database container, which the keys are read
+# from.
+for table in CUSTOMER.DBF CUSTOMER.DBT ORDERS.DBF ORDERS.FPT AREACODE.DB PRODUCTS.DB SALARIES.DB \
+    CLIENTS.DBF CLIENTS.CDX INVOICES.DBF INVOICES.CDX SHOP.DBC SHOP.DCT; do
     cp "$examples/$table" "$root/tables/"
 done
 cp -R "$root" "$outside"

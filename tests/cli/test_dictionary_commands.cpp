@@ -221,11 +221,11 @@ TEST_F(Round, checkWritesJsonForScripts)
     EXPECT_EQ(json["format_version"].number(), 2);
     EXPECT_FALSE(json["matches"].boolean());
     const JsonValue& customer = json["pages"].array().at(0);
-    EXPECT_EQ(customer.keys(),
-              (std::vector<std::string>{
-                  "path", "file", "line", "state", "error", "fields", "described", "undescribed",
-                  "alias_empty", "description_empty", "added", "removed", "changed", "record_size",
-                  "same_table_as", "found", "moved_to", "rename_suggestions"}));
+    EXPECT_EQ(customer.keys(), (std::vector<std::string>{
+                                   "path", "file", "line", "state", "error", "fields", "described",
+                                   "undescribed", "alias_empty", "description_empty", "added",
+                                   "removed", "changed", "record_size", "same_table_as", "found",
+                                   "moved_to", "rename_suggestions", "parents_without_page"}));
     EXPECT_EQ(customer["path"].string(), "CUSTOMER.DBF");
     EXPECT_EQ(customer["state"].string(), "differs");
     EXPECT_TRUE(customer["error"].isNull());

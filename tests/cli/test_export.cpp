@@ -70,7 +70,7 @@ TEST(Export, EveryDescriptionInEveryFormat)
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_EQ(json.err, "");
     const JsonValue document = JsonValue::parse(json.out);
-    EXPECT_EQ(document["format_version"].number(), 2);
+    EXPECT_EQ(document["format_version"].number(), 3);
     EXPECT_EQ(document["title"].string(), "dictionary");
     EXPECT_EQ(document["made_at"].string(), "2026-05-01T10:03:00Z");
     const std::vector<JsonValue>& tables = document["tables"].array();

@@ -40,12 +40,16 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 }
 
 /// The headings of a Markdown output: its sections, one a table.
+// The tables' headings: those before the relations between them, which end the output.
 std::vector<std::string> headings(const std::string& markdown)
 {
     std::vector<std::string> found;
-    for (const std::string& line : linesOf(markdown))
+    for (const std::string& line : linesOf(markdown)) {
+        if (line == "## Relations")
+            break;
         if (line.starts_with("## "))
             found.push_back(line.substr(3));
+    }
     return found;
 }
 
@@ -120,7 +124,7 @@ TEST(Samples, EveryExampleInEveryFormat)
     const std::string passwords = dir.file("passwords");
     writeBytes(passwords, "tabledoc\n");
     const std::vector<std::string> tables = tablesIn(examplesDir(), false);
-    ASSERT_EQ(tables.size(), 7U);
+    ASSERT_EQ(tables.size(), 11U);
     for (const std::string& format : Formats) {
         SCOPED_TRACE(format);
         const ProcessResult result = runTabledoc(

@@ -48,7 +48,7 @@ TEST(Examples, EveryTableDocumentsAndAllLabelsShow)
         for (const auto& field : fields)
             labels.insert(std::string(doc::typeLabel(field.iFldType)));
     }
-    EXPECT_EQ(tables, 7);
+    EXPECT_EQ(tables, 11);
     const std::set<std::string> expected = {"Character", "Date", "Blob", "Boolean",
                                             "Numeric",   "BCD",  "Time", "Pre-fastned bytes"};
     EXPECT_EQ(labels, expected);

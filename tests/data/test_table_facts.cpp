@@ -254,7 +254,9 @@ const std::vector<Case>& cases()
                      .flags = "BS"},
                 },
             .notes =
-                {"the production index dbase_31.cdx that the header announces is not beside it"},
+                {"the production index dbase_31.cdx that the header announces is not beside it",
+                 "dbase_31.dbf: the table's database container northwind.dbc is not in the "
+                 "folder; its descriptions are not shown."},
             .databaseContainer = "northwind.dbc",
         },
         // dbfread: 1.
@@ -302,7 +304,9 @@ const std::vector<Case>& cases()
             .memo = "calls.fpt",
             .memoPresent = true,
             .index = "calls.cdx",
-            .notes = {"the production index calls.cdx that the header announces is not beside it"},
+            .notes = {"the production index calls.cdx that the header announces is not beside it",
+                      "calls.dbf: the table's database container foxpro-db-test.dbc is not in the "
+                      "folder; its descriptions are not shown."},
             .databaseContainer = "foxpro-db-test.dbc",
         },
         // dbfread: 3 (it cannot decode the records, the header count it reads is 3).

@@ -151,11 +151,11 @@ TEST(Markdown, ASectionATableWithItsFactsAndAFieldTable)
         "\n"
         "- the header says 120 records, the file holds 118\n"
         "\n"
-        "| Order | Field name | Data type | Size | Decimals | Native type | Description |\n"
-        "|------:|------------|-----------|-----:|---------:|-------------|-------------|\n"
-        "| 1 | ID | Numeric | 4 | 0 | I |  |\n"
-        "| 2 | NAME\\|\\*x\\* | Character | 30 | 0 | A |  |\n"
-        "| 3 | BORN | Date | 8 | 0 | D |  |\n"
+        "| Order | Field name | Keys | Data type | Size | Decimals | Native type | Description |\n"
+        "|------:|------------|------|-----------|-----:|---------:|-------------|-------------|\n"
+        "| 1 | ID | PK | Numeric | 4 | 0 | I |  |\n"
+        "| 2 | NAME\\|\\*x\\* |  | Character | 30 | 0 | A |  |\n"
+        "| 3 | BORN |  | Date | 8 | 0 | D |  |\n"
         "\n"
         "## /data/bad.dbf\n"
         "\n"
@@ -221,7 +221,12 @@ const std::vector<std::string> TableKeys = {"path",
                                             "encrypted",
                                             "database_container",
                                             "field_count",
+                                            "long_name",
+                                            "comment",
                                             "fields",
+                                            "primary_key",
+                                            "indexes",
+                                            "rules",
                                             "notes"};
 const std::vector<std::string> FieldKeys = {"number",
                                             "name",
@@ -241,9 +246,23 @@ const std::vector<std::string> FieldKeys = {"number",
                                             "key",
                                             "description",
                                             "description_html",
-                                            "described"};
-const std::vector<std::string> DocumentKeys = {"format_version", "title",  "made_at", "tables",
-                                               "documented",     "failed", "coverage"};
+                                            "described",
+                                            "long_name",
+                                            "comment",
+                                            "caption"};
+const std::vector<std::string> IndexKeys = {
+    "file",       "kind",       "tag",        "expression", "filter",
+    "unique",     "descending", "candidate",  "primary",    "case_sensitive",
+    "maintained", "fields",     "fields_only"};
+const std::vector<std::string> RuleKeys = {"field",   "required",     "min",  "max",     "default",
+                                           "picture", "lookup_table", "rule", "message", "source"};
+const std::vector<std::string> RelationKeys = {
+    "kind",         "declared_as",          "name",         "parent_table", "parent_fields",
+    "parent_found", "child_table",          "child_fields", "child_found",  "update_rule",
+    "delete_rule",  "delete_rule_inferred", "source"};
+const std::vector<std::string> DocumentKeys = {"format_version", "title",     "made_at",
+                                               "tables",         "relations", "documented",
+                                               "failed",         "coverage"};
 const std::vector<std::string> TotalsKeys = {"tables", "tables_described", "tables_percent",
                                              "fields", "fields_described", "fields_percent"};
 const std::vector<std::string> CoverageKeys = {
@@ -349,10 +368,12 @@ TEST(Json, TheDocumentationListsEveryKeyInOrder)
     }
     std::vector<std::string> written;
     for (const std::vector<std::string>* keys :
-         {&DocumentKeys, &TotalsKeys, &TableKeys, &CoverageKeys, &CompanionKeys, &FieldKeys})
+         {&DocumentKeys, &TotalsKeys, &TableKeys, &CoverageKeys, &CompanionKeys, &FieldKeys,
+          &IndexKeys, &RuleKeys})
         written.insert(written.end(), keys->begin(), keys->end());
     for (const char* key : {"path", "documented", "error", "status", "code", "reason"})
         written.push_back(key);
+    written.insert(written.end(), RelationKeys.begin(), RelationKeys.end());
     EXPECT_EQ(documented, written);
 }
 

@@ -153,6 +153,17 @@ async function inBrowser() {
       await page.screenshot({ path: join(pictures, "site-table.png") });
     }
 
+    // The keys of a table and the relations of all, where the sample shop is in the site.
+    if (pictures && existsSync(join(site, "INVOICES.DBF.html"))) {
+      const back = page.url();
+      await page.goto(pathToFileURL(join(site, "INVOICES.DBF.html")).href);
+      await page.locator("main").screenshot({ path: join(pictures, "site-keys.png") });
+      await page.goto(pathToFileURL(join(site, "index.html")).href);
+      await page.locator("section:has(> h2:text-is('Relations'))")
+        .screenshot({ path: join(pictures, "site-relations.png") });
+      await page.goto(back);
+    }
+
     // And back: the index, then a table's link from the list.
     await page.click("header nav a");
     await page.waitForLoadState("load");

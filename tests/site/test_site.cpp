@@ -54,6 +54,14 @@ TEST(Site, ValidLinkedSearchableInABrowser)
     tables.push_back(dir.file("data/sub dir#1/we\"ird <name>&'.dbf"));
     copyInto(examplesDir() / "AREACODE.DB", dir.path() / "data", "GONE.DB");
     tables.push_back(dir.file("data/GONE.DB"));
+    // The sample shop, whose relations are drawn.
+    for (const char* name : {"CLIENTS", "INVOICES", "LINES", "ITEMS"}) {
+        copyInto(examplesDir() / (std::string(name) + ".CDX"), dir.path() / "data");
+        copyInto(examplesDir() / (std::string(name) + ".DBF"), dir.path() / "data");
+        tables.push_back(dir.file("data/") + name + ".DBF");
+    }
+    for (const char* name : {"SHOP.DBC", "SHOP.DCT"})
+        copyInto(examplesDir() / name, dir.path() / "data");
     writeBytes(dir.file("dictionary.html"), describedDictionary(tables));
     fs::remove(dir.path() / "data" / "GONE.DB");
 
@@ -63,6 +71,20 @@ TEST(Site, ValidLinkedSearchableInABrowser)
     ASSERT_EQ(exported.exitCode, 1) << exported.err; // GONE.DB, from its page alone
     EXPECT_TRUE(
         fs::exists(dir.path() / "site" / "data" / "sub dir#1" / "we\"ird <name>&'.dbf.html"));
+    // The relations drawn: all of them on the index, each table's neighbours on its page,
+    // each table of a diagram linked to its page.
+    const std::string index = readBytes(dir.path() / "site" / "index.html");
+    EXPECT_NE(index.find("<h2>Relations</h2>"), std::string::npos);
+    EXPECT_NE(index.find("<svg"), std::string::npos);
+    EXPECT_NE(index.find("xlink:href=\"data/CLIENTS.DBF.html\""), std::string::npos);
+    const std::string invoices = readBytes(dir.path() / "site" / "data" / "INVOICES.DBF.html");
+    EXPECT_NE(invoices.find("<svg"), std::string::npos);
+    EXPECT_NE(invoices.find("xlink:href=\"../data/CLIENTS.DBF.html\""), std::string::npos);
+    EXPECT_NE(invoices.find("<td class=\"marks\">IX FK</td>"), std::string::npos);
+    EXPECT_NE(invoices.find("<caption>Indexes</caption>"), std::string::npos);
+    EXPECT_EQ(readBytes(dir.path() / "site" / "data" / "CUSTOMER.DBF.html").find("<svg"),
+              std::string::npos)
+        << "a table without relations draws none";
 
     ProcessOptions options;
     options.limit = std::chrono::seconds(180);
@@ -71,6 +93,39 @@ TEST(Site, ValidLinkedSearchableInABrowser)
         {"node", (SiteTests / "check-site.mjs").string(), dir.file("site"), "--query", "cust_id"},
         options);
     EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+}
+
+TEST(Site, MadeWithoutDiagramsWhereGraphvizIsMissing)
+{
+    REQUIRE_PROGRAM();
+    TempDir dir;
+    std::vector<std::string> tables;
+    for (const char* name : {"CLIENTS", "INVOICES"}) {
+        copyInto(examplesDir() / (std::string(name) + ".CDX"), dir.path());
+        copyInto(examplesDir() / (std::string(name) + ".DBF"), dir.path());
+        tables.push_back(dir.file(std::string(name) + ".DBF"));
+    }
+    for (const char* name : {"SHOP.DBC", "SHOP.DCT"})
+        copyInto(examplesDir() / name, dir.path());
+    writeBytes(dir.file("dictionary.html"), describedDictionary(tables));
+    // No program on the PATH: dot is not found.
+    ProcessOptions options;
+    options.limit = std::chrono::seconds(60);
+    const ProcessResult exported =
+        runProcess("/usr/bin/env",
+                   {"PATH=/nonexistent", Program, "export", "-f", "site", "--output-dir",
+                    dir.file("site"), dir.file("dictionary.html")},
+                   options);
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const std::string note = "<p class=\"notice\">The diagram is not drawn: Graphviz&#39;s dot "
+                             "program was not found; installing Graphviz (the Debian package "
+                             "graphviz) draws them.</p>";
+    const std::string index = readBytes(dir.path() / "site" / "index.html");
+    EXPECT_EQ(index.find("<svg"), std::string::npos);
+    EXPECT_NE(index.find(note), std::string::npos) << index;
+    const std::string page = readBytes(dir.path() / "site" / "INVOICES.DBF.html");
+    EXPECT_NE(page.find("<h2>Relations</h2>"), std::string::npos);
+    EXPECT_NE(page.find(note), std::string::npos);
 }
 
 } // namespace

@@ -118,6 +118,35 @@ Exported exportFor(const TempDir& dir, const std::string& dialect)
     return exported;
 }
 
+// How often part stands in text.
+std::size_t countOf(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The script keys the sample shop's tables and makes a foreign key of each declared relation
+// whose tables it makes; the implied ones are comments.
+void expectShopKeys(const std::string& sql, const std::string& quote = "\"")
+{
+    EXPECT_NE(sql.find("    PRIMARY KEY (" + quote + "client_id" + quote + ")\n"),
+              std::string::npos);
+    EXPECT_GE(countOf(sql, "FOREIGN KEY ("), 8U) << "the shop's and the fixtures' relations";
+    EXPECT_NE(sql.find("-- Implied, not declared: "), std::string::npos);
+}
+
+// The sample of this name among the exported tables.
+const JsonValue& tableNamed(const JsonValue& json, const std::string& name)
+{
+    for (const JsonValue& table : json["tables"].array())
+        if (table["path"].string() == (examplesDir() / name).string())
+            return table;
+    ADD_FAILURE() << name << " was not exported";
+    return json["tables"].array().at(0);
+}
+
 // The comments a catalogue gave back: "table" for a table's, "table.column" for a column's.
 using Comments = std::map<std::string, std::string>;
 
@@ -156,7 +185,7 @@ void expectComments(const Exported& exported, const Comments& comments, std::siz
         if (name.find('.') != std::string::npos)
             ++columns;
     EXPECT_EQ(columns, exported.describedFields);
-    const JsonValue& customer = exported.json["tables"].array()[1];
+    const JsonValue& customer = tableNamed(exported.json, "CUSTOMER.DBF");
     ASSERT_EQ(customer["path"].string(), (examplesDir() / "CUSTOMER.DBF").string());
     ASSERT_EQ(comments.count("customer.cust_id"), 1U);
     EXPECT_EQ(comments.at("customer.cust_id"),
@@ -185,7 +214,7 @@ TEST(Databases, SqliteLoadsEveryTableWithItsComments)
     const ProcessResult customer = runProcess(
         sqlite, {dir.file("tables.db"), "SELECT sql FROM sqlite_master WHERE name = 'customer'"});
     const std::string description =
-        exported.json["tables"].array()[1]["fields"].array()[0]["description"].string();
+        tableNamed(exported.json, "CUSTOMER.DBF")["fields"].array()[0]["description"].string();
     EXPECT_NE(customer.out.find("    -- " + description + "\n    \"cust_id\" NUMERIC(6,0),"),
               std::string::npos)
         << customer.out;
@@ -193,6 +222,22 @@ TEST(Databases, SqliteLoadsEveryTableWithItsComments)
         sqlite, {dir.file("tables.db"), "SELECT count(*) FROM sqlite_master WHERE sql LIKE "
                                         "'%DROP TABLE x;%'"});
     EXPECT_EQ(std::stoul(count.out), exported.tablesWithFields);
+
+    // The keys, indexes and relations as SQLite keeps them.
+    expectShopKeys(exported.sql);
+    const ProcessResult foreign = runProcess(
+        sqlite, {dir.file("tables.db"), "SELECT \"table\", \"from\", \"to\", on_update, "
+                                        "on_delete FROM pragma_foreign_key_list('invoices')"});
+    EXPECT_EQ(foreign.out, "clients|client_id|client_id|CASCADE|RESTRICT\n") << foreign.err;
+    const ProcessResult keys = runProcess(
+        sqlite, {dir.file("tables.db"),
+                 "SELECT count(*) FROM (SELECT DISTINCT s.name, f.id FROM sqlite_master s, "
+                 "pragma_foreign_key_list(s.name) f WHERE s.type = 'table')"});
+    EXPECT_EQ(std::stoul(keys.out), countOf(exported.sql, "FOREIGN KEY ("));
+    const ProcessResult indexes = runProcess(
+        sqlite, {dir.file("tables.db"), "SELECT name FROM pragma_index_list('invoices') WHERE "
+                                        "origin = 'c' ORDER BY name"});
+    EXPECT_EQ(indexes.out, "invoices_client_id\ninvoices_issued\n");
 }
 
 // A server of the test's own, stopped on every way out.
@@ -259,6 +304,26 @@ TEST(Databases, PostgresqlLoadsEveryTableWithItsComments)
                   {"-A", "-t", "-c", "SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"});
     const ProcessResult count = runProcess(psql, tables);
     expectComments(exported, commentsOf(comments.out), std::stoul(count.out));
+
+    expectShopKeys(exported.sql);
+    std::vector<std::string> foreign = connect;
+    foreign.insert(foreign.end(),
+                   {"-A", "-t", "-c", "SELECT count(*) FROM pg_constraint WHERE contype = 'f'"});
+    EXPECT_EQ(std::stoul(runProcess(psql, foreign).out), countOf(exported.sql, "FOREIGN KEY ("));
+    std::vector<std::string> invoices = connect;
+    invoices.insert(invoices.end(),
+                    {"-A", "-t", "-c",
+                     "SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE conrelid = "
+                     "'invoices'::regclass ORDER BY contype, conname"});
+    EXPECT_EQ(runProcess(psql, invoices).out,
+              "FOREIGN KEY (client_id) REFERENCES clients(client_id) ON UPDATE CASCADE ON DELETE "
+              "RESTRICT\nPRIMARY KEY (invoice_id)\n");
+    std::vector<std::string> indexes = connect;
+    indexes.insert(indexes.end(), {"-A", "-t", "-c",
+                                   "SELECT indexname FROM pg_indexes WHERE tablename = 'invoices' "
+                                   "ORDER BY indexname"});
+    EXPECT_EQ(runProcess(psql, indexes).out,
+              "invoices_client_id\ninvoices_issued\ninvoices_pkey\n");
 }
 
 TEST(Databases, MariadbLoadsEveryTableWithItsComments)
@@ -335,6 +400,21 @@ TEST(Databases, MariadbLoadsEveryTableWithItsComments)
                                  "TABLE_SCHEMA = 'tables'"});
     const ProcessResult count = runProcess(client, tables);
     expectComments(exported, commentsOf(comments.out), std::stoul(count.out), true);
+
+    expectShopKeys(exported.sql, "`");
+    std::vector<std::string> foreign = connect;
+    foreign.insert(foreign.end(),
+                   {"-N", "-B", "-e",
+                    "SELECT count(*) FROM information_schema.REFERENTIAL_CONSTRAINTS "
+                    "WHERE CONSTRAINT_SCHEMA = 'tables'"});
+    EXPECT_EQ(std::stoul(runProcess(client, foreign).out), countOf(exported.sql, "FOREIGN KEY ("));
+    std::vector<std::string> invoices = connect;
+    invoices.insert(invoices.end(),
+                    {"-N", "-B", "-e",
+                     "SELECT REFERENCED_TABLE_NAME, UPDATE_RULE, DELETE_RULE FROM "
+                     "information_schema.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_SCHEMA = "
+                     "'tables' AND TABLE_NAME = 'invoices'"});
+    EXPECT_EQ(runProcess(client, invoices).out, "clients\tCASCADE\tRESTRICT\n");
 }
 
 } // namespace

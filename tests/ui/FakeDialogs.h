@@ -59,6 +59,8 @@ public:
     /// Apply (true) or Cancel in the update's summary; Drop (true) or not after it.
     std::deque<bool> updateAnswers;
     std::deque<bool> dropAnswers;
+    /// Yes (true) or No when the update offers to fill empty cells from the tables' files.
+    std::deque<bool> importAnswers;
     /// The progress of a run answers Cancel when told of this many tables done; -1: never.
     int cancelAt = -1;
     /// Runs on each file dialog before it answers, as a user's clicks would.
@@ -92,6 +94,13 @@ public:
     std::vector<UpdateShowing> updates;
     /// The counts of descriptions each drop question was about.
     std::vector<int> dropQuestions;
+    /// Each offer to fill empty cells: how many, and the list of them.
+    struct ImportOffer
+    {
+        int count = 0;
+        QString cells;
+    };
+    std::vector<ImportOffer> importOffers;
     /// Modal calls that the test had not prepared an answer for.
     QStringList unexpected;
 
@@ -156,6 +165,17 @@ public:
         }
         const bool answer = updateAnswers.front();
         updateAnswers.pop_front();
+        return answer;
+    }
+    bool offerImport(QWidget*, int count, const QString& cells) override
+    {
+        importOffers.push_back({count, cells});
+        if (importAnswers.empty()) {
+            unexpected.append(QStringLiteral("import offer"));
+            return false;
+        }
+        const bool answer = importAnswers.front();
+        importAnswers.pop_front();
         return answer;
     }
     bool askDropDescriptions(QWidget*, int count) override

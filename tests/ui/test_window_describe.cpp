@@ -9,6 +9,7 @@
 #include "Dictionary.h"
 #include "Page.h"
 #include "PagePreview.h"
+#include "TablePage.h"
 #include "Tests.h"
 #include "WindowTesting.h"
 
@@ -165,6 +166,38 @@ private slots:
         // Escape in the list gives the text the keyboard.
         QTest::keyClick(list, Qt::Key_Escape);
         QCOMPARE(QApplication::focusWidget(), m_window.edit());
+    }
+
+    void theKeysColumnShowsTheMarksOfTheEngineFactsOfThePagesTable()
+    {
+        ui::TForm1& form = *m_window.form;
+        showActive();
+        form.BitBtn8->click();
+        // A Paradox table keyed on C, with secondary indexes on A and B, each a reference.
+        const std::string keyed =
+            std::string(TABLEDOC_FIXTURES) + "/keys/leonhad__paradoxdriver/joins/C.DB";
+        data::PasswordKeeper none;
+        const core::Documented documented = core::documentTableFile(keyed, none);
+        QVERIFY(documented.ok());
+        setText(doc::renderPage(*documented.page) + doc::renderPage(customerPage()));
+        ui::DescribePanel& panel = *form.describePanel();
+        QAbstractItemModel* grid = panel.grid()->model();
+        QTRY_COMPARE(grid->rowCount(), 5);
+        QVERIFY(!panel.grid()->isColumnHidden(ui::GridModel::Marks));
+        QCOMPARE(grid->headerData(ui::GridModel::Marks, Qt::Horizontal).toString(), "Keys");
+        QCOMPARE(grid->index(2, ui::GridModel::Name).data().toString(), "C");
+        QCOMPARE(grid->index(2, ui::GridModel::Marks).data().toString(), "PK");
+        QCOMPARE(grid->index(3, ui::GridModel::Marks).data().toString(), "IX FK");
+        QCOMPARE(grid->index(4, ui::GridModel::Marks).data().toString(), "IX FK");
+        QVERIFY(grid->index(0, ui::GridModel::Marks).data().toString().isEmpty());
+
+        // A page whose table is not there shows no marks, and no column for them.
+        QTextCursor cursor = m_window.edit()->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        m_window.edit()->setTextCursor(cursor);
+        QTRY_COMPARE(grid->index(2, ui::GridModel::Name).data().toString(), "CODE");
+        QVERIFY(panel.grid()->isColumnHidden(ui::GridModel::Marks));
+        QVERIFY(grid->index(2, ui::GridModel::Marks).data().toString().isEmpty());
     }
 
     void aCommitWritesTheCellByteForByteEscapedAsOneUndoStep()

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -298,6 +299,54 @@ private slots:
         QVERIFY(shown.summary.contains(QString::fromStdString(m_orders) + ": up to date\n"));
         QCOMPARE(m_window.dialogs->dropQuestions, std::vector<int>{1});
 
+        m_window.edit()->undo();
+        QCOMPARE(m_window.text(), text);
+    }
+
+    void updateOffersTheTablesOwnDescriptionsForTheEmptyCells()
+    {
+        // The sample shop's clients table, with its index and its database container.
+        for (const char* name : {"CLIENTS.DBF", "CLIENTS.CDX", "SHOP.DBC", "SHOP.DCT"})
+            QVERIFY(QFile::copy(QStringLiteral(TABLEDOC_EXAMPLES "/") + name, m_window.path(name)));
+        const std::string clients = m_window.path("CLIENTS.DBF").toStdString();
+        data::PasswordKeeper none;
+        const core::Documented documented = core::documentTableFile(clients, none);
+        QVERIFY(documented.ok());
+        doc::Page page = *documented.page;
+        page.fields[3].description = "typed by someone";
+        const QByteArray text = QByteArray::fromStdString(doc::renderPage(page));
+        m_window.makeFormReadingFiles();
+        m_window.edit()->setPlainText(QString::fromUtf8(text));
+
+        // Declined: the table matches its page, so nothing changes.
+        m_window.dialogs->importAnswers = {false};
+        m_window.form->BitBtn7Click();
+        QCOMPARE(m_window.dialogs->importOffers.size(), 1u);
+        QCOMPARE(m_window.dialogs->importOffers[0].count, 4);
+        QVERIFY2(m_window.dialogs->importOffers[0].cells.contains(
+                     "CLIENTS.DBF: field CITY filled from its caption: City\n"),
+                 qPrintable(m_window.dialogs->importOffers[0].cells));
+        QVERIFY(!m_window.dialogs->importOffers[0].cells.contains("SINCE"));
+        QCOMPARE(m_window.dialogs->updates.size(), 1u);
+        QVERIFY(!m_window.dialogs->updates[0].canApply);
+        QCOMPARE(m_window.text(), text);
+
+        // Taken: the summary lists each cell, and applying fills them as one step to undo.
+        m_window.dialogs->importAnswers = {true};
+        m_window.dialogs->updateAnswers = {true};
+        m_window.form->BitBtn7Click();
+        QCOMPARE(m_window.dialogs->updates.size(), 2u);
+        const FakeDialogs::UpdateShowing& shown = m_window.dialogs->updates[1];
+        QVERIFY(shown.canApply);
+        QVERIFY2(shown.summary.contains("the Description cell filled from the table's comment"),
+                 qPrintable(shown.summary));
+        const doc::Dictionary updated = doc::readDictionary(m_window.text().toStdString());
+        QCOMPARE(updated.pageCount(), 1u);
+        const doc::ReadPage& read = updated.pieces[0].page;
+        QCOMPARE(read.description, "The shop's customers, one row each.");
+        QCOMPARE(read.fields[2].description, "City");
+        QCOMPARE(read.fields[3].description, "typed by someone");
+        QCOMPARE(read.alias, "");
         m_window.edit()->undo();
         QCOMPARE(m_window.text(), text);
     }
