@@ -267,7 +267,8 @@ TEST_F(TableTree, aRenamedFieldKeepsItsDescriptionWhenToldAndIsSuggestedOtherwis
     EXPECT_EQ(renamed.exitCode, 0) << renamed.out << renamed.err;
     EXPECT_TRUE(contains(renamed.out,
                          "  renamed: FAX → TELEFAX, its description carried over (--rename)\n"));
-    const doc::ReadPage& page = doc::readDictionary(readBytes(dictionary())).pieces[0].page;
+    const doc::Dictionary renamedDictionary = doc::readDictionary(readBytes(dictionary()));
+    const doc::ReadPage& page = renamedDictionary.pieces[0].page;
     EXPECT_EQ(page.fields[2].name, "TELEFAX");
     EXPECT_EQ(page.fields[2].description, "About FAX");
     EXPECT_EQ(runIn(root(), {"check", "docs/dict.html"}).exitCode, 0);
