@@ -6,6 +6,7 @@
 #include "DictionaryUpdate.h"
 #include "FileHelpers.h"
 #include "Page.h"
+#include "Process.h"
 #include "SampleDictionary.h"
 #include "TTable.h"
 #include "TablePage.h"
@@ -522,6 +523,13 @@ private slots:
         QCOMPARE(m_window.dialogs->updates.size(), 1u);
         const FakeDialogs::UpdateShowing& shown = m_window.dialogs->updates[0];
         QCOMPARE(shown.summary, QString::fromStdString(doc::updateSummary(*planned)));
+        // The command line's update of the same file, run as a user runs it, says the same.
+        test::ProcessOptions inFolder;
+        inFolder.workingFolder = m_window.folder().toStdString();
+        const test::ProcessResult command =
+            test::runProcess(TABLEDOC_PROGRAM, {"update", "--dry-run", "docs/dict.html"}, inFolder);
+        QCOMPARE(command.exitCode, 0);
+        QCOMPARE(shown.summary, QString::fromStdString(command.out));
         QVERIFY2(shown.summary.contains("no page: ../data/NEW.DBF; a page of its 2 fields is "
                                         "added\n"),
                  qPrintable(shown.summary));
