@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "ErrorReport.h"
 #include "Pictures.h"
+#include "Signals.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -19,6 +20,9 @@ int main(int argc, char* argv[])
     // Qt aborts where no window can show: said plainly instead, before it starts.
     if (const std::optional<int> refused = tabledoc::cli::windowRefused(argc, argv))
         return *refused;
+    // The command line's handling of the stop signals: one that ends the window while it saves
+    // a page or a dictionary leaves no temporary file beside it.
+    tabledoc::cli::handleStopSignals();
 
     QStringList files;
     for (const std::string& file : tabledoc::cli::windowFiles(argc, argv))

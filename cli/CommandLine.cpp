@@ -108,18 +108,29 @@ std::string commandList()
     return list;
 }
 
+std::string suggestionFor(const Subcommand* nearest)
+{
+    return nearest == nullptr ? "" : "; did you mean '" + std::string(nearest->name) + "'?";
+}
+
+// What a word in the place of the command that is none is told by the program without the
+// window.
+std::string notACommand(const std::string& word)
+{
+    const Subcommand* nearest = nearestCommand(word);
+    return "unknown command '" + shownOnTerminal(word) + "'" +
+           (nearest == nullptr ? "; the commands are " + commandList() : suggestionFor(nearest));
+}
+
 // What a first argument that is neither a command nor an option is told: in the program with
 // the window, where it is not an existing file or folder either.
 std::optional<std::string> unknownCommand(const std::string& first)
 {
     if (first.empty() || first[0] == '-' || subcommandNamed(first) != nullptr)
         return std::nullopt;
-    const Subcommand* nearest = nearestCommand(first);
-    const std::string suggestion =
-        nearest == nullptr ? "" : "; did you mean '" + std::string(nearest->name) + "'?";
     if (!program().hasWindow)
-        return "unknown command '" + shownOnTerminal(first) + "'" +
-               (nearest == nullptr ? "; the commands are " + commandList() : suggestion);
+        return notACommand(first);
+    const std::string suggestion = suggestionFor(nearestCommand(first));
     if (exists(first))
         return std::nullopt;
     return "'" + shownOnTerminal(first) + "' is neither a command nor a file" + suggestion;
@@ -282,6 +293,16 @@ int runProgram(Invocation& invocation, std::span<const std::string> args)
         return ExitTrouble;
     }
     try {
+        // "--" ends the program's options, and the command still comes next: after it even a
+        // word that starts with a dash is taken for one. (tabledoc opens every argument after
+        // "--" in its window, and never comes here with it first.)
+        if (!args.empty() && args[0] == "--") {
+            if (args.size() == 1)
+                throw UsageError("no command given");
+            if (const Subcommand* command = subcommandNamed(args[1]))
+                return runCommand(invocation, *command, args.subspan(2));
+            throw UsageError(notACommand(args[1]));
+        }
         // A mistyped command, before its options are taken for the program's own.
         if (!args.empty())
             if (const std::optional<std::string> unknown = unknownCommand(args[0]))

@@ -1,6 +1,6 @@
-// What the command line does when a signal stops it: the temporary files of saves under way
-// removed, the terminal given back the settings it had, and then the end the signal asks for,
-// so that a shell sees the usual status (128 + the signal's number).
+// What the command line and the window do when a signal stops them: the temporary files of
+// saves under way removed, the terminal given back the settings it had, and then the end the
+// signal asks for, so that a shell sees the usual status (128 + the signal's number).
 #pragma once
 
 #include <termios.h>

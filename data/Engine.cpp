@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "Ascii.h"
 #include "Cursor.h"
 
 #include <algorithm>
@@ -110,10 +111,8 @@ DBIResult DbiGetCursorProps(hDBICur cursor, CURProps& props)
     props.bProtected = facts.isProtected;
     // "DBASE", "PARADOX": the format's name in capitals.
     const std::size_t length = std::min(facts.format.size(), TableTypeCapacity - 1);
-    for (std::size_t i = 0; i < length; ++i) {
-        const char c = facts.format[i];
-        props.szTableType[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
+    for (std::size_t i = 0; i < length; ++i)
+        props.szTableType[i] = system::upperAscii(facts.format[i]);
     return 0;
 }
 

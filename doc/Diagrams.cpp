@@ -1,5 +1,6 @@
 #include "Diagrams.h"
 
+#include "Ascii.h"
 #include "Export.h"
 #include "KeysText.h"
 #include "Page.h"
@@ -14,15 +15,11 @@ namespace tabledoc::doc {
 
 namespace {
 
-char upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool sameName(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return upper(x) == upper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return system::upperAscii(x) == system::upperAscii(y);
+           });
 }
 
 // A word Mermaid takes as a name: letters, digits, "_" and "-", starting with a letter.
@@ -51,7 +48,7 @@ std::string upperText(std::string_view text)
 {
     std::string result(text);
     for (char& c : result)
-        c = upper(c);
+        c = system::upperAscii(c);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "Dictionary.h"
 
+#include "Ascii.h"
 #include "PageText.h"
 #include "Utf8.h"
 
@@ -63,11 +64,6 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && isSpace(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool isAsciiLetter(char c)
@@ -188,7 +184,7 @@ bool tagAt(std::string_view text, std::size_t pos, std::string_view name)
     if (text.size() - pos < name.size())
         return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (lower(text[pos + i]) != name[i])
+        if (system::lowerAscii(text[pos + i]) != name[i])
             return false;
     }
     const std::size_t after = pos + name.size();
@@ -202,8 +198,9 @@ bool tagAt(std::string_view text, std::size_t pos, std::string_view name)
 // into a cell does not stand at the start of a line.
 bool pageStartAt(std::string_view text, std::size_t pos)
 {
-    if (text.size() - pos < 6 || lower(text[pos + 1]) != 'h' || lower(text[pos + 2]) != 't' ||
-        lower(text[pos + 3]) != 'm' || lower(text[pos + 4]) != 'l')
+    if (text.size() - pos < 6 || system::lowerAscii(text[pos + 1]) != 'h' ||
+        system::lowerAscii(text[pos + 2]) != 't' || system::lowerAscii(text[pos + 3]) != 'm' ||
+        system::lowerAscii(text[pos + 4]) != 'l')
         return false;
     const char after = text[pos + 5];
     if (isAsciiLetter(after) || (after >= '0' && after <= '9') || after == '-' || after == '_' ||
@@ -221,7 +218,7 @@ bool pageStartAt(std::string_view text, std::size_t pos)
         if (lineStart < End.size())
             return false;
         for (std::size_t i = 0; i < End.size(); ++i) {
-            if (lower(text[lineStart - End.size() + i]) != End[i])
+            if (system::lowerAscii(text[lineStart - End.size() + i]) != End[i])
                 return false;
         }
         return true;
@@ -586,7 +583,8 @@ std::size_t PageParser::matchLoosely(std::string_view expected, std::size_t from
             why.expected = i;
             why.found = j;
         }
-        if (j >= size || (inTag ? lower(m_region[j]) != lower(e) : m_region[j] != e)) {
+        if (j >= size ||
+            (inTag ? system::lowerAscii(m_region[j]) != system::lowerAscii(e) : m_region[j] != e)) {
             why.at = j;
             return std::string_view::npos;
         }
@@ -711,7 +709,7 @@ bool PageParser::markedCell(std::string_view& out, Place what)
         if (open == std::string_view::npos)
             return noEnd(stray == std::string_view::npos ? start : strayTextEnd(start, stray));
         const char next = open + 1 < m_region.size() ? m_region[open + 1] : '\0';
-        if (lower(next) == 'h' && pageStartHere(open))
+        if (system::lowerAscii(next) == 'h' && pageStartHere(open))
             return noEnd(stray == std::string_view::npos ? start : strayTextEnd(start, stray));
         if (next == '!' && m_region.compare(open, 4, "<!--") == 0) {
             at = commentEnd(open);
@@ -724,7 +722,7 @@ bool PageParser::markedCell(std::string_view& out, Place what)
                 return endCell(out, start, open);
             }
             at = open + 4;
-        } else if (lower(next) == 't' && tagAt(m_region, open, "<table")) {
+        } else if (system::lowerAscii(next) == 't' && tagAt(m_region, open, "<table")) {
             ++nested;
             at = open + 6;
         } else if (next == '/' && tagAt(m_region, open, "</table")) {
@@ -735,7 +733,7 @@ bool PageParser::markedCell(std::string_view& out, Place what)
             at = open + 7;
         } else {
             if (nested == 0 && stray == std::string_view::npos &&
-                ((lower(next) == 't' &&
+                ((system::lowerAscii(next) == 't' &&
                   (tagAt(m_region, open, "<td") || tagAt(m_region, open, "<tr"))) ||
                  (next == '/' && tagAt(m_region, open, "</tr"))))
                 stray = open;
@@ -886,8 +884,8 @@ std::size_t decodeReference(std::string_view text, std::string& out)
         std::uint32_t digit = 0;
         if (c >= '0' && c <= '9')
             digit = static_cast<std::uint32_t>(c - '0');
-        else if (hex && lower(c) >= 'a' && lower(c) <= 'f')
-            digit = static_cast<std::uint32_t>(lower(c) - 'a' + 10);
+        else if (hex && system::lowerAscii(c) >= 'a' && system::lowerAscii(c) <= 'f')
+            digit = static_cast<std::uint32_t>(system::lowerAscii(c) - 'a' + 10);
         else
             break;
         value = value * (hex ? 16u : 10u) + digit;
@@ -970,7 +968,7 @@ std::size_t invisibleReference(std::string_view text)
     const std::size_t digitsStart = i;
     std::uint32_t value = 0;
     while (i < text.size() && i - digitsStart < 8) {
-        const char c = lower(text[i]);
+        const char c = system::lowerAscii(text[i]);
         if (c >= '0' && c <= '9')
             value = value * (hex ? 16u : 10u) + static_cast<std::uint32_t>(c - '0');
         else if (hex && c >= 'a' && c <= 'f')

@@ -1,5 +1,6 @@
 #include "Export.h"
 
+#include "Ascii.h"
 #include "SafeMarkup.h"
 
 #include <array>
@@ -33,11 +34,6 @@ T numberOf(std::string_view cell)
     return value;
 }
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Whether a line starting at pos opens a page: "<html", in any letter case.
 bool pageStartsAt(std::string_view text, std::size_t pos)
 {
@@ -45,7 +41,7 @@ bool pageStartsAt(std::string_view text, std::size_t pos)
     if (text.size() - pos < Start.size())
         return false;
     for (std::size_t i = 0; i < Start.size(); ++i)
-        if (lower(text[pos + i]) != Start[i])
+        if (system::lowerAscii(text[pos + i]) != Start[i])
             return false;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "ImportDescriptions.h"
 
+#include "Ascii.h"
 #include "CellText.h"
 #include "KeysText.h"
 
@@ -9,17 +10,12 @@ namespace tabledoc::doc {
 
 namespace {
 
-char upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool sameName(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
+        if (system::upperAscii(a[i]) != system::upperAscii(b[i]))
             return false;
     return true;
 }

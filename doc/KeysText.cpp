@@ -1,20 +1,18 @@
 #include "KeysText.h"
 
+#include "Ascii.h"
+
 #include <algorithm>
 
 namespace tabledoc::doc {
 
 namespace {
 
-char upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool sameName(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return upper(x) == upper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return system::upperAscii(x) == system::upperAscii(y);
+           });
 }
 
 bool names(const std::vector<std::string>& fields, std::string_view field)

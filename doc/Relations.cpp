@@ -1,5 +1,7 @@
 #include "Relations.h"
 
+#include "Ascii.h"
+
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -8,23 +10,19 @@ namespace tabledoc::doc {
 
 namespace {
 
-char upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string upperText(std::string_view text)
 {
     std::string result(text);
     for (char& c : result)
-        c = upper(c);
+        c = system::upperAscii(c);
     return result;
 }
 
 bool sameName(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return upper(x) == upper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return system::upperAscii(x) == system::upperAscii(y);
+           });
 }
 
 // A path as the lookups compare it: "/" for "\", no "./", no doubled "/", upper case.
@@ -33,7 +31,7 @@ std::string pathKey(std::string_view path)
     std::string key;
     key.reserve(path.size());
     for (const char c : path) {
-        const char d = c == '\\' ? '/' : upper(c);
+        const char d = c == '\\' ? '/' : system::upperAscii(c);
         if (d == '/' && !key.empty() && key.back() == '/')
             continue;
         key += d;

@@ -1,5 +1,6 @@
 #include "SafeMarkup.h"
 
+#include "Ascii.h"
 #include "Utf8.h"
 
 #include <array>
@@ -28,11 +29,6 @@ std::string_view nameOf(Tag tag)
     return TagNames[static_cast<std::size_t>(tag)];
 }
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool isAsciiAlpha(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -53,7 +49,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
+        if (system::lowerAscii(a[i]) != system::lowerAscii(b[i]))
             return false;
     return true;
 }
@@ -153,8 +149,8 @@ std::size_t readReference(std::string_view text, char32_t& point)
             int digit = -1;
             if (isAsciiDigit(c))
                 digit = c - '0';
-            else if (hex && lower(c) >= 'a' && lower(c) <= 'f')
-                digit = lower(c) - 'a' + 10;
+            else if (hex && system::lowerAscii(c) >= 'a' && system::lowerAscii(c) <= 'f')
+                digit = system::lowerAscii(c) - 'a' + 10;
             if (digit < 0)
                 break;
             value = value * (hex ? 16U : 10U) + static_cast<std::uint32_t>(digit);
@@ -249,7 +245,7 @@ ParsedTag parseTag(std::string_view text)
     if (pos >= text.size() || !isAsciiAlpha(text[pos]))
         return tag;
     while (pos < text.size() && (isAsciiAlpha(text[pos]) || isAsciiDigit(text[pos])))
-        tag.name += lower(text[pos++]);
+        tag.name += system::lowerAscii(text[pos++]);
     if (pos < text.size() && !isHtmlSpace(text[pos]) && text[pos] != '/' && text[pos] != '>')
         return tag;
     while (pos < text.size()) {
@@ -264,7 +260,7 @@ ParsedTag parseTag(std::string_view text)
         std::string attribute;
         while (pos < text.size() && !isHtmlSpace(text[pos]) && text[pos] != '=' &&
                text[pos] != '>' && text[pos] != '/')
-            attribute += lower(text[pos++]);
+            attribute += system::lowerAscii(text[pos++]);
         while (pos < text.size() && isHtmlSpace(text[pos]))
             ++pos;
         std::string value;
@@ -816,7 +812,7 @@ std::string headingAnchor(std::string_view text)
     std::string anchor;
     for (const char c : text) {
         if (c >= 'A' && c <= 'Z')
-            anchor += lower(c);
+            anchor += system::lowerAscii(c);
         else if (isAsciiAlpha(c) || isAsciiDigit(c) || c == '_' || c == '-' ||
                  static_cast<unsigned char>(c) >= 0x80)
             anchor += c;

@@ -1,5 +1,6 @@
 #include "Site.h"
 
+#include "Ascii.h"
 #include "Diagrams.h"
 #include "JsonOutput.h"
 #include "KeysText.h"
@@ -30,19 +31,6 @@ constexpr std::string_view Policy =
 
 // The most of a description the index and the search index carry for each table and field.
 constexpr std::size_t IndexTextBytes = 200;
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string folded(std::string_view name)
-{
-    std::string key(name);
-    for (char& c : key)
-        c = lower(c);
-    return key;
-}
 
 std::string utf8Of(std::string_view text)
 {
@@ -315,7 +303,7 @@ PagePaths::PagePaths(std::string extension, std::vector<std::string> reserved)
     : m_extension(std::move(extension))
 {
     for (const std::string& name : reserved)
-        m_taken[""].insert(folded(name));
+        m_taken[""].insert(system::lowerAsciiText(name));
 }
 
 std::string PagePaths::pathFor(std::string_view tablePath)
@@ -343,7 +331,8 @@ std::string PagePaths::pathFor(std::string_view tablePath)
         if (found == given.end()) {
             std::set<std::string>& taken = m_taken[folder];
             std::string name = fitted(parts[i], NAME_MAX);
-            for (unsigned number = 2; !taken.insert(folded(name)).second; ++number) {
+            for (unsigned number = 2; !taken.insert(system::lowerAsciiText(name)).second;
+                 ++number) {
                 const std::string suffix = "-" + std::to_string(number);
                 name = fitted(parts[i], NAME_MAX - suffix.size()) + suffix;
             }
@@ -357,7 +346,7 @@ std::string PagePaths::pathFor(std::string_view tablePath)
         suffix += '.';
         suffix += m_extension;
         const std::string name = fitted(parts.back(), NAME_MAX - suffix.size()) + suffix;
-        if (taken.insert(folded(name)).second)
+        if (taken.insert(system::lowerAsciiText(name)).second)
             return folder + name;
     }
 }

@@ -1,5 +1,6 @@
 #include "Sql.h"
 
+#include "Ascii.h"
 #include "KeysText.h"
 #include "OutputText.h"
 #include "SafeMarkup.h"
@@ -116,7 +117,7 @@ std::string folded(std::string_view name)
     while (pos < name.size()) {
         const auto byte = static_cast<unsigned char>(name[pos]);
         if (byte < 0x80) {
-            key += byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : name[pos];
+            key += system::lowerAscii(name[pos]);
             ++pos;
             continue;
         }
@@ -161,7 +162,7 @@ std::string mappedName(std::string_view text)
             c == '_')
             name += c;
         else if (byte >= 'A' && byte <= 'Z')
-            name += static_cast<char>(byte - 'A' + 'a');
+            name += system::lowerAscii(c);
         else
             name += '_';
     }
@@ -550,16 +551,11 @@ void SqlExport::begin(const ExportInfo& info)
 
 namespace {
 
-char upperAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string upperText(std::string_view text)
 {
     std::string result(text);
     for (char& c : result)
-        c = upperAscii(c);
+        c = system::upperAscii(c);
     return result;
 }
 

@@ -869,6 +869,16 @@ TEST(CommandsAlone, WithoutACommandTheUsageAndNoWindowWithOrWithoutADesktop)
          ProgramName + ": unknown command 'docment'; did you mean 'document'?\n" + hint},
         {{"Check", "dictionary.html"},
          ProgramName + ": unknown command 'Check'; did you mean 'check'?\n" + hint},
+        // "--" ends the options; a command must still follow it.
+        {{"--"}, ProgramName + ": no command given\n" + hint},
+        {{"--", "x"},
+         ProgramName + ": unknown command 'x'; the commands are document, update, check and " +
+             "export\n" + hint},
+        {{"--", "docment", "tree"},
+         ProgramName + ": unknown command 'docment'; did you mean 'document'?\n" + hint},
+        {{"--", "--help"},
+         ProgramName + ": unknown command '--help'; the commands are document, update, check " +
+             "and export\n" + hint},
     };
     for (const std::string display : {"", "DISPLAY=:0"}) {
         ProcessOptions options;
@@ -881,6 +891,27 @@ TEST(CommandsAlone, WithoutACommandTheUsageAndNoWindowWithOrWithoutADesktop)
             EXPECT_EQ(result.out, "");
             EXPECT_EQ(result.err, c.err);
         }
+    }
+}
+
+TEST(Operands, AfterADoubleDashANameThatStartsWithADashIsAPath)
+{
+    REQUIRE_PROGRAM();
+    TempDir dir;
+    fs::copy_file(examples("CUSTOMER.DBF"), dir.path() / "-odd.dbf");
+    ProcessOptions options;
+    options.workingFolder = dir.path().string();
+    std::vector<std::vector<std::string>> forms = {{"document", "-q", "--", "-odd.dbf"}};
+    // The program without the window takes "--" before the command too.
+    if (!ProgramHasWindow)
+        forms.push_back({"--", "document", "-q", "--", "-odd.dbf"});
+    for (const std::vector<std::string>& args : forms) {
+        SCOPED_TRACE(args.front());
+        const ProcessResult result = runTabledoc(args, options);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_NE(result.out.find("<title>Table: -odd.dbf</title>"), std::string::npos)
+            << result.out;
     }
 }
 

@@ -8,7 +8,9 @@
 # line, a folder with a protected table among others named at start, names typed in Open
 # that its filter does not show, and a table described in the Describe panel's grid with the
 # keyboard alone, then saved.
-#   run-e2e.sh PROGRAM SOURCE_DIR
+#   run-e2e.sh PROGRAM SOURCE_DIR [SIGNAL_ON_CREATE]
+# With SIGNAL_ON_CREATE (tests/cli/preload), the window is stopped by SIGTERM, SIGINT and SIGHUP
+# the moment its save's temporary file is created, and must leave none behind.
 # Exits 77 (skipped) when Xvfb is not installed.
 set -euo pipefail
 
@@ -25,6 +27,7 @@ done
 
 program=$(realpath "$1")
 source_dir=$(realpath "$2")
+signal_on_create=${3:-}
 expected_page="$source_dir/tests/e2e/expected/people.html"
 fixture="$source_dir/tests/fixtures/olemb__dbfread/people.dbf"
 # Generous: CI runs this beside the other tests, and also with a sanitizer build.
@@ -511,4 +514,32 @@ status=0
 wait "$XS_APP_PID" || status=$?
 XS_APP_PID=""
 [ "$status" -eq 0 ] || xs_fail "the program ended with status $status"
+
+if [ -n "$signal_on_create" ]; then
+    xs_log "15: stopped by a signal the moment the save's temporary file is created"
+    stopped="$work/stopped"
+    mkdir -p "$stopped"
+    # The library preloaded comes before the sanitizer's runtime, which it does not replace.
+    for signal in TERM INT HUP; do
+        number=$(kill -l "$signal")
+        LD_PRELOAD=$signal_on_create TABLEDOC_SIGNAL_ON_CREATE=$number \
+            ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" \
+            xs_start_app "$program" "$work" "$tables/people.dbf"
+        xs_wait_window '^Save As$' "the save dialog, in the program to be stopped by SIG$signal" \
+            $((2 * XS_TIMEOUT))
+        xs_type_into "$XS_FOUND" "$stopped/people.html"
+        end=$((SECONDS + XS_TIMEOUT))
+        while xs_alive "$XS_APP_PID"; do
+            [ $SECONDS -lt $end ] || xs_fail "the program did not end on SIG$signal"
+            sleep 0.2
+        done
+        status=0
+        wait "$XS_APP_PID" || status=$?
+        XS_APP_PID=""
+        [ "$status" -eq $((128 + number)) ] ||
+            xs_fail "the program stopped by SIG$signal ended with status $status"
+        [ -z "$(ls -A "$stopped")" ] ||
+            xs_fail "SIG$signal during a save left files behind: $(ls -A "$stopped")"
+    done
+fi
 xs_log "all scenarios passed"

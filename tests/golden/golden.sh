@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What tabledoc writes for every sample table, kept byte for byte: the HTML pages, the JSON
 # and the Markdown of 'tabledoc document', its messages and exit status, and what the engine
-# reports of each table (tabledoc_engine_facts).
+# reports of each table (tabledoc_engine_facts). PROGRAM is tabledoc-cli or tabledoc; their
+# messages are kept as tabledoc starts them, the one thing in which the two differ.
 #   golden.sh PROGRAM FACTS            compares with tests/golden/expected (exit 1 on a change)
 #   golden.sh --update PROGRAM FACTS   writes tests/golden/expected anew
 set -euo pipefail
@@ -25,11 +26,14 @@ while IFS= read -r -d '' file; do
 done < <(find examples tests/fixtures tests/tables -type f \
     ! -iname '*.md' ! -iname '*.py' ! -iname '*.c' -print0 | LC_ALL=C sort -z)
 
+name=$(basename "$program")
 printf 'tabledoc\nsecret\n' >"$out/passwords"
 for format in html json markdown; do
     status=0
     "$program" document -q -f "$format" --password-file "$out/passwords" "${tables[@]}" \
-        >"$out/document.$format" 2>"$out/document.$format.stderr" || status=$?
+        >"$out/document.$format" 2>"$out/messages" || status=$?
+    sed "s/^$name: /tabledoc: /" "$out/messages" >"$out/document.$format.stderr"
+    rm "$out/messages"
     echo "exit status $status" >>"$out/document.$format.stderr"
 done
 "$facts" "${tables[@]}" >"$out/engine-facts.txt"
