@@ -1,5 +1,6 @@
 #include "TablePaths.h"
 
+#include "Ascii.h"
 #include "Utf8.h"
 
 #include <algorithm>
@@ -8,19 +9,6 @@
 namespace tabledoc::core {
 
 namespace {
-
-char lowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string folded(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = lowerAscii(c);
-    return out;
-}
 
 // The names of a path between its slashes, empty ones left out.
 std::vector<std::string_view> namesOf(std::string_view path)
@@ -59,8 +47,8 @@ std::string comparable(std::string_view path, bool foreign)
     }
     while (out.size() > 1 && out.back() == '/')
         out.pop_back();
-    if (foreign && hasDriveLetter(out) && out[0] >= 'a' && out[0] <= 'z')
-        out[0] = static_cast<char>(out[0] - 'a' + 'A');
+    if (foreign && hasDriveLetter(out))
+        out[0] = system::upperAscii(out[0]);
     return out;
 }
 
@@ -217,7 +205,7 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+        if (system::lowerAscii(a[i]) != system::lowerAscii(b[i]))
             return false;
     return true;
 }
@@ -335,7 +323,7 @@ MirroredNames::MirroredNames(std::string top, std::string_view extension,
     : m_top(normalPath(top)), m_extension(extension)
 {
     for (const std::string& name : reserved)
-        m_taken.insert(folded(name));
+        m_taken.insert(system::lowerAsciiText(name));
 }
 
 std::string MirroredNames::nameFor(std::string_view tablePath)
@@ -357,7 +345,7 @@ std::string MirroredNames::nameFor(std::string_view tablePath)
         suffix += '.';
         suffix += m_extension;
         std::string name = folder + fitted(stem, NAME_MAX - suffix.size()) + suffix;
-        if (m_taken.insert(folded(name)).second)
+        if (m_taken.insert(system::lowerAsciiText(name)).second)
             return name;
     }
 }

@@ -1098,7 +1098,7 @@ std::string titledTable(std::string_view text, bool decode)
             return {};
         bool same = true;
         for (std::size_t i = 0; i < Open.size() && same; ++i)
-            same = lower(text[at + i]) == Open[i];
+            same = system::lowerAscii(text[at + i]) == Open[i];
         if (!same)
             continue;
         const std::size_t from = at + Open.size();
