@@ -872,13 +872,13 @@ TEST(CommandsAlone, WithoutACommandTheUsageAndNoWindowWithOrWithoutADesktop)
         // "--" ends the options; a command must still follow it.
         {{"--"}, ProgramName + ": no command given\n" + hint},
         {{"--", "x"},
-         ProgramName + ": unknown command 'x'; the commands are document, update, check and " +
-             "export\n" + hint},
+         ProgramName + ": unknown command 'x'; the commands are document, update, check, diff " +
+             "and export\n" + hint},
         {{"--", "docment", "tree"},
          ProgramName + ": unknown command 'docment'; did you mean 'document'?\n" + hint},
         {{"--", "--help"},
-         ProgramName + ": unknown command '--help'; the commands are document, update, check " +
-             "and export\n" + hint},
+         ProgramName + ": unknown command '--help'; the commands are document, update, check, " +
+             "diff and export\n" + hint},
     };
     for (const std::string display : {"", "DISPLAY=:0"}) {
         ProcessOptions options;
