@@ -282,11 +282,17 @@ TEST_F(TableTree, aRenamedFieldKeepsItsDescriptionWhenToldAndIsSuggestedOtherwis
 
 TEST_F(TableTree, aSplitFolderMirrorsTheTablesAndIsCheckedAndUpdatedAsOneDictionary)
 {
+    // A copy from DOS media beside it, its name only in another letter case: numbered.
+    writeTable(root() / "data/Orders.dbf", Orders);
     const ProcessResult split = runIn(root(), {"document", "-r", "--split", "pages", "data"});
     ASSERT_EQ(split.exitCode, 0) << split.err;
-    for (const char* name : {"pages/CUSTOMER.DBF.html", "pages/ORDERS.DBF.html",
-                             "pages/sub/ITEMS.DBF.html", "pages/index.html"})
+    for (const char* name :
+         {"pages/CUSTOMER.DBF.html", "pages/ORDERS.DBF.html", "pages/Orders.dbf-2.html",
+          "pages/sub/ITEMS.DBF.html", "pages/index.html"})
         EXPECT_TRUE(fs::is_regular_file(root() / name)) << name;
+    EXPECT_EQ(
+        doc::readDictionary(readBytes(root() / "pages/Orders.dbf-2.html")).pieces[0].page.path,
+        "../data/Orders.dbf");
     const doc::ReadPage items =
         doc::readDictionary(readBytes(root() / "pages/sub/ITEMS.DBF.html")).pieces[0].page;
     EXPECT_EQ(items.path, "../../data/sub/ITEMS.DBF");
