@@ -815,7 +815,11 @@ std::string updateSummary(const std::vector<const UpdatePlan*>& plans)
                 break;
             case PageUpdate::State::Added:
                 out += "no page: " + path + "; a page of its " +
-                       plural(page.fields, "field", "fields") + " is added\n";
+                       plural(page.fields, "field", "fields") + " is added";
+                // Of several files, the one that takes it.
+                if (!plan->file.empty())
+                    out += " in " + shown(plan->file);
+                out += "\n";
                 break;
             case PageUpdate::State::Dropped:
                 out += path + ": table missing, its page is taken out (--drop-missing)";

@@ -314,6 +314,9 @@ TEST_F(TableTree, aSplitFolderMirrorsTheTablesAndIsCheckedAndUpdatedAsOneDiction
 
     const ProcessResult update = runIn(root(), {"update", "pages"});
     EXPECT_EQ(update.exitCode, 0) << update.out << update.err;
+    EXPECT_TRUE(contains(update.out, "no page: ../../data/sub/NEW.DBF; a page of its 1 field is "
+                                     "added in pages/sub/NEW.DBF.html\n"))
+        << update.out;
     const doc::ReadPage customer =
         doc::readDictionary(readBytes(root() / "pages/CUSTOMER.DBF.html")).pieces[0].page;
     EXPECT_EQ(customer.fields[1].size, "0040");
@@ -342,6 +345,16 @@ TEST_F(TableTree, severalDictionariesAreCheckedTogether)
     const ProcessResult together = runIn(root(), {"check", "docs/a.html", "docs/b.html"});
     EXPECT_EQ(together.exitCode, 0) << together.out << together.err;
     EXPECT_TRUE(contains(together.out, "3 pages: 3 match their tables")) << together.out;
+
+    // A new table goes to the file that holds the last page of its folder, and is said to.
+    writeTable(root() / "data/sub/NEW.DBF", {{"ID", 'N', 4}});
+    const ProcessResult update = runIn(root(), {"update", "docs/a.html", "docs/b.html"});
+    EXPECT_EQ(update.exitCode, 0) << update.out << update.err;
+    EXPECT_TRUE(contains(update.out, "no page: ../data/sub/NEW.DBF; a page of its 1 field is "
+                                     "added in docs/b.html\n"))
+        << update.out;
+    EXPECT_EQ(doc::readDictionary(readBytes(root() / "docs/b.html")).pageCount(), 3U);
+    EXPECT_EQ(doc::readDictionary(readBytes(root() / "docs/a.html")).pageCount(), 1U);
 }
 
 TEST_F(TableTree, diffTellsWhatChangedInTheTablesAndTheDescriptionsInThreeFormats)
