@@ -2,9 +2,9 @@
 
 #include "Ascii.h"
 #include "DictionaryFile.h"
-#include "DictionaryUpdate.h"
 #include "FileStatus.h"
 #include "OutputText.h"
+#include "PageComparison.h"
 #include "Paths.h"
 #include "TTable.h"
 #include "TablePage.h"
