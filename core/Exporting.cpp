@@ -8,7 +8,7 @@
 #include "Paths.h"
 #include "TTable.h"
 #include "TablePage.h"
-#include "TextHelpers.h"
+#include "TextFormatting.h"
 
 #include <cerrno>
 #include <cstdlib>
