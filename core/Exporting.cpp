@@ -2,13 +2,13 @@
 
 #include "Ascii.h"
 #include "DictionaryFile.h"
-#include "DictionaryUpdate.h"
 #include "FileStatus.h"
 #include "OutputText.h"
+#include "PageComparison.h"
 #include "Paths.h"
 #include "TTable.h"
 #include "TablePage.h"
-#include "TextHelpers.h"
+#include "TextFormatting.h"
 
 #include <cerrno>
 #include <cstdlib>
