@@ -21,8 +21,8 @@ namespace tabledoc::cli {
 namespace {
 
 // The subcommands, in the order --help lists them.
-const std::array<const Subcommand*, 4> Subcommands = {&DocumentCommand, &UpdateCommand,
-                                                      &CheckCommand, &ExportCommand};
+const std::array<const Subcommand*, 5> Subcommands = {&DocumentCommand, &UpdateCommand,
+                                                      &CheckCommand, &DiffCommand, &ExportCommand};
 
 constexpr OptionSpec VersionOption{"version", 0, "", "output version information and exit"};
 constexpr OptionSpec ProgramOptions[] = {HelpOption, VersionOption};
@@ -36,7 +36,8 @@ constexpr std::string_view ExitStatusHelp = "Exit status:\n"
 constexpr std::string_view OtherExitStatus =
     "update and check: 0 if the dictionary is up to date or updated, 1 if it is not\n"
     "true to its tables or an update would drop a description, 2 as above; their\n"
-    "--help tells more. export: 0 if every page's table was read, 1 if one could not\n"
+    "--help tells more. diff: 0 if the dictionaries say the same, 1 if they differ,\n"
+    "2 as above. export: 0 if every page's table was read, 1 if one could not\n"
     "be (its page is still exported), 2 as above.\n";
 
 const Subcommand* subcommandNamed(std::string_view name)

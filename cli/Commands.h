@@ -6,6 +6,7 @@
 #include "Options.h"
 #include "PasswordFile.h"
 #include "Reporting.h"
+#include "TablePaths.h"
 
 #include <istream>
 #include <optional>
@@ -44,6 +45,17 @@ inline constexpr OptionSpec PasswordFileOption{
     "try the passwords in FILE, one a line, on protected\n"
     "tables; - reads them from standard input"};
 
+/// The option that reads a page's path from another machine, for the commands that read
+/// dictionaries.
+inline constexpr OptionSpec MapOption{"map", 0, "FROM=TO",
+                                      "read a page's path that starts with FROM as\n"
+                                      "starting with TO ('C:\\APP\\DATA=/srv/data');\n"
+                                      "may be given more than once"};
+
+/// The rules of every --map given, in order. Throws UsageError naming the rule and what is
+/// wrong with it.
+core::PathMapRules mapRulesOf(const ParsedArguments& arguments);
+
 /// The passwords of the --password-file option, or none. Throws UsageError naming the file
 /// and why it cannot be read.
 std::optional<PasswordList> passwordsOf(Invocation& invocation, const ParsedArguments& arguments);
@@ -53,6 +65,8 @@ extern const Subcommand DocumentCommand;
 /// tabledoc update and tabledoc check, of a saved dictionary.
 extern const Subcommand UpdateCommand;
 extern const Subcommand CheckCommand;
+/// tabledoc diff, of two dictionaries.
+extern const Subcommand DiffCommand;
 /// tabledoc export, of a described dictionary.
 extern const Subcommand ExportCommand;
 

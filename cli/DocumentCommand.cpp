@@ -13,6 +13,7 @@
 #include "Replaceable.h"
 #include "SafeSave.h"
 #include "TTable.h"
+#include "TablePaths.h"
 #include "Utf8.h"
 
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -173,9 +175,11 @@ class SingleOutput : public Destination
 {
 public:
     SingleOutput(std::ostream& out, const std::string* file, doc::Format format, bool force,
-                 bool implied)
+                 const std::string& here, bool implied)
+        : m_here(here), m_relative(file != nullptr && format == doc::Format::Html)
     {
         if (file) {
+            m_folder = core::folderOfPath(core::joinPaths(here, *file));
             m_where = *file;
             m_guard.emplace(*file, force);
             try {
@@ -189,9 +193,17 @@ public:
     }
 
     void begin() override { m_sink->begin(); }
-    void table(const std::string&, const doc::Page& page) override
+    void table(const std::string& path, const doc::Page& page) override
     {
-        m_sink->table(page);
+        if (!m_relative) {
+            m_sink->table(page);
+        } else {
+            // A dictionary file names its tables from its own folder: the two move together.
+            doc::Page written = page;
+            written.path =
+                system::displayText(core::relativePath(m_folder, core::joinPaths(m_here, path)));
+            m_sink->table(written);
+        }
         check();
     }
     void failure(const doc::Failure& failure) override
@@ -225,6 +237,9 @@ private:
             throw OutputFailure(m_where, "cannot be written");
     }
 
+    std::string m_here;
+    bool m_relative;
+    std::string m_folder;
     std::string m_where = "standard output";
     std::optional<DescriptionGuard> m_guard;
     std::unique_ptr<FileOutput> m_file;
@@ -232,55 +247,19 @@ private:
     std::unique_ptr<doc::OutputSink> m_sink;
 };
 
-// Names for the pages of a split run: the table file's name and the format's extension,
-// a number added where two would be the same, even where only the letter case differs.
-class PageNames
-{
-public:
-    explicit PageNames(doc::Format format) : m_extension(doc::formatExtension(format))
-    {
-        m_taken.insert("index.html");
-    }
-
-    std::string nameFor(const std::string& tablePath)
-    {
-        const std::string stem = system::lastName(tablePath);
-        for (unsigned number = 1;; ++number) {
-            std::string suffix = number == 1 ? "" : "-" + std::to_string(number);
-            suffix += '.';
-            suffix += m_extension;
-            std::string name = fitted(stem, NAME_MAX - suffix.size()) + suffix;
-            if (m_taken.insert(system::lowerAsciiText(name)).second)
-                return name;
-        }
-    }
-
-private:
-    // At most room bytes of name, never cutting a UTF-8 character in two.
-    static std::string fitted(const std::string& name, std::size_t room)
-    {
-        if (name.size() <= room)
-            return name;
-        std::size_t end = room;
-        if (system::isValidUtf8(name))
-            while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-                --end;
-        return name.substr(0, end);
-    }
-
-    std::string_view m_extension;
-    std::set<std::string> m_taken;
-};
-
-// One page file a table in a folder, and the index beside them. The folder is held open and
-// written into by name, so that no link in it leads a page outside it.
+// One page file a table, in folders that mirror those of the tables below the deepest folder
+// they have in common, and the index at the top, each page linking back to it. Each folder is
+// held open and written into by name, so that no link in it leads a page outside it.
 class SplitOutput : public Destination
 {
 public:
-    SplitOutput(const std::string& folder, doc::Format format, bool force)
-        : m_folder(opened(folder)), m_format(format), m_names(format), m_force(force)
+    SplitOutput(const std::string& folder, doc::Format format, bool force, std::string top,
+                const std::string& here)
+        : m_folder(opened(folder)), m_top(core::joinPaths(here, folder)), m_here(here),
+          m_format(format), m_names(std::move(top), doc::formatExtension(format), {IndexName}),
+          m_force(force)
     {
-        replaceable(IndexName);
+        replaceable(*m_folder, IndexName);
         try {
             m_indexFile = std::make_unique<FileOutput>(*m_folder, IndexName);
         } catch (const OutputError& error) {
@@ -293,17 +272,33 @@ public:
 
     void table(const std::string& path, const doc::Page& page) override
     {
-        const std::string name = m_names.nameFor(path);
-        replaceable(name);
+        const std::string table = core::joinPaths(m_here, path);
+        const std::string name = m_names.nameFor(table);
+        const std::size_t slash = name.rfind('/');
+        const files::OutputFolder& folder =
+            slash == std::string::npos ? *m_folder : subfolder(name.substr(0, slash));
+        const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+        doc::Page written = page;
+        if (m_format == doc::Format::Html) {
+            // The page names its table from its own folder, and links back to the index.
+            written.path = system::displayText(
+                core::relativePath(core::folderOfPath(core::joinPaths(m_top, name)), table));
+            written.indexLink = core::upToTop(name) + IndexName;
+        }
+        replaceable(folder, file);
         try {
-            FileOutput file(*m_folder, name);
-            const std::unique_ptr<doc::OutputSink> sink = doc::makeOutput(m_format, file.stream());
+            FileOutput output(folder, file);
+            const std::unique_ptr<doc::OutputSink> sink =
+                doc::makeOutput(m_format, output.stream());
             sink->begin();
-            sink->table(page);
+            sink->table(written);
             sink->end();
-            file.commit();
+            if (m_format == doc::Format::Markdown)
+                output.stream() << "\n[Index of the tables]("
+                                << doc::hrefOf(core::upToTop(name) + IndexName) << ")\n";
+            output.commit();
         } catch (const OutputError& error) {
-            throw OutputFailure(m_folder->pathOf(name), error.what());
+            throw OutputFailure(folder.pathOf(file), error.what());
         }
         m_index->table(page, name);
         checkIndex();
@@ -316,7 +311,7 @@ public:
         m_index->end();
         checkIndex();
         // Someone may have put a file of their own in its place meanwhile.
-        replaceable(IndexName);
+        replaceable(*m_folder, IndexName);
         try {
             m_indexFile->commit();
         } catch (const OutputError& error) {
@@ -340,10 +335,37 @@ private:
         }
     }
 
-    void replaceable(const std::string& name) const
+    // The folder at relative (names separated by slashes) inside the run's folder, made and
+    // opened name by name; the last one is kept, as pages come folder by folder.
+    const files::OutputFolder& subfolder(const std::string& relative)
+    {
+        if (m_sub && m_subPath == relative)
+            return *m_sub;
+        std::unique_ptr<files::OutputFolder> at;
+        std::size_t start = 0;
+        while (start <= relative.size()) {
+            std::size_t end = relative.find('/', start);
+            if (end == std::string::npos)
+                end = relative.size();
+            const files::OutputFolder& parent = at ? *at : *m_folder;
+            const std::string name = relative.substr(start, end - start);
+            try {
+                at = parent.subfolder(name);
+            } catch (const files::FileError& error) {
+                throw OutputFailure(parent.pathOf(name),
+                                    reasonOfFileError(error.what(), parent.pathOf(name)));
+            }
+            start = end + 1;
+        }
+        m_sub = std::move(at);
+        m_subPath = relative;
+        return *m_sub;
+    }
+
+    void replaceable(const files::OutputFolder& folder, const std::string& name) const
     {
         if (!m_force)
-            checkReplaceable(*m_folder, name);
+            checkReplaceable(folder, name);
     }
 
     void checkIndex()
@@ -355,9 +377,13 @@ private:
     }
 
     std::unique_ptr<files::OutputFolder> m_folder;
+    std::string m_top; ///< the run's folder, plain and absolute
+    std::string m_here;
     doc::Format m_format;
-    PageNames m_names;
+    core::MirroredNames m_names;
     bool m_force;
+    std::unique_ptr<files::OutputFolder> m_sub;
+    std::string m_subPath;
     std::unique_ptr<FileOutput> m_indexFile;
     std::unique_ptr<doc::IndexPage> m_index;
 };
@@ -406,6 +432,17 @@ private:
     Reporter& m_reporter;
 };
 
+// The deepest folder common to the PATHs: a folder's own, a table's folder.
+std::string splitTop(const std::vector<std::string>& paths, const std::string& here)
+{
+    std::vector<std::string> folders;
+    for (const std::string& path : paths) {
+        const std::string plain = core::joinPaths(here, path);
+        folders.push_back(system::isFolder(path) ? plain : core::folderOfPath(plain));
+    }
+    return core::commonFolder(folders);
+}
+
 int runDocument(Invocation& invocation, const ParsedArguments& arguments)
 {
     doc::Format format = doc::Format::Html;
@@ -440,11 +477,13 @@ int runDocument(Invocation& invocation, const ParsedArguments& arguments)
     try {
         std::unique_ptr<Destination> destination;
         const bool force = arguments.has("force");
+        const std::string here = system::currentFolder();
         if (split)
-            destination = std::make_unique<SplitOutput>(*split, format, force);
+            destination = std::make_unique<SplitOutput>(*split, format, force,
+                                                        splitTop(arguments.operands, here), here);
         else
             destination = std::make_unique<SingleOutput>(invocation.out, output, format, force,
-                                                         !arguments.has("no-implied"));
+                                                         here, !arguments.has("no-implied"));
         data::TTable table;
         table.setPasswords(&keeper);
         // Each folder's listing and database container read once for all its tables.

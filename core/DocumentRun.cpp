@@ -44,11 +44,14 @@ void DocumentRun::documentFolder(const std::string& folder)
 {
     const std::size_t metBefore = m_met;
     const std::size_t failedBefore = m_failed;
+    const auto failed = [this](const std::string& path, const std::string& reason) {
+        fail(TableFailure{path, reason, data::Status::ReadFailed});
+    };
+    // What the folder's .tabledocignore files leave out, from the folder named downwards.
+    files::IgnoreFiles ignore(folder, failed);
     const bool passedOver = files::walkTables(
-        folder, m_recursive, [this](const std::string& table) { read(table, false); },
-        [this](const std::string& path, const std::string& reason) {
-            fail(TableFailure{path, reason, data::Status::ReadFailed});
-        });
+        folder, m_recursive, [this](const std::string& table) { read(table, false); }, failed,
+        &ignore);
     if (m_met == metBefore && m_failed == failedBefore && m_callbacks.emptyFolder)
         m_callbacks.emptyFolder(folder, passedOver);
 }
@@ -86,9 +89,11 @@ std::size_t countTables(const std::vector<std::string>& paths, bool recursive)
 {
     std::size_t total = 0;
     for (const std::string& path : paths) {
-        if (system::isFolder(path))
-            files::walkTables(path, recursive, [&total](const std::string&) { ++total; }, {});
-        else
+        if (system::isFolder(path)) {
+            files::IgnoreFiles ignore(path);
+            files::walkTables(
+                path, recursive, [&total](const std::string&) { ++total; }, {}, &ignore);
+        } else
             ++total;
     }
     return total;

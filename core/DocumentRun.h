@@ -60,7 +60,8 @@ public:
     /// The file at path, named as a table: whatever it is, what stops it is a failure.
     void documentTable(const std::string& path);
     /// The dBase and Paradox tables in folder, in the byte order of their names, then those
-    /// of its subfolders the same way when the run is recursive (files::walkTables). A folder
+    /// of its subfolders the same way when the run is recursive (files::walkTables), but for
+    /// those the .tabledocignore files of folder and its subfolders leave out. A folder
     /// that cannot be read is a failure; a file the walk met that turns out to be a companion
     /// file, or no longer a regular file, is passed over.
     void documentFolder(const std::string& folder);

@@ -321,6 +321,35 @@ void decodeSingleByte(std::span<const std::uint8_t> bytes, const Utf8Page& page,
             return;
 }
 
+// A single-byte page into a slot of capacity bytes.
+std::size_t decodeSingleByteInto(std::span<const std::uint8_t> bytes, const Utf8Page& page,
+                                 char* into, std::size_t capacity)
+{
+    constexpr std::size_t Longest = sizeof(Utf8Char::bytes);
+    const std::size_t room = capacity - 1;
+    std::size_t used = 0;
+    if (bytes.size() <= room / Longest) {
+        // Every character fits, at its longest: each entry is written whole, and its length
+        // says how much of it counts.
+        for (const std::uint8_t b : bytes) {
+            const Utf8Char& c = page[b];
+            std::memcpy(into + used, c.bytes, sizeof c.bytes);
+            used += c.length;
+        }
+    } else {
+        for (const std::uint8_t b : bytes) {
+            const Utf8Char& c = page[b];
+            if (c.length > room - used)
+                break;
+            for (std::size_t i = 0; i < c.length; ++i)
+                into[used + i] = c.bytes[i];
+            used += c.length;
+        }
+    }
+    into[used] = '\0';
+    return used;
+}
+
 template <typename Sink>
 void decodeDoubleByte(std::span<const std::uint8_t> bytes, const DoubleByteTable& table, Sink& sink)
 {
@@ -476,8 +505,10 @@ std::string codePageName(unsigned codePage)
 {
     std::string name = "cp" + std::to_string(codePage);
     for (const auto& d : Descriptions)
-        if (d.codePage == codePage)
-            return name + ", " + d.words;
+        if (d.codePage == codePage) {
+            name.append(", ").append(d.words);
+            break;
+        }
     return name;
 }
 
@@ -509,6 +540,8 @@ std::size_t NameDecoder::decodeInto(std::span<const std::uint8_t> bytes, char* i
 {
     if (capacity == 0)
         return 0;
+    if (static_cast<Method>(m_method) == Method::SingleByte)
+        return decodeSingleByteInto(bytes, Utf8Pages[m_index], into, capacity);
     SlotSink sink(into, capacity);
     decode(bytes, sink);
     return sink.finish();
@@ -517,7 +550,7 @@ std::size_t NameDecoder::decodeInto(std::span<const std::uint8_t> bytes, char* i
 std::string NameDecoder::decode(std::span<const std::uint8_t> bytes) const
 {
     if (isAscii(bytes))
-        return std::string(bytes.begin(), bytes.end());
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::string out;
     out.reserve(bytes.size() * 2);
     StringSink sink(out);

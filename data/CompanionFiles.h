@@ -11,6 +11,7 @@
 namespace tabledoc::data {
 
 enum class CompanionKind;
+class KeysFolder;
 
 /// The status and the words of the refusal: "is a Paradox primary index (.PX), not a table".
 Status companionStatus(CompanionKind kind);
@@ -18,7 +19,9 @@ std::string companionRefusal(CompanionKind kind, std::string_view extension);
 
 /// The companion file with the given extension (upper case, no dot) of the table at
 /// tablePath: its name in the table's own case, and whether a regular file of that name is
-/// there in the table's case, in upper or in lower case. A few stat calls, no folder scan.
-CompanionFile findCompanion(const std::string& tablePath, std::string_view extension);
+/// there in the table's case, in upper or in lower case. A few stat calls, no folder scan;
+/// where listing (the folder's listing the run keeps) says a name is there or not, no call.
+CompanionFile findCompanion(const std::string& tablePath, std::string_view extension,
+                            const KeysFolder* listing = nullptr);
 
 } // namespace tabledoc::data

@@ -1,8 +1,10 @@
 #include "Companions.h"
 
 #include "Ascii.h"
+#include "CompanionCache.h"
 #include "CompanionFiles.h"
 #include "Formats.h"
+#include "KeysFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -113,7 +115,8 @@ std::string companionRefusal(CompanionKind kind, std::string_view extension)
            "), not a table";
 }
 
-CompanionFile findCompanion(const std::string& tablePath, std::string_view extension)
+CompanionFile findCompanion(const std::string& tablePath, std::string_view extension,
+                            const KeysFolder* listing)
 {
     const std::string_view path(tablePath);
     const auto slash = path.find_last_of('/');
@@ -158,9 +161,14 @@ CompanionFile findCompanion(const std::string& tablePath, std::string_view exten
             file.name = name;
         if (std::find(tried, tried + i, name) != tried + i)
             continue;
+        // The run's listing of the folder answers for most names without a call.
+        const std::optional<bool> listed =
+            listing != nullptr ? listing->listsRegularFile(name) : std::nullopt;
+        if (listed == false)
+            continue;
         candidate.resize(nameAt);
         candidate += name;
-        if (isRegularFile(candidate)) {
+        if (listed == true || isRegularFile(candidate)) {
             file.present = true;
             file.foundName = std::move(name);
             break;
@@ -171,11 +179,20 @@ CompanionFile findCompanion(const std::string& tablePath, std::string_view exten
 
 namespace {
 
-// The companion file that facts announce, looked for beside the table.
-void look(const std::string& tablePath, CompanionFile& companion)
+// The companion file that facts announce, looked for beside the table, in the listing of
+// its folder that the run keeps where it keeps one.
+void look(const CompanionInput& input, CompanionFile& companion)
 {
+    const std::string& path = input.tablePath;
+    const KeysFolder* listing = nullptr;
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    // The keys reader takes a backslash for the end of a folder too: such a name is looked at
+    // alone.
+    if (input.cache != nullptr && path.find('\\', nameAt) == std::string::npos)
+        listing = &input.cache->folder(path.substr(0, nameAt));
     std::string extension = std::move(companion.extension);
-    companion = findCompanion(tablePath, extension);
+    companion = findCompanion(path, extension, listing);
     companion.extension = std::move(extension);
 }
 
@@ -185,7 +202,7 @@ void readMemoFile(const CompanionInput& input, TableFacts& facts)
 {
     if (!facts.memo.expected)
         return;
-    look(input.tablePath, facts.memo);
+    look(input, facts.memo);
     if (!facts.memo.present)
         facts.notes.push_back("the memo file " + facts.memo.name +
                               " that the table's fields need is not beside it");
@@ -195,7 +212,7 @@ void readIndexFile(const CompanionInput& input, TableFacts& facts)
 {
     if (!facts.index.expected)
         return;
-    look(input.tablePath, facts.index);
+    look(input, facts.index);
     if (!facts.index.present)
         facts.notes.push_back(
             std::string(facts.keyed ? "the primary index " : "the production index ") +

@@ -25,15 +25,27 @@ enum class EngineCall
     TableFacts,
 };
 
+/// The bytes read from the start of a table file: its header, and perhaps a little more.
+struct HeaderBytes
+{
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+
+    std::span<const std::uint8_t> view() const { return {bytes.get(), size}; }
+};
+
 class Cursor
 {
 public:
-    Cursor(std::string path, TableFacts facts) : m_path(std::move(path)), m_facts(std::move(facts))
+    Cursor(std::string path, const TableFacts& facts) : m_path(std::move(path)), m_facts(facts) {}
+    /// The facts a reader has just made are moved in, not copied.
+    Cursor(std::string path, TableFacts&& facts)
+        : m_path(std::move(path)), m_facts(std::move(facts))
     {
     }
     /// With the header bytes the facts were read from, which the companion readers look at
     /// again rather than read the file twice.
-    Cursor(std::string path, TableFacts facts, std::vector<std::uint8_t> header)
+    Cursor(std::string path, TableFacts&& facts, HeaderBytes&& header)
         : m_path(std::move(path)), m_facts(std::move(facts)), m_header(std::move(header))
     {
     }
@@ -46,7 +58,7 @@ public:
     /// What the table's header says, before its companion files are looked at.
     const TableFacts& facts() const { return m_facts; }
     /// The header's bytes as read; empty where the cursor keeps none.
-    std::span<const std::uint8_t> header() const { return m_header; }
+    std::span<const std::uint8_t> header() const { return m_header.view(); }
 
     /// What the companion readers share with the other tables of a run; nullptr for none.
     CompanionCache* companionCache() const { return m_cache; }
@@ -63,7 +75,7 @@ public:
 private:
     std::string m_path;
     TableFacts m_facts;
-    std::vector<std::uint8_t> m_header;
+    HeaderBytes m_header;
     CompanionCache* m_cache = nullptr;
 };
 

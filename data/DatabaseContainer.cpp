@@ -634,11 +634,28 @@ KeyFileBid bidContainer(ByteView head, std::string_view extension)
     return extension == "DBC" ? KeyFileBid::Certain : KeyFileBid::Likely;
 }
 
+namespace {
+
+// Read once for the tables of its folder: names are decoded from the table's code page.
+std::shared_ptr<ContainerData>& keptContainerOf(const KeyFileInput& input)
+{
+    return input.folder.keptContainer(input.name + "\n" + std::to_string(input.table.codePage));
+}
+
+} // namespace
+
+bool readKeptContainer(KeyFileInput& input, TableKeys& keys)
+{
+    const std::shared_ptr<ContainerData>& kept = keptContainerOf(input);
+    if (!kept)
+        return false;
+    Container(input, keys, *kept).read();
+    return true;
+}
+
 void readContainer(KeyFileInput& input, TableKeys& keys)
 {
-    // Read once for the tables of its folder: names are decoded from the table's code page.
-    std::shared_ptr<ContainerData>& kept =
-        input.folder.keptContainer(input.name + "\n" + std::to_string(input.table.codePage));
+    std::shared_ptr<ContainerData>& kept = keptContainerOf(input);
     if (!kept) {
         auto data = std::make_shared<ContainerData>();
         ContainerParser(input, *data).parse();

@@ -11,5 +11,9 @@ KeyFileBid bidContainer(ByteView head, std::string_view extension);
 /// Reads what the container says of input.table. Reads the table's structural index first
 /// (keys.indexes): the primary key and the relations are named through its tags.
 void readContainer(KeyFileInput& input, TableKeys& keys);
+/// As readContainer, where an earlier table of the folder had the container read (under the
+/// same name and code page): what it holds is known, so input.bytes is not read. False, and
+/// nothing done, where none was.
+bool readKeptContainer(KeyFileInput& input, TableKeys& keys);
 
 } // namespace tabledoc::data

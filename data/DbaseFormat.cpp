@@ -241,17 +241,26 @@ constexpr auto DbaseTypeFor = [] {
     return types;
 }();
 
-const DbaseType& dbaseType(std::uint8_t letter, std::uint8_t length, const Dialect& dialect)
+const DbaseType& dbaseType(std::uint8_t letter, std::uint8_t length, bool visualFoxPro)
 {
-    if (letter == 'B' && (dialect.visualFoxPro || length == 8))
+    if (letter == 'B' && (visualFoxPro || length == 8))
         return FoxProDouble;
     return *DbaseTypeFor[letter];
 }
 
 // A letter is written as itself where it is printable, else as its code.
+constexpr auto TypeCodes = [] {
+    std::array<std::string_view, 256> codes{};
+    for (std::size_t letter = 0; letter < codes.size(); ++letter)
+        codes[letter] =
+            typeCodeText(static_cast<std::uint8_t>(letter),
+                         letter > 0x20 && letter < 0x7F ? static_cast<char>(letter) : '\0');
+    return codes;
+}();
+
 std::string_view typeCode(std::uint8_t letter)
 {
-    return typeCodeText(letter, letter > 0x20 && letter < 0x7F ? static_cast<char>(letter) : '\0');
+    return TypeCodes[letter];
 }
 
 // dBase II (version byte 0x02): record length at 6, then up to 32 descriptors of 16 bytes
@@ -405,7 +414,11 @@ private:
     }
     CodePageChoice codePage() const;
     std::optional<std::size_t> firstEmptyField(bool extended) const;
+    std::size_t extendedSum() const;
+    void readFieldFlags();
     void walkFields();
+    template <const Layout& layout>
+    void walkFieldsOf();
 
     ByteView m_view;
     std::uint64_t m_fileSize;
@@ -420,7 +433,6 @@ private:
     CodePageChoice m_codePage{};
     // What the walk over the descriptors learns.
     std::size_t m_plainSum = 1; // the deletion flag
-    std::size_t m_extendedSum = 1;
     std::size_t m_visible = 0;
     bool m_needsMemo = false;
     bool m_anyEmpty = false;   // a field of length 0
@@ -540,66 +552,92 @@ CodePageChoice DbaseHeader::codePage() const
 }
 
 // Sizes are the plain lengths until the record length has told whether C lengths carry a
-// high byte (widenLengths).
+// high byte (widenLengths). Each layout of descriptors has a walk of its own, its offsets
+// fixed.
 void DbaseHeader::walkFields()
 {
+    if (m_layout == &Level7Layout)
+        walkFieldsOf<Level7Layout>();
+    else
+        walkFieldsOf<ThirtyTwoByteLayout>();
+    if (m_dialect->visualFoxPro)
+        readFieldFlags();
+}
+
+// Visual FoxPro's own flags: nullable, binary, an autoincrementing integer, and the hidden
+// system columns, which are not numbered. Most fields have none, and keep what the walk made.
+void DbaseHeader::readFieldFlags()
+{
     const Layout& layout = *m_layout;
-    const Dialect& dialect = *m_dialect;
+    const std::uint8_t* descriptor =
+        m_view.getBytes(layout.fixedHeaderSize, m_list.count * layout.descriptorSize).data();
+    std::size_t hidden = 0;
+    for (std::size_t i = 0; i < m_list.count; ++i, descriptor += layout.descriptorSize) {
+        const std::uint8_t stated = descriptor[*layout.flagsOffset];
+        if (stated == 0 && hidden == 0)
+            continue;
+        FieldFacts& field = m_facts.fields[i];
+        field.nullable = (stated & NullableFlag) != 0;
+        field.binary = (stated & BinaryFlag) != 0;
+        field.system = (stated & SystemColumnFlag) != 0;
+        field.autoincrement |= field.nativeCode == 'I' && (stated & AutoincrementFlag) != 0;
+        hidden += field.system ? 1 : 0;
+        field.number = field.system ? std::uint16_t{0} : static_cast<std::uint16_t>(i + 1 - hidden);
+    }
+    m_visible = m_list.count - hidden;
+}
+
+template <const Layout& layout>
+void DbaseHeader::walkFieldsOf()
+{
+    const bool visualFoxPro = m_dialect->visualFoxPro;
+    const std::size_t count = m_list.count;
     const NameDecoder decoder(m_codePage.codePage);
-    const std::span<const std::uint8_t> descriptors =
-        m_view.getBytes(layout.fixedHeaderSize, m_list.count * layout.descriptorSize);
+    const std::uint8_t* descriptor =
+        m_view.getBytes(layout.fixedHeaderSize, count * layout.descriptorSize).data();
     // Summed here and kept when the walk is done.
     std::size_t plainSum = 1; // the deletion flag
-    std::size_t extendedSum = 1;
-    std::size_t visible = 0;
     bool needsMemo = false;
     bool anyEmpty = false;
     bool anyBadName = false;
-    std::vector<FieldFacts> fields;
-    fields.reserve(m_list.count);
-    for (std::size_t i = 0; i < m_list.count; ++i) {
-        const auto d = descriptors.subspan(i * layout.descriptorSize, layout.descriptorSize);
-        const std::uint8_t letter = d[layout.typeOffset];
-        const std::uint8_t length = d[layout.lengthOffset];
-        const std::uint8_t decimalsByte = d[layout.decimalsOffset];
-        const DbaseType& type = dbaseType(letter, length, dialect);
-        // Visual FoxPro's own flags; only an integer counts up by itself.
-        const std::uint8_t stated =
-            dialect.visualFoxPro && layout.flagsOffset ? d[*layout.flagsOffset] : 0;
-        const StoredName name = storedNameIn(d.first(layout.nameSize), true);
+    std::vector<FieldFacts>& fields = m_facts.fields;
+    fields.clear();
+    fields.reserve(count);
+    for (std::size_t i = 0; i < count; ++i, descriptor += layout.descriptorSize) {
+        const std::uint8_t letter = descriptor[layout.typeOffset];
+        const std::uint8_t length = descriptor[layout.lengthOffset];
+        const std::uint8_t decimalsByte = descriptor[layout.decimalsOffset];
+        const DbaseType& type = dbaseType(letter, length, visualFoxPro);
+        const StoredName name = storedNameIn(std::span(descriptor, layout.nameSize), true);
         const bool badName = name.bytes.empty() || name.control;
 
-        const bool system = (stated & SystemColumnFlag) != 0;
-        FieldFacts field{
-            .number = system ? std::uint16_t{0} : static_cast<std::uint16_t>(++visible),
-            .logicalType = type.logical,
-            .size = length,
-            .decimals = type.decimals == DecimalsRule::Scale ? decimalsByte : std::uint8_t{0},
-            .offset = static_cast<std::uint16_t>(plainSum), // after the deletion flag
-            .nativeCode = letter,
-            .name = badName ? std::string() : fieldName(name, decoder),
-            .nativeType = typeCode(letter),
-            .nativeTypeName = type.name,
-            .nullable = (stated & NullableFlag) != 0,
-            .binary = (stated & BinaryFlag) != 0,
-            .system = system,
-            .autoincrement = letter == '+' || (letter == 'I' && (stated & AutoincrementFlag) != 0),
-            .key = false,
-        };
-        fields.push_back(std::move(field));
+        // Every member given, in the order FieldFacts declares them, so that the record is
+        // made once where it stays.
+        FieldFacts& field = fields.emplace_back(
+            static_cast<std::uint16_t>(i + 1),                                     // number
+            type.logical,                                                          // logicalType
+            length,                                                                // size
+            type.decimals == DecimalsRule::Scale ? decimalsByte : std::uint8_t{0}, // decimals
+            static_cast<std::uint16_t>(plainSum), // offset, after the deletion flag
+            letter,                               // nativeCode
+            "",                                   // name, set below
+            typeCode(letter),                     // nativeType
+            type.name,                            // nativeTypeName
+            false,                                // nullable: Visual FoxPro's flags
+            false,                                // binary: are read after the walk
+            false,                                // system
+            letter == '+',                        // autoincrement, or an I by its flag
+            false);                               // key
+        if (!badName)
+            writeFieldName(field.name, name, decoder);
 
         plainSum += length;
-        extendedSum += length;
-        if (type.size == SizeRule::LengthAndHighByte)
-            extendedSum += BytesPerUnitOfDecimals * decimalsByte;
         needsMemo |= type.memo;
         anyEmpty |= length == 0;
         anyBadName |= badName;
     }
-    m_facts.fields = std::move(fields);
     m_plainSum = plainSum;
-    m_extendedSum = extendedSum;
-    m_visible = visible;
+    m_visible = count;
     m_needsMemo = needsMemo;
     m_anyEmpty = anyEmpty;
     m_anyBadName = anyBadName;
@@ -620,6 +658,22 @@ bool DbaseHeader::readFields()
     return true;
 }
 
+// The bytes of a record where every C-style length carries a high byte in its decimals byte.
+std::size_t DbaseHeader::extendedSum() const
+{
+    const Layout& layout = *m_layout;
+    std::size_t sum = 1; // the deletion flag
+    for (std::size_t i = 0; i < m_list.count; ++i) {
+        const std::span<const std::uint8_t> d = descriptor(i);
+        const std::uint8_t length = d[layout.lengthOffset];
+        sum += length;
+        if (dbaseType(d[layout.typeOffset], length, m_dialect->visualFoxPro).size ==
+            SizeRule::LengthAndHighByte)
+            sum += BytesPerUnitOfDecimals * d[layout.decimalsOffset];
+    }
+    return sum;
+}
+
 // The first field without bytes; with extended lengths, the first without them even where
 // the high byte is read.
 std::optional<std::size_t> DbaseHeader::firstEmptyField(bool extended) const
@@ -629,7 +683,8 @@ std::optional<std::size_t> DbaseHeader::firstEmptyField(bool extended) const
         const std::span<const std::uint8_t> d = descriptor(i);
         const std::uint8_t length = d[layout.lengthOffset];
         const bool highByte =
-            dbaseType(d[layout.typeOffset], length, *m_dialect).size == SizeRule::LengthAndHighByte;
+            dbaseType(d[layout.typeOffset], length, m_dialect->visualFoxPro).size ==
+            SizeRule::LengthAndHighByte;
         if (length == 0 && !(extended && highByte && d[layout.decimalsOffset] != 0))
             return i;
     }
@@ -652,8 +707,8 @@ bool DbaseHeader::checkSizes()
     // Clipper, FoxPro and Harbour keep the high byte of a long C field's length in its
     // decimals byte, but other writers put a display hint there: only the record length can
     // tell which.
-    m_extended = m_plainSum != m_recordLength && m_extendedSum == m_recordLength;
-    m_sum = m_extended ? m_extendedSum : m_plainSum;
+    m_extended = m_plainSum != m_recordLength && extendedSum() == m_recordLength;
+    m_sum = m_extended ? static_cast<std::size_t>(m_recordLength) : m_plainSum;
     // A field without bytes is what a stray byte in place of the terminator leaves.
     if (m_anyEmpty)
         if (const auto empty = firstEmptyField(m_extended))
@@ -731,7 +786,7 @@ void DbaseHeader::widenLengths()
     for (std::size_t i = 0; i < m_list.count; ++i) {
         const std::span<const std::uint8_t> d = descriptor(i);
         FieldFacts& field = m_facts.fields[i];
-        if (dbaseType(d[layout.typeOffset], d[layout.lengthOffset], *m_dialect).size ==
+        if (dbaseType(d[layout.typeOffset], d[layout.lengthOffset], m_dialect->visualFoxPro).size ==
             SizeRule::LengthAndHighByte)
             field.size = static_cast<std::uint16_t>(field.size + BytesPerUnitOfDecimals *
                                                                      d[layout.decimalsOffset]);

@@ -15,11 +15,11 @@ std::optional<std::uint8_t> controlCharacterIn(std::span<const std::uint8_t> nam
     return *control;
 }
 
-std::string decodedFieldName(std::span<const std::uint8_t> bytes, const NameDecoder& decoder)
+void writeDecodedFieldName(std::string& name, std::span<const std::uint8_t> bytes,
+                           const NameDecoder& decoder)
 {
     char decoded[FieldNameCapacity];
-    const std::size_t length = decoder.decodeInto(bytes, decoded, sizeof decoded);
-    return std::string(decoded, length);
+    name.append(decoded, decoder.decodeInto(bytes, decoded, sizeof decoded));
 }
 
 } // namespace tabledoc::data

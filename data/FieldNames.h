@@ -33,39 +33,34 @@ inline StoredName storedNameIn(std::span<const std::uint8_t> slot, bool trimBlan
 {
     const std::uint8_t* const bytes = slot.data();
     const std::size_t size = slot.size();
+    // Up to the first byte below 0x20: the NUL that ends the name, or a control character.
     std::size_t end = 0;
-    unsigned lowest = 0xFF; // below 0x20: a control character
-    unsigned any = 0;       // from 0x80: not ASCII
-    while (end < size && bytes[end] != 0) {
-        lowest = std::min<unsigned>(lowest, bytes[end]);
-        any |= bytes[end];
-        ++end;
-    }
+    unsigned any = 0; // from 0x80: not ASCII
+    while (end < size && bytes[end] >= 0x20)
+        any |= bytes[end++];
+    const bool control = end < size && bytes[end] != 0;
+    if (control)
+        while (end < size && bytes[end] != 0)
+            any |= bytes[end++];
     const bool ended = end < size;
     while (trimBlanks && end > 0 && bytes[end - 1] == ' ')
         --end;
-    return {slot.first(end), ended, lowest < 0x20, any < 0x80};
+    return {slot.first(end), ended, control, any < 0x80};
 }
 
 /// A name that needs decoding, decoded from the table's code page and cut at a whole
-/// character to what a descriptor holds.
-std::string decodedFieldName(std::span<const std::uint8_t> bytes, const NameDecoder& decoder);
+/// character to what a descriptor holds, into a field's name, empty so far.
+void writeDecodedFieldName(std::string& name, std::span<const std::uint8_t> bytes,
+                           const NameDecoder& decoder);
 
-/// A field name as the engine reports it: plain ASCII as it is stored, any other decoded.
-inline std::string fieldName(const StoredName& stored, const NameDecoder& decoder)
+/// A field name as the engine reports it, into a field's name, empty so far: plain ASCII as
+/// it is stored, any other decoded.
+inline void writeFieldName(std::string& name, const StoredName& stored, const NameDecoder& decoder)
 {
     if (stored.ascii && stored.bytes.size() < FieldNameCapacity)
-        return std::string(reinterpret_cast<const char*>(stored.bytes.data()), stored.bytes.size());
-    return decodedFieldName(stored.bytes, decoder);
-}
-
-/// The same into a field's name that is there already.
-inline void assignFieldName(std::string& name, const StoredName& stored, const NameDecoder& decoder)
-{
-    if (stored.ascii && stored.bytes.size() < FieldNameCapacity)
-        name.assign(reinterpret_cast<const char*>(stored.bytes.data()), stored.bytes.size());
+        name.append(reinterpret_cast<const char*>(stored.bytes.data()), stored.bytes.size());
     else
-        name = decodedFieldName(stored.bytes, decoder);
+        writeDecodedFieldName(name, stored.bytes, decoder);
 }
 
 namespace detail {
@@ -92,7 +87,7 @@ inline constexpr auto HexCodes = [] {
 
 /// A type code as a user writes it: its letter where it has one, else "0xNN"; a text of the
 /// engine's own, valid for the whole run.
-inline std::string_view typeCodeText(std::uint8_t code, char letter)
+constexpr std::string_view typeCodeText(std::uint8_t code, char letter)
 {
     if (letter != 0)
         return {&detail::Letters[static_cast<unsigned char>(letter)], 1};

@@ -17,7 +17,8 @@ namespace {
 // Entries of a folder that may be files: regular files, links to them, and entries whose type
 // the file system does not say. Opening checks the type again.
 std::vector<std::string> listFolder(const std::string& directory, bool wantFolders,
-                                    int folderFd = -1)
+                                    int folderFd = -1, std::vector<std::string>* regular = nullptr,
+                                    bool* listed = nullptr)
 {
     std::vector<std::string> names;
     DIR* dir = nullptr;
@@ -32,6 +33,7 @@ std::vector<std::string> listFolder(const std::string& directory, bool wantFolde
     }
     if (dir == nullptr)
         return names;
+    errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
@@ -40,9 +42,15 @@ std::vector<std::string> listFolder(const std::string& directory, bool wantFolde
         const bool unknown = entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK;
         if (folder == wantFolders || unknown)
             names.push_back(name);
+        if (regular != nullptr && entry->d_type == DT_REG)
+            regular->push_back(name);
     }
+    if (listed != nullptr)
+        *listed = errno == 0;
     ::closedir(dir);
     std::sort(names.begin(), names.end());
+    if (regular != nullptr)
+        std::sort(regular->begin(), regular->end());
     return names;
 }
 
@@ -121,16 +129,17 @@ std::unique_ptr<FileBytes> FileBytes::openAt(int folder, const std::string& name
     // Nearly every companion file is shorter than its head: a read that ends before it gives
     // the file's size, and that it is a regular file, as nothing else can be read at an offset
     // and end early. A longer one is looked at.
-    std::vector<std::uint8_t> head(HeadBytes);
-    const ssize_t got = ::pread(fd.get(), head.data(), head.size(), 0);
+    // The read lands in a buffer the thread keeps, so that no file pays for clearing or
+    // allocating the whole head; the file keeps a copy of what it holds.
+    thread_local const std::unique_ptr<std::uint8_t[]> scratch(new std::uint8_t[HeadBytes]);
+    const ssize_t got = ::pread(fd.get(), scratch.get(), HeadBytes, 0);
     if (got >= 0 && static_cast<std::size_t>(got) < HeadBytes) {
-        head.resize(static_cast<std::size_t>(got));
         std::unique_ptr<FileBytes> bytes(new FileBytes());
         bytes->m_fd = std::move(fd);
-        bytes->m_size = head.size();
-        bytes->m_spent = head.size();
+        bytes->m_head.assign(scratch.get(), scratch.get() + got);
+        bytes->m_size = bytes->m_head.size();
+        bytes->m_spent = bytes->m_head.size();
         bytes->m_headRead = true;
-        bytes->m_head = std::move(head);
         return bytes;
     }
     struct stat st
@@ -200,7 +209,7 @@ KeysFolder::KeysFolder(const std::string& directory)
       m_folderFd(::open(m_directory.empty() ? "." : m_directory.c_str(),
                         O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK))
 {
-    m_names = listFolder(m_directory, false, m_folderFd.get());
+    m_names = listFolder(m_directory, false, m_folderFd.get(), &m_regularNames, &m_listed);
     index();
 }
 
@@ -297,6 +306,18 @@ std::vector<std::string> KeysFolder::withStem(std::string_view stem) const
         for (const std::size_t i : it->second)
             names.push_back(m_names[i]);
     return names;
+}
+
+std::optional<bool> KeysFolder::listsRegularFile(std::string_view name) const
+{
+    if (!m_listed)
+        return std::nullopt;
+    if (std::binary_search(m_regularNames.begin(), m_regularNames.end(), name))
+        return true;
+    // A link or an entry of no recorded type is looked at by the caller.
+    if (std::binary_search(m_names.begin(), m_names.end(), name))
+        return std::nullopt;
+    return false;
 }
 
 std::unique_ptr<FileBytes> KeysFolder::open(const std::string& name, std::string& why) const

@@ -101,6 +101,11 @@ public:
     /// The names whose part before the last dot is stem, compared without regard to case.
     std::vector<std::string> withStem(std::string_view stem) const;
 
+    /// Whether the folder's listing holds a regular file of exactly this name: yes, no, or
+    /// nothing where the listing cannot tell (a link, an entry of no recorded type, a folder
+    /// in memory or one that could not be listed), for the caller to look at the file itself.
+    std::optional<bool> listsRegularFile(std::string_view name) const;
+
     /// The names with this extension (upper case), sorted.
     std::vector<std::string> withExtension(std::string_view upperExtension) const;
     /// Whether a table file (.DBF, .DB, .DBC) of this stem is in the folder.
@@ -149,6 +154,9 @@ private:
     MemoryFiles m_ownFiles;
     const MemoryFiles* m_files = nullptr;
     std::vector<std::string> m_names;
+    /// The names the listing gave as regular files, sorted; m_listed when it was read whole.
+    std::vector<std::string> m_regularNames;
+    bool m_listed = false;
     std::unordered_map<std::string, std::vector<std::size_t>> m_byUpperName;
     std::unordered_map<std::string, std::vector<std::size_t>> m_byUpperStem;
     std::unordered_map<std::string, std::vector<std::size_t>> m_byUpperExtension;

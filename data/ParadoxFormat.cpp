@@ -299,6 +299,7 @@ private:
         m_refusal = {status, offset, std::move(message)};
         return false;
     }
+    bool refuseSize(std::size_t field, std::uint8_t code, std::size_t size);
     bool refuseName(std::size_t field, std::size_t nameAt, std::span<const std::uint8_t> name,
                     std::size_t room);
     std::optional<std::span<const std::uint8_t>> textAt(std::size_t offset,
@@ -382,49 +383,58 @@ bool ParadoxHeader::readFixedHeader()
     return true;
 }
 
+// A field whose size its type does not allow.
+bool ParadoxHeader::refuseSize(std::size_t field, std::uint8_t code, std::size_t size)
+{
+    const ParadoxType& type = paradoxType(code);
+    return refuse(Status::DamagedHeader, m_fieldsStart + 2 * field + 1,
+                  "field " + number(field + 1) + " of type " + hexByte(code) + " has the size " +
+                      number(size) + ", not " +
+                      (type.lowSize == type.highSize
+                           ? number(type.lowSize)
+                           : "between " + number(type.lowSize) + " and " + number(type.highSize)));
+}
+
 // The type and size of each field, checked against what the type allows; then their sum
 // against the record size, the strongest cross-check of the field list, and what makes the
 // page's total true.
 bool ParadoxHeader::readFieldTypes()
 {
-    const std::span<const std::uint8_t> info = m_view.getBytes(m_fieldsStart, 2 * m_fieldCount);
+    const std::size_t count = m_fieldCount;
+    const std::span<const std::uint8_t> info = m_view.getBytes(m_fieldsStart, 2 * count);
     const std::size_t keyFields = m_view.get16(KeyFieldCountOffset);
     std::size_t recordOffset = 0;
-    std::vector<FieldFacts> fields;
-    fields.reserve(m_fieldCount);
-    for (std::size_t i = 0; i < m_fieldCount; ++i) {
+    bool blobs = false;
+    std::vector<FieldFacts>& fields = m_facts.fields;
+    fields.clear();
+    fields.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t code = info[2 * i];
         const std::size_t size = info[2 * i + 1];
         const ParadoxType& type = paradoxType(code);
         if (size < type.lowSize || size > type.highSize)
-            return refuse(
-                Status::DamagedHeader, m_fieldsStart + 2 * i + 1,
-                "field " + number(i + 1) + " of type " + hexByte(code) + " has the size " +
-                    number(size) + ", not " +
-                    (type.lowSize == type.highSize
-                         ? number(type.lowSize)
-                         : "between " + number(type.lowSize) + " and " + number(type.highSize)));
+            return refuseSize(i, code, size);
         const std::size_t bytes = recordBytes(type, size);
-        fields.push_back({
-            .number = static_cast<std::uint16_t>(i + 1),
-            .logicalType = type.logical,
-            .size = static_cast<std::uint16_t>(bytes),
-            .decimals = static_cast<std::uint16_t>(type.sizeIsDecimals ? size : 0),
-            .offset = static_cast<std::uint16_t>(recordOffset),
-            .nativeCode = code,
-            .name = {},
-            .nativeType = typeCodeText(code, type.letter),
-            .nativeTypeName = type.name,
-            .nullable = false,
-            .binary = false,
-            .system = false,
-            .autoincrement = type.letter == '+',
-            .key = i < keyFields,
-        });
-        m_blobs |= type.blob;
+        // Every member given, in the order FieldFacts declares them, so that the record is
+        // made once where it stays; the name follows in readNames.
+        fields.emplace_back(static_cast<std::uint16_t>(i + 1), // number
+                            type.logical,                      // logicalType
+                            static_cast<std::uint16_t>(bytes), // size
+                            static_cast<std::uint16_t>(type.sizeIsDecimals ? size : 0), // decimals
+                            static_cast<std::uint16_t>(recordOffset),                   // offset
+                            code,                            // nativeCode
+                            "",                              // name
+                            typeCodeText(code, type.letter), // nativeType
+                            type.name,                       // nativeTypeName
+                            false,                           // nullable
+                            false,                           // binary
+                            false,                           // system
+                            type.letter == '+',              // autoincrement
+                            i < keyFields);                  // key
+        blobs |= type.blob;
         recordOffset += bytes;
     }
-    m_facts.fields = std::move(fields);
+    m_blobs = blobs;
     const std::size_t recordSize = m_view.get16(RecordSizeOffset);
     if (recordOffset != recordSize)
         return refuse(Status::DamagedHeader, RecordSizeOffset,
@@ -472,14 +482,17 @@ bool ParadoxHeader::readNames()
 {
     m_codePage = codePageFor(m_view, m_version);
     const NameDecoder decoder(m_codePage.codePage);
+    const std::size_t headerSize = m_headerSize;
     std::size_t at = m_namesStart;
-    for (std::size_t field = 0; field < m_fieldCount; ++field) {
-        const std::size_t room = std::min(m_headerSize - at, NameSlot);
+    std::size_t field = 0;
+    for (FieldFacts& facts : m_facts.fields) {
+        const std::size_t room = std::min(headerSize - at, NameSlot);
         const StoredName name = storedNameIn(m_view.getBytes(at, room), false);
         if (!name.ended || name.bytes.empty() || name.control)
             return refuseName(field, at, name.bytes, room);
-        assignFieldName(m_facts.fields[field].name, name, decoder);
+        writeFieldName(facts.name, name, decoder);
         at += name.bytes.size() + 1;
+        ++field;
     }
     m_namesEnd = at;
     return true;

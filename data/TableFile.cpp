@@ -39,22 +39,15 @@ std::size_t wantedBytes(ByteView first, const TableReader* named)
 }
 
 // The bytes read from the start of the file: those the first read gives, and more where
-// the format says its header is longer.
-struct HeaderRead
-{
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t size = 0;
-};
-
-HeaderRead readHeader(const ReadOnlyFile& file, const std::string& path, const TableReader* named)
+// the format says its header is longer. They are read into the buffer the cursor keeps.
+HeaderBytes readHeader(const ReadOnlyFile& file, const std::string& path, const TableReader* named)
 {
     const std::size_t limit =
         static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), MaxHeaderBytes));
     const std::size_t first = std::min(limit, FirstReadBytes);
-    HeaderRead header{std::make_unique_for_overwrite<std::uint8_t[]>(first), 0};
+    HeaderBytes header{std::make_unique_for_overwrite<std::uint8_t[]>(first), 0};
     header.size = file.readAt(0, std::span(header.bytes.get(), first));
-    const std::size_t wanted = std::min(
-        wantedBytes(ByteView(std::span(header.bytes.get(), header.size), path), named), limit);
+    const std::size_t wanted = std::min(wantedBytes(ByteView(header.view(), path), named), limit);
     if (wanted > header.size && header.size == FirstReadBytes) {
         auto longer = std::make_unique_for_overwrite<std::uint8_t[]>(wanted);
         std::copy_n(header.bytes.get(), header.size, longer.get());
@@ -88,8 +81,7 @@ TableFacts describeTableBytes(std::span<const std::uint8_t> header, std::uint64_
 
 namespace {
 
-TableRead readTableFile(const std::string& path, system::FileIdentity* identity,
-                        std::vector<std::uint8_t>* headerBytes)
+TableRead readTableFile(const std::string& path, system::FileIdentity* identity, HeaderBytes* kept)
 {
     const std::string extension = system::upperExtension(path);
     const ReadOnlyFile file(path);
@@ -98,16 +90,13 @@ TableRead readTableFile(const std::string& path, system::FileIdentity* identity,
     if (identity != nullptr)
         *identity = file.identity();
     const TableReader* named = readerNamed(extension);
-    const HeaderRead header = readHeader(file, path, named);
-    TableRead read =
-        readTable({ByteView(std::span(header.bytes.get(), header.size), path), file.size()}, named);
-    if (headerBytes != nullptr) {
+    HeaderBytes header = readHeader(file, path, named);
+    TableRead read = readTable({ByteView(header.view(), path), file.size()}, named);
+    if (kept != nullptr) {
         // Only what the header itself takes: the companion readers look at no more.
-        const std::size_t kept =
-            read.facts.headerLength != 0 && read.facts.headerLength < header.size
-                ? read.facts.headerLength
-                : header.size;
-        headerBytes->assign(header.bytes.get(), header.bytes.get() + kept);
+        if (read.facts.headerLength != 0 && read.facts.headerLength < header.size)
+            header.size = read.facts.headerLength;
+        *kept = std::move(header);
     }
     return read;
 }
@@ -122,7 +111,7 @@ TableRead readTableFile(const std::string& path, system::FileIdentity* identity)
 std::unique_ptr<Cursor> openTableFile(const std::string& path, PasswordKeeper* passwords)
 {
     system::FileIdentity identity;
-    std::vector<std::uint8_t> header;
+    HeaderBytes header;
     TableRead table = readTableFile(path, &identity, &header);
     if (table.passwordChecksum != 0) {
         // The table's own code page first; passwords typed on Windows were ANSI.

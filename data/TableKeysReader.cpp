@@ -1,6 +1,7 @@
 #include "TableKeysReader.h"
 
 #include "CompanionCache.h"
+#include "DatabaseContainer.h"
 #include "Dbase7Properties.h"
 #include "Formats.h"
 #include "IndexFiles.h"
@@ -75,6 +76,9 @@ private:
     void readParadox();
     /// Reads the named file as whatever kind bids highest, into keys; false if none did.
     bool readFile(const std::string& name, TableKeys& into, const KeyFileFormat** format = nullptr);
+    /// The container an earlier table of the folder read, taken as it was read; false where
+    /// none was.
+    bool readKnownContainer(const std::string& name);
     void readSameStemIndexes();
     const FolderSurvey& survey();
     void readOtherMdx();
@@ -115,6 +119,20 @@ bool KeysReader::readFile(const std::string& name, TableKeys& into, const KeyFil
         addNote(into, name, std::string("the file could not be read: ") + e.what());
     }
     into.filesRead.push_back(name);
+    return true;
+}
+
+bool KeysReader::readKnownContainer(const std::string& name)
+{
+    FileBytes unopened{std::span<const std::uint8_t>()};
+    KeyFileInput input{unopened, name, m_table, m_tableName, m_folder};
+    try {
+        if (!readKeptContainer(input, m_keys))
+            return false;
+    } catch (const std::exception& e) {
+        addNote(m_keys, name, std::string("the file could not be read: ") + e.what());
+    }
+    m_keys.filesRead.push_back(name);
     return true;
 }
 
@@ -310,7 +328,7 @@ void KeysReader::readDbase()
     readSameStemIndexes();
     readOtherMdx();
     const std::string container = containerName();
-    if (!container.empty())
+    if (!container.empty() && !readKnownContainer(container))
         readFile(container, m_keys);
     readOtherStemIndexes();
     if (m_table.isDbase7()) {

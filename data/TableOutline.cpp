@@ -1,6 +1,7 @@
 #include "TableOutline.h"
 
 #include "CodePage.h"
+#include "FieldNames.h"
 #include "KeysFolder.h"
 #include "Messages.h"
 
@@ -35,15 +36,16 @@ constexpr std::uint8_t BcdType = 0x17;
 constexpr std::size_t BcdBytes = 17;
 constexpr unsigned MaxParadoxFields = 255;
 
-std::string nameFrom(ByteView slot, const NameDecoder& decoder)
+// The name in slot, up to its NUL and without trailing blanks, decoded into name; ASCII as
+// it is.
+void writeNameFrom(std::string& name, std::span<const std::uint8_t> slot,
+                   const NameDecoder& decoder)
 {
-    std::size_t end = 0;
-    while (end < slot.size() && slot.u8(end).value_or(0) != 0)
-        ++end;
-    while (end > 0 && slot.u8(end - 1).value_or(0) == ' ')
-        --end;
-    const auto bytes = slot.bytes(0, end);
-    return bytes ? decoder.decode(*bytes) : std::string();
+    const StoredName stored = storedNameIn(slot, true);
+    if (stored.ascii)
+        name.assign(reinterpret_cast<const char*>(stored.bytes.data()), stored.bytes.size());
+    else
+        name = decoder.decode(stored.bytes);
 }
 
 bool looksLikeParadox(ByteView head)
@@ -78,23 +80,30 @@ std::optional<TableOutline> outlineParadox(ByteView head, std::uint64_t fileSize
     const std::size_t nameSlot = table.versionByte >= 12 ? 261 : 79;
     const std::size_t names = array + 6 * std::size_t{count} + 4 + nameSlot;
     const NameDecoder decoder(codePage);
+    // The names run to the header's end, or to the end of what was read where that is sooner.
+    const std::span<const std::uint8_t> area =
+        head.bytes(0, std::min(headerSize, head.size())).value_or(std::span<const std::uint8_t>());
     std::size_t at = names;
+    table.fields.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
-        OutlineField field;
+        OutlineField& field = table.fields.emplace_back();
         field.nativeType = head.u8(array + 2 * std::size_t{i}).value_or(0);
         const std::uint8_t size = head.u8(array + 2 * std::size_t{i} + 1).value_or(0);
         field.size = field.nativeType == BcdType ? BcdBytes : size;
         field.decimals = field.nativeType == BcdType ? size : 0;
-        std::size_t end = at;
-        while (end < headerSize && head.u8(end).value_or(0) != 0)
-            ++end;
-        if (end >= headerSize || !head.has(at, end - at)) {
+        // A name ends at its NUL; past what was read, as the bytes read end.
+        const std::size_t end =
+            at > area.size()
+                ? headerSize
+                : static_cast<std::size_t>(std::find(area.begin() + static_cast<std::ptrdiff_t>(at),
+                                                     area.end(), std::uint8_t{0}) -
+                                           area.begin());
+        if (end >= headerSize) {
             why = "the name of field " + number(i + 1) + " does not end inside the header";
             return std::nullopt;
         }
-        field.name = nameFrom(ByteView(*head.bytes(at, end - at)), decoder);
+        writeNameFrom(field.name, area.subspan(at, end - at), decoder);
         at = end + 1;
-        table.fields.push_back(std::move(field));
     }
     table.headerLength = headerSize;
     return table;
@@ -121,6 +130,9 @@ std::optional<TableOutline> outlineDbase(ByteView head, std::uint64_t fileSize, 
     const std::size_t typeAt = level7 ? 32 : 11;
     const std::size_t lengthAt = level7 ? 33 : 16;
     const NameDecoder decoder(codePage);
+    const bool visualFoxPro = table.isVisualFoxPro();
+    if (headerLength > first)
+        table.fields.reserve((headerLength - first) / step);
     std::size_t at = first;
     bool terminated = false;
     while (at < headerLength && head.has(at, 1)) {
@@ -130,13 +142,13 @@ std::optional<TableOutline> outlineDbase(ByteView head, std::uint64_t fileSize, 
         }
         if (at + step > headerLength || !head.has(at, step))
             break;
-        OutlineField field;
-        field.name = nameFrom(ByteView(*head.bytes(at, nameSize)), decoder);
-        field.nativeType = *head.u8(at + typeAt);
-        field.size = *head.u8(at + lengthAt);
-        field.decimals = *head.u8(at + lengthAt + 1);
-        field.system = table.isVisualFoxPro() && (*head.u8(at + 18) & 0x01U) != 0;
-        table.fields.push_back(std::move(field));
+        const std::span<const std::uint8_t> descriptor = *head.bytes(at, step);
+        OutlineField& field = table.fields.emplace_back();
+        writeNameFrom(field.name, descriptor.first(nameSize), decoder);
+        field.nativeType = descriptor[typeAt];
+        field.size = descriptor[lengthAt];
+        field.decimals = descriptor[lengthAt + 1];
+        field.system = visualFoxPro && (descriptor[18] & 0x01U) != 0;
         at += step;
     }
     if (table.fields.empty()) {

@@ -46,6 +46,9 @@ constexpr Fixed BeforeDecimalsCell{pagetext::BeforeDecimalsCell};
 constexpr Fixed BeforeFieldDescriptionCell{pagetext::BeforeFieldDescriptionCell};
 constexpr Fixed RowEnd{pagetext::RowEnd};
 constexpr Fixed ClosingStart{pagetext::ClosingStart};
+constexpr Fixed ClosingRule{pagetext::ClosingRule};
+constexpr Fixed IndexLinkStart{pagetext::IndexLinkStart};
+constexpr Fixed IndexLinkEnd{pagetext::IndexLinkEnd};
 constexpr Fixed ClosingEnd{pagetext::ClosingEnd};
 
 bool isSpace(char c)
@@ -821,6 +824,19 @@ bool PageParser::parse(ReadPage& page)
     page.recordSize = cellText(trimmed(total));
     m_lineEnds += lineEndsIn(total);
     m_pos = totalEnd;
+    if (!literal(ClosingRule, {"in its closing lines"}))
+        return false;
+    if (optional(IndexLinkStart)) {
+        const std::size_t quote = m_region.find_first_of("\"<", m_pos);
+        if (quote == std::string_view::npos || m_region[quote] != '"')
+            return fail(m_pos, [] { return "the page's link to the index has no closing quote"; });
+        const std::string_view link = m_region.substr(m_pos, quote - m_pos);
+        page.indexLink = decodedText(link);
+        m_lineEnds += lineEndsIn(link);
+        m_pos = quote;
+        if (!literal(IndexLinkEnd, {"in its link to the index"}))
+            return false;
+    }
     if (!literal(ClosingEnd, {"in its closing lines"}))
         return false;
     if (at("\r\n")) {
@@ -1016,7 +1032,7 @@ std::vector<TextNote> notUtf8Notes(std::string_view text, std::size_t& lineCount
             lastLine = line;
             bytes = {};
             if (notes.size() < MaxNamedNotes)
-                notes.push_back({TextNote::Kind::NotUtf8, line, at, {}});
+                notes.push_back({TextNote::Kind::NotUtf8, line, at, {}, {}, {}});
         }
         bytes.add(byte);
     });
@@ -1069,6 +1085,34 @@ std::string lineList(const std::vector<std::size_t>& lines, std::size_t total)
     return out;
 }
 
+namespace {
+
+// The table a page that does not read is of, by its title: "<title>Table: PATH</title>" in any
+// letter case, what the page is about however an editor broke the rest.
+std::string titledTable(std::string_view text, bool decode)
+{
+    constexpr std::string_view Open = "<title>table:";
+    for (std::size_t at = text.find('<'); at != std::string_view::npos;
+         at = text.find('<', at + 1)) {
+        if (text.size() - at < Open.size())
+            return {};
+        bool same = true;
+        for (std::size_t i = 0; i < Open.size() && same; ++i)
+            same = system::lowerAscii(text[at + i]) == Open[i];
+        if (!same)
+            continue;
+        const std::size_t from = at + Open.size();
+        const std::size_t end = text.find('<', from);
+        if (end == std::string_view::npos)
+            return {};
+        const std::string_view title = trimmed(text.substr(from, end - from));
+        return decodeHtml(decode ? decodeBytes(title) : std::string(title));
+    }
+    return {};
+}
+
+} // namespace
+
 Dictionary readDictionary(std::string bytes)
 {
     Dictionary dictionary;
@@ -1088,7 +1132,8 @@ Dictionary readDictionary(std::string bytes)
     const auto noteOutside = [&](std::size_t to) {
         if (isBlankCell(text.substr(textStart, to - textStart)))
             return;
-        notes.push_back({TextNote::Kind::Text, textLine, textStart, "text outside any page"});
+        notes.push_back(
+            {TextNote::Kind::Text, textLine, textStart, "text outside any page", {}, {}});
         firstNote = notes.back().note;
     };
     const auto addText = [&](std::size_t to) {
@@ -1141,8 +1186,15 @@ Dictionary readDictionary(std::string bytes)
             std::string note = "a page kept as text";
             if (!page.path.empty())
                 note += " (its table: " + page.path + ")";
+            std::string tablePath = page.path;
+            if (tablePath.empty())
+                tablePath = titledTable(
+                    text.substr(start,
+                                (next == std::string_view::npos ? text.size() : next) - start),
+                    decode);
             note += ": " + parser.reason() + " (line " + std::to_string(failedLine) + ")";
-            notes.push_back({TextNote::Kind::BrokenPage, pageLine, start, std::move(note)});
+            notes.push_back(
+                {TextNote::Kind::BrokenPage, pageLine, start, std::move(note), {}, tablePath});
             if (!broken)
                 firstNote = notes.back().note;
         } else if (!broken) {

@@ -37,6 +37,8 @@ struct ReadPage
     std::size_t descriptionAt = 0; ///< the same for the Description cell
     std::vector<ReadField> fields;
     std::string recordSize; ///< the number after "Size of the registration : ", unpadded by blanks
+    /// A split run's page: the URL of its link to the index, decoded; empty without one.
+    std::string indexLink;
     bool charsetLine = false; ///< written by a tabledoc that declares UTF-8
     bool finalLineEnd = true; ///< the page's last line ends (the text may end without)
     /// Its lines end in LF alone, as an editor or a checkout may leave them; else in CR LF, as
@@ -57,6 +59,12 @@ struct TextNote
     std::size_t line = 1;   ///< where it starts, from 1
     std::size_t offset = 0; ///< the same in Dictionary::text
     std::string note;       ///< in words: what it is, what is wrong and where
+    /// The file it is in, where a dictionary is read from several (a split folder); empty
+    /// otherwise. The reader leaves it empty.
+    std::string file;
+    /// BrokenPage: the path of its table, where the page was read that far; its table has a
+    /// page all the same, if one that does not read.
+    std::string tablePath;
 
     bool brokenPage() const { return kind == Kind::BrokenPage; }
 };

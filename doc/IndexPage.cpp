@@ -32,15 +32,16 @@ std::string cell(std::string_view width, std::string_view text, std::string_view
 
 } // namespace
 
-std::string hrefOf(std::string_view fileName)
+std::string hrefOf(std::string_view pagePath)
 {
     static constexpr char Hex[] = "0123456789ABCDEF";
     std::string href;
-    href.reserve(fileName.size());
-    for (const char c : fileName) {
+    href.reserve(pagePath.size());
+    for (const char c : pagePath) {
         const auto byte = static_cast<unsigned char>(c);
         if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-            (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~') {
+            (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+            c == '/') {
             href += c;
         } else {
             href += '%';
@@ -73,13 +74,14 @@ void IndexPage::begin()
                "  </tr>\r\n");
 }
 
-void IndexPage::table(const Page& page, std::string_view pageFile)
+void IndexPage::table(const Page& page, std::string_view pageFile, std::string_view shownPath)
 {
     static const data::TableFacts NoFacts;
     const bool told = page.facts && !page.facts->format.empty();
     const data::TableFacts& facts = told ? *page.facts : NoFacts;
     std::string row = "  <tr>\r\n";
-    row += cell("35%", "<a href=\"" + escapeHtml(hrefOf(pageFile)) + "\">" + escapeHtml(page.path) +
+    row += cell("35%", "<a href=\"" + escapeHtml(hrefOf(pageFile)) + "\">" +
+                           escapeHtml(shownPath.empty() ? std::string_view(page.path) : shownPath) +
                            "</a>");
     row += cell("10%", escapeHtml(facts.format));
     row += cell("15%", escapeHtml(facts.version));

@@ -19,8 +19,9 @@ public:
     explicit IndexPage(std::ostream& out) : m_out(out) {}
 
     void begin();
-    /// A table whose page was written to the file named pageFile (bytes, beside the index).
-    void table(const Page& page, std::string_view pageFile);
+    /// A table whose page was written to the file at pageFile (bytes, from the index's folder),
+    /// the table's path shown as shownPath, else as the page shows it.
+    void table(const Page& page, std::string_view pageFile, std::string_view shownPath = {});
     /// Kept until the end, where the failures follow the tables.
     void failure(const Failure& failure);
     void end();
@@ -30,8 +31,9 @@ private:
     std::vector<Failure> m_failures;
 };
 
-/// A file name as the relative URL of the file: every byte but letters, digits and "-._~"
+/// A page file's path inside the split folder ("data/CUSTOMER.DBF.html") as the relative URL
+/// of the file: every byte but letters, digits, "-._~" and the slashes between the names
 /// percent-encoded, so that any name links to its file.
-std::string hrefOf(std::string_view fileName);
+std::string hrefOf(std::string_view pagePath);
 
 } // namespace tabledoc::doc

@@ -118,11 +118,17 @@ std::string renderRow(const PageField& field)
     return row;
 }
 
-std::string renderClosing(std::uint32_t recordSize)
+std::string renderClosing(std::uint32_t recordSize, std::string_view indexLink)
 {
     using namespace pagetext;
     std::string text(ClosingStart);
     text += ZeroPad(static_cast<std::int32_t>(recordSize), 10);
+    text += ClosingRule;
+    if (!indexLink.empty()) {
+        text += IndexLinkStart;
+        text += escapeHtml(indexLink);
+        text += IndexLinkEnd;
+    }
     text += ClosingEnd;
     text += LineEnd;
     return text;
@@ -133,7 +139,7 @@ std::string renderPage(const Page& page)
     std::string text = renderOpening(page.path, page.alias, page.description);
     for (const PageField& field : page.fields)
         text += renderRow(field);
-    text += renderClosing(recordSize(page));
+    text += renderClosing(recordSize(page), page.indexLink);
     return text;
 }
 

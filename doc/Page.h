@@ -37,6 +37,9 @@ struct Page
     /// What the engine knows of the file beside its fields; the HTML page never shows it,
     /// the other outputs do.
     std::optional<data::TableFacts> facts;
+    /// A page of a split run: the relative URL of the run's index, linked under the page.
+    /// Empty for the pages of one dictionary, as the window writes them.
+    std::string indexLink;
 };
 
 /// A fresh page: the path and one row per descriptor, every cell to fill in empty.
@@ -62,7 +65,7 @@ std::uint32_t recordSize(const Page& page);
 std::string renderOpening(std::string_view path, std::string_view alias = {},
                           std::string_view description = {});
 std::string renderRow(const PageField& field);
-std::string renderClosing(std::uint32_t recordSize);
+std::string renderClosing(std::uint32_t recordSize, std::string_view indexLink = {});
 std::string renderPage(const Page& page);
 
 /// Appends the page to document as one run of lines.

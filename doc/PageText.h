@@ -62,10 +62,15 @@ inline constexpr std::string_view RowEnd = "</td>\r\n"
                                            "  </tr>\r\n";
 inline constexpr std::string_view ClosingStart = "</table>\r\n"
                                                  "<p>Size of the registration : ";
+/// The end of the record size's line and the rule under the page.
+inline constexpr std::string_view ClosingRule = "</p>\r\n"
+                                                "<hr>\r\n";
+/// A page of a split run links back to the run's index under the rule, with the index's
+/// relative URL between the two.
+inline constexpr std::string_view IndexLinkStart = "<p><a href=\"";
+inline constexpr std::string_view IndexLinkEnd = "\">Index of the tables</a></p>\r\n";
 /// Up to the last line's end, which a page appended to the edit area leaves to the document.
-inline constexpr std::string_view ClosingEnd = "</p>\r\n"
-                                               "<hr>\r\n"
-                                               "</body>\r\n"
+inline constexpr std::string_view ClosingEnd = "</body>\r\n"
                                                "</html>";
 inline constexpr std::string_view LineEnd = "\r\n";
 

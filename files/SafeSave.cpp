@@ -733,6 +733,22 @@ ReplacingFile OutputFolder::replace(const std::string& name) const
     return ReplacingFile(*this, name);
 }
 
+std::unique_ptr<OutputFolder> OutputFolder::subfolder(const std::string& name) const
+{
+    const std::string path = pathOf(name);
+    if (!isPlainName(name))
+        throw cannotCreate(path, "it is not a folder name the output may use");
+    if (::mkdirat(m_fd, name.c_str(), 0777) != 0 && errno != EEXIST)
+        throw cannotCreate(path, folderReason(errno));
+    const int fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throw cannotCreate(path, errno == ELOOP || errno == ENOTDIR
+                                     ? std::string("it is a symbolic link or no folder, which "
+                                                   "tabledoc never writes into")
+                                     : folderReason(errno));
+    return std::unique_ptr<OutputFolder>(new OutputFolder(path, fd));
+}
+
 void writeReplacing(const std::string& path, std::string_view data)
 {
     ReplacingFile file(path);

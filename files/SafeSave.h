@@ -130,8 +130,14 @@ public:
     /// never followed. Throws FileError "Cannot create file <folder>/<name>: <reason>".
     ReplacingFile replace(const std::string& name) const;
 
+    /// The folder name inside this one, made when it is missing and held open as this one is;
+    /// a symbolic link with the name is never followed. Throws FileError "Cannot create file
+    /// <folder>/<name>: <reason>".
+    std::unique_ptr<OutputFolder> subfolder(const std::string& name) const;
+
 private:
     friend class ReplacingFile;
+    OutputFolder(std::string path, int fd) : m_path(std::move(path)), m_fd(fd) {}
 
     std::string m_path;
     int m_fd = -1;

@@ -1,10 +1,10 @@
 #include "TableFolder.h"
 
+#include "Ascii.h"
 #include "Descriptor.h"
 #include "FileStatus.h"
 #include "Paths.h"
 #include "Reasons.h"
-#include "TableFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,9 +20,23 @@ namespace {
 
 using namespace detail;
 
-bool hasTableName(const std::string& name)
+// Named as a table: .DBF or .DB in any letter case, as the engine's format hint tells it,
+// looked at without a string of its own for each of a folder's many names.
+bool hasTableName(std::string_view name)
 {
-    return data::formatHintFor(name) != data::FormatHint::None;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return false;
+    const std::string_view extension = name.substr(dot + 1);
+    const auto is = [&extension](std::string_view upper) {
+        if (extension.size() != upper.size())
+            return false;
+        for (std::size_t i = 0; i < upper.size(); ++i)
+            if (system::upperAscii(extension[i]) != upper[i])
+                return false;
+        return true;
+    };
+    return is("DBF") || is("DB");
 }
 
 std::string openReason(int error)
@@ -42,8 +56,9 @@ struct CloseDir
 class Walker
 {
 public:
-    Walker(bool recursive, const TableFound& onTable, const FolderFailed& onError)
-        : m_recursive(recursive), m_onTable(onTable), m_onError(onError)
+    Walker(bool recursive, const TableFound& onTable, const FolderFailed& onError,
+           IgnoreFiles* ignore)
+        : m_recursive(recursive), m_onTable(onTable), m_onError(onError), m_ignore(ignore)
     {
     }
 
@@ -86,6 +101,15 @@ public:
             if (errno != 0)
                 report(path, "cannot be read to the end: " + errnoReason(errno));
         }
+        if (m_ignore && m_ignore->mayLeaveOut(path)) {
+            const auto leftOut = [&](std::vector<std::string>& names, bool areFolders) {
+                std::erase_if(names, [&](const std::string& name) {
+                    return m_ignore->ignored(path, name, areFolders);
+                });
+            };
+            leftOut(tables, false);
+            leftOut(folders, true);
+        }
         std::sort(tables.begin(), tables.end());
         std::sort(folders.begin(), folders.end());
 
@@ -111,7 +135,7 @@ private:
             const dirent* entry = ::readdir(dir);
             if (entry == nullptr)
                 return;
-            const std::string name = entry->d_name;
+            const std::string_view name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
             unsigned char type = entry->d_type;
@@ -119,24 +143,24 @@ private:
             {
             };
             if (type == DT_UNKNOWN) {
-                if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                     continue;
                 type = static_cast<unsigned char>(IFTODT(st.st_mode));
             }
             switch (type) {
             case DT_REG:
                 if (hasTableName(name))
-                    tables.push_back(name);
+                    tables.emplace_back(name);
                 break;
             case DT_LNK:
                 // Where the link leads decides; a link to a folder is never followed.
-                if (hasTableName(name) && ::fstatat(dirFd, name.c_str(), &st, 0) == 0 &&
+                if (hasTableName(name) && ::fstatat(dirFd, entry->d_name, &st, 0) == 0 &&
                     S_ISREG(st.st_mode))
-                    tables.push_back(name);
+                    tables.emplace_back(name);
                 break;
             case DT_DIR:
                 if (m_recursive)
-                    folders.push_back(name);
+                    folders.emplace_back(name);
                 else
                     m_passedOverFolders = true;
                 break;
@@ -156,6 +180,7 @@ private:
     bool m_passedOverFolders = false;
     const TableFound& m_onTable;
     const FolderFailed& m_onError;
+    IgnoreFiles* m_ignore;
     std::vector<system::FileIdentity> m_ancestors;
 };
 
@@ -164,7 +189,13 @@ private:
 bool walkTables(const std::string& folder, bool recursive, const TableFound& onTable,
                 const FolderFailed& onError)
 {
-    Walker walker(recursive, onTable, onError);
+    return walkTables(folder, recursive, onTable, onError, nullptr);
+}
+
+bool walkTables(const std::string& folder, bool recursive, const TableFound& onTable,
+                const FolderFailed& onError, IgnoreFiles* ignore)
+{
+    Walker walker(recursive, onTable, onError, ignore);
     if (folder.empty() || system::hasNul(folder)) {
         if (onError)
             onError(shownPath(folder), "no valid folder name was given");
@@ -175,11 +206,12 @@ bool walkTables(const std::string& folder, bool recursive, const TableFound& onT
 }
 
 std::vector<std::string> tablesInFolder(const std::string& folder, bool recursive,
-                                        const FolderFailed& onError)
+                                        const FolderFailed& onError, IgnoreFiles* ignore)
 {
     std::vector<std::string> found;
     walkTables(
-        folder, recursive, [&found](const std::string& path) { found.push_back(path); }, onError);
+        folder, recursive, [&found](const std::string& path) { found.push_back(path); }, onError,
+        ignore);
     return found;
 }
 

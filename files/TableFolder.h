@@ -1,6 +1,8 @@
 // The tables in a folder, and in its subfolders, for documenting many tables at once.
 #pragma once
 
+#include "IgnoreFiles.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,8 +27,14 @@ using FolderFailed = std::function<void(const std::string& path, const std::stri
 bool walkTables(const std::string& folder, bool recursive, const TableFound& onTable,
                 const FolderFailed& onError);
 
+/// The same walk, passing over the tables and subfolders that ignore leaves out (which may be
+/// null); its top is folder, or a folder above it.
+bool walkTables(const std::string& folder, bool recursive, const TableFound& onTable,
+                const FolderFailed& onError, IgnoreFiles* ignore);
+
 /// The same walk, collected.
 std::vector<std::string> tablesInFolder(const std::string& folder, bool recursive,
-                                        const FolderFailed& onError = {});
+                                        const FolderFailed& onError = {},
+                                        IgnoreFiles* ignore = nullptr);
 
 } // namespace tabledoc::files

@@ -6,6 +6,7 @@
 
 #include "DescribeIndex.h"
 #include "Dictionary.h"
+#include "DictionaryDiff.h"
 #include "DictionaryUpdate.h"
 #include "Page.h"
 #include "Positions.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tabledoc::fuzz {
 
@@ -156,11 +158,51 @@ inline void runDictionaryOnce(const std::uint8_t* data, std::size_t size)
     const doc::UpdatePlan again = doc::planUpdate(updated, tableFor);
     require(!again.changes() && again.text == plan.text, "one update is enough");
 
+    // Following the tables: pages of missing tables taken out, two tables without a page (one
+    // of a missing table's name, which it may follow), a rename of the first page's first row.
+    doc::UpdateOptions follow;
+    follow.dropMissing = true;
+    for (const char* path : {"../moved/CUSTOMER.DBF", "new/NEW.DBF"}) {
+        doc::UncoveredTable table;
+        table.path = path;
+        table.read = tableFor(path);
+        table.read.location = std::string("/w/") + path;
+        follow.uncovered.push_back(std::move(table));
+    }
+    for (const doc::DictionaryPiece& piece : dictionary.pieces)
+        if (piece.kind == doc::DictionaryPiece::Kind::Page && !piece.page.fields.empty()) {
+            follow.renames.push_back({piece.page.path, piece.page.fields[0].name, "NAME"});
+            break;
+        }
+    const doc::UpdatePlan followed = doc::planUpdate(dictionary, tableFor, follow);
+    const doc::Dictionary reread = doc::readDictionary(followed.text);
+    require(reread.pageCount() == dictionary.pageCount() -
+                                      followed.count(doc::PageUpdate::State::Dropped) +
+                                      followed.count(doc::PageUpdate::State::Added),
+            "the pages added and taken out are all there is to it");
+    require(reread.brokenPages == dictionary.brokenPages, "the broken pages stay as they were");
+
+    // A dictionary compared with itself is the same; with its update, whatever it is.
+    const auto pagesOf = [](const doc::Dictionary& of) {
+        std::vector<doc::DiffPage> pages;
+        for (const doc::DictionaryPiece& piece : of.pieces)
+            if (piece.kind == doc::DictionaryPiece::Kind::Page)
+                pages.push_back(
+                    {&piece.page, of.textOf(piece), piece.page.path, piece.line, {}, 0});
+        return pages;
+    };
+    require(doc::diffDictionaries(pagesOf(dictionary), pagesOf(dictionary)).same(),
+            "a dictionary is the same as itself");
+    const doc::DictionaryDiff diff = doc::diffDictionaries(pagesOf(dictionary), pagesOf(reread));
+
     const doc::CheckReport report = doc::checkDictionary(dictionary, tableFor);
     require(report.matches() == false || dictionary.brokenPages == 0,
             "a page that cannot be read fails the check");
     volatile std::size_t sink = doc::updateSummary(plan).size() + doc::checkSummary(report).size() +
-                                doc::checkJson(report).size() + doc::decodeText(bytes).text.size();
+                                doc::checkJson(report).size() + doc::decodeText(bytes).text.size() +
+                                doc::updateSummary(followed).size() + doc::diffText(diff).size() +
+                                doc::diffMarkdown(diff).size() + doc::diffJson(diff).size() +
+                                doc::dictionaryLines(dictionary).size();
     (void)sink;
     runDescribeIndexOnce(dictionary.text, data, size);
 }

@@ -48,3 +48,12 @@ build-fuzz/fuzz/tabledoc_fuzz_keys_replay --write-corpus "$keys" tests/fixtures/
 build-fuzz/fuzz/tabledoc_fuzz_keys "$keys" -max_total_time="$seconds" -max_len=131072 \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix=build-fuzz/artifacts/keys- 2>&1 | tail -n 25
+
+# The lists of patterns that leave tables out (.tabledocignore), for a quarter as long.
+cmake --build build-fuzz --target tabledoc_fuzz_ignore -j "${JOBS:-$(nproc)}"
+ignore=$(mktemp -d)
+trap 'rm -rf "$corpus" "$pages" "$keys" "$ignore"' EXIT
+cp -t "$ignore" fuzz/ignore/*.tabledocignore
+build-fuzz/fuzz/tabledoc_fuzz_ignore "$ignore" -max_total_time="$((seconds / 4))" -max_len=4096 \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/artifacts/ignore- 2>&1 | tail -n 25

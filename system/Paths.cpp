@@ -3,6 +3,8 @@
 #include "Ascii.h"
 
 #include <algorithm>
+#include <climits>
+#include <unistd.h>
 
 namespace tabledoc::system {
 
@@ -53,6 +55,15 @@ std::string upperExtension(const std::string& path)
 bool hasNul(std::string_view path)
 {
     return path.find('\0') != std::string_view::npos;
+}
+
+std::string currentFolder()
+{
+    // A path longer than PATH_MAX is not one the rest of the program could hand on either.
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer) == nullptr)
+        return "/";
+    return buffer;
 }
 
 } // namespace tabledoc::system

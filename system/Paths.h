@@ -29,4 +29,7 @@ std::string upperExtension(const std::string& path);
 /// A path with a NUL byte would name another file once handed to the system.
 bool hasNul(std::string_view path);
 
+/// The current folder as an absolute path; "/" when it cannot be told (it was removed).
+std::string currentFolder();
+
 } // namespace tabledoc::system

@@ -794,6 +794,10 @@ std::optional<doc::UpdatePlan> TForm1::planUpdate(const doc::Dictionary& diction
     tables.fileName = [](const std::string& shown) {
         return fileNameBytes(QString::fromStdString(shown));
     };
+    // Relative paths are taken from the folder of the file the text was loaded from or saved
+    // to; the tables of those folders without a page are given one, and the pages of tables
+    // that moved follow them, as the command line's update does.
+    tables.dictionaryFile = m_documentFile;
     return core::planDictionaryUpdate(dictionary, tables, import);
 }
 
@@ -810,12 +814,22 @@ bool TForm1::confirmUpdate(const doc::UpdatePlan& plan)
         return false;
     }
     const std::size_t rebuilt = plan.count(doc::PageUpdate::State::Rebuilt);
+    const std::size_t added = plan.count(doc::PageUpdate::State::Added);
     const std::size_t dropped = plan.droppedDescriptions();
-    QString question =
-        rebuilt == 1
-            ? QStringLiteral("The update rebuilds one page from its table, as shown below.")
-            : QStringLiteral("The update rebuilds %1 pages from their tables, as shown below.")
-                  .arg(rebuilt);
+    QString question;
+    if (rebuilt != 0)
+        question =
+            rebuilt == 1
+                ? QStringLiteral("The update rebuilds one page from its table")
+                : QStringLiteral("The update rebuilds %1 pages from their tables").arg(rebuilt);
+    if (added != 0) {
+        const QString adds =
+            added == 1 ? QStringLiteral("adds a page for a table that had none")
+                       : QStringLiteral("adds pages for %1 tables that had none").arg(added);
+        question += question.isEmpty() ? QStringLiteral("The update ") + adds
+                                       : QStringLiteral(" and ") + adds;
+    }
+    question += QStringLiteral(", as shown below.");
     if (dropped != 0)
         question += dropped == 1 ? QStringLiteral(" It drops the description of a removed "
                                                   "field, shown in full below.")
@@ -849,7 +863,8 @@ void TForm1::applyUpdate(const QByteArray& text, const doc::UpdatePlan& plan)
     const auto lineEnded = [](std::string_view page) { return page.ends_with("\r\n") ? 2 : 0; };
     std::vector<std::size_t> keptEnds;
     for (const doc::PageUpdate& page : plan.pages)
-        if (page.state == doc::PageUpdate::State::Rebuilt) {
+        if (page.state == doc::PageUpdate::State::Rebuilt ||
+            page.state == doc::PageUpdate::State::Added) {
             const std::size_t kept = std::min<std::size_t>(
                 lineEnded(before.substr(page.offset, page.length)),
                 lineEnded(std::string_view(plan.text).substr(page.newOffset, page.newLength)));
@@ -859,8 +874,8 @@ void TForm1::applyUpdate(const QByteArray& text, const doc::UpdatePlan& plan)
             bounds.push_back(page.offset + page.length - kept);
         }
     const std::vector<int> positions = editPositions(before, bounds);
-    // Only the rebuilt pages are replaced, from the last, so that the positions before each
-    // still hold; all of it is one step to undo.
+    // Only the rebuilt pages are replaced and the new ones put in, from the last, so that the
+    // positions before each still hold; all of it is one step to undo.
     QTextCursor cursor(RichEdit1->document());
     cursor.beginEditBlock();
     for (std::size_t i = rebuilt.size(); i-- > 0;) {

@@ -86,6 +86,30 @@ inline std::string windowDocument(const std::vector<std::string>& paths,
     return document;
 }
 
+/// The page that `document -o` writes into a dictionary file in folder, or `--split` into a
+/// split folder's page file at pageFile (then linking back to folder's index): the window's,
+/// the table named from the file's own folder.
+inline std::string filedPage(const std::string& table, const fs::path& folder,
+                             const std::string& pageFile = {})
+{
+    data::PasswordKeeper keeper;
+    core::Documented documented = core::documentTableFile(table, keeper);
+    if (!documented.ok())
+        return {};
+    doc::Page page = *documented.page;
+    const fs::path file = folder / (pageFile.empty() ? "dictionary.html" : pageFile);
+    page.path = system::displayText(
+        fs::path(table).lexically_normal().lexically_relative(file.parent_path()).string());
+    if (!pageFile.empty()) {
+        std::string up;
+        for (std::size_t i = 0; i < pageFile.size(); ++i)
+            if (pageFile[i] == '/')
+                up += "../";
+        page.indexLink = up + "index.html";
+    }
+    return doc::renderPage(page);
+}
+
 /// Whether the name ends in .dbf or .db, any case: written here again, apart from the
 /// program's own walk.
 inline bool namedAsTable(const fs::path& path)

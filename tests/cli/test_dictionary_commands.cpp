@@ -194,7 +194,8 @@ TEST_F(Round, aPageWhoseTableIsGoneStaysAndTheOthersAreUpdated)
     const ProcessResult run = runIn(dir, {"update", "--drop-removed", "dict.html"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, ProgramName + ": ITEMS.DBF: no such file\n");
-    EXPECT_NE(run.out.find("ITEMS.DBF: cannot be read, its page stays as it is: "),
+    EXPECT_NE(run.out.find("ITEMS.DBF: table missing, its page stays as it is: no such file "
+                           "(--drop-missing takes it out)\n"),
               std::string::npos);
     const std::string text = readBytes(dictionary());
     EXPECT_NE(text.find("EMAIL"), std::string::npos) << "the other pages are updated";
@@ -214,17 +215,17 @@ TEST_F(Round, checkWritesJsonForScripts)
     const ProcessResult run = runIn(dir, {"check", "--format", "json", "dict.html"});
     EXPECT_EQ(run.exitCode, 1);
     const JsonValue json = JsonValue::parse(run.out);
-    EXPECT_EQ(json.keys(), (std::vector<std::string>{"format_version", "matches", "complete",
-                                                     "pages", "not_pages", "broken_pages",
-                                                     "not_utf8", "not_utf8_lines"}));
+    EXPECT_EQ(json.keys(), (std::vector<std::string>{
+                               "format_version", "matches", "complete", "pages", "no_page",
+                               "not_pages", "broken_pages", "not_utf8", "not_utf8_lines"}));
     EXPECT_EQ(json["format_version"].number(), 2);
     EXPECT_FALSE(json["matches"].boolean());
     const JsonValue& customer = json["pages"].array().at(0);
-    EXPECT_EQ(customer.keys(),
-              (std::vector<std::string>{"path", "line", "state", "error", "fields", "described",
-                                        "undescribed", "alias_empty", "description_empty", "added",
-                                        "removed", "changed", "record_size", "same_table_as",
-                                        "parents_without_page"}));
+    EXPECT_EQ(customer.keys(), (std::vector<std::string>{
+                                   "path", "file", "line", "state", "error", "fields", "described",
+                                   "undescribed", "alias_empty", "description_empty", "added",
+                                   "removed", "changed", "record_size", "same_table_as", "found",
+                                   "moved_to", "rename_suggestions", "parents_without_page"}));
     EXPECT_EQ(customer["path"].string(), "CUSTOMER.DBF");
     EXPECT_EQ(customer["state"].string(), "differs");
     EXPECT_TRUE(customer["error"].isNull());
@@ -256,15 +257,20 @@ TEST(DictionaryCommands, sayWhatIsWrongWithTheirArgumentsAndTheirDictionary)
         std::string firstLine;
     };
     const std::vector<Case> cases = {
-        {{"update"}, ProgramName + ": no DICTIONARY given: name the HTML file of the dictionary"},
-        {{"check", "a.html", "b.html"},
-         ProgramName + ": one DICTIONARY at a time: 'b.html' is one too many"},
+        {{"update"},
+         ProgramName + ": no DICTIONARY given: name the HTML file of the dictionary, "
+                       "or the folder that --split wrote"},
+        {{"check", "notes.html", "b.html"},
+         ProgramName + ": notes.html: holds no page of a table that tabledoc can read"},
+        {{"update", "--rename", "T.DBF:A", "notes.html"},
+         ProgramName + ": --rename takes TABLE:OLD=NEW, not 'T.DBF:A'"},
         {{"check", "--format", "xml", "notes.html"},
          ProgramName + ": unknown format 'xml'; the formats are text and json"},
         {{"update", "--drop", "notes.html"}, ProgramName + ": unrecognized option '--drop'"},
         {{"check", "missing.html"}, ProgramName + ": missing.html: no such file or directory"},
         {{"update", "folder.html"},
-         ProgramName + ": folder.html: it is a folder, not a dictionary file"},
+         ProgramName + ": folder.html: the folder holds no page file (.html) of a split "
+                       "dictionary"},
         {{"check", "fifo.html"},
          ProgramName + ": fifo.html: it is a FIFO (named pipe), not a dictionary file"},
         {{"check", "notes.html"},
@@ -335,8 +341,10 @@ TEST(DictionaryCommands, helpTellsTheirOptionsAndExitStatus)
     const ProcessResult update = runTabledoc({"update", "--help"});
     EXPECT_EQ(update.exitCode, 0);
     EXPECT_EQ(linesOf(update.out).at(0),
-              "Usage: " + ProgramName + " update [OPTION...] DICTIONARY");
-    for (const char* option : {"--dry-run", "--drop-removed", "--password-file=FILE"})
+              "Usage: " + ProgramName + " update [OPTION...] DICTIONARY... [PATH...]");
+    for (const char* option :
+         {"--dry-run", "--drop-removed", "--drop-missing", "--rename=TABLE:OLD=NEW",
+          "--map=FROM=TO", "--recursive", "--password-file=FILE"})
         EXPECT_NE(update.out.find(option), std::string::npos) << option;
     EXPECT_NE(update.out.find(" 1  if it would drop a removed field's description"),
               std::string::npos);

@@ -150,12 +150,13 @@ TEST(Export, SplitPagesAndAMissingTableFromThePageAlone)
 
     const ProcessResult json = exportWith({"-f", "json", dir.file("pages")});
     EXPECT_EQ(json.exitCode, 1);
-    EXPECT_EQ(json.err, ProgramName + ": " + dir.file("AREACODE.DB") +
-                            ": no such file; exported from its page alone\n");
+    // A split page names its table from its own folder.
+    EXPECT_EQ(json.err, ProgramName + ": ../AREACODE.DB: no such file; exported from its page "
+                                      "alone\n");
     const JsonValue document = JsonValue::parse(json.out);
     const std::vector<JsonValue>& tables = document["tables"].array();
     ASSERT_EQ(tables.size(), 2U);
-    EXPECT_EQ(tables[0]["path"].string(), dir.file("AREACODE.DB"));
+    EXPECT_EQ(tables[0]["path"].string(), "../AREACODE.DB");
     EXPECT_FALSE(tables[0]["table_read"].boolean());
     EXPECT_EQ(tables[0]["field_count"].number(), 4);
     EXPECT_EQ(tables[0]["fields"].array()[0]["name"].string(), "Area Code");

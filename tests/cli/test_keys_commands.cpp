@@ -116,6 +116,8 @@ TEST(Keys, ImportFillsOnlyTheEmptyCellsAndListsEachOne)
     copyShop(dir);
     ASSERT_EQ(runIn(dir, {"document", "-o", "shop.html", "CLIENTS.DBF", "INVOICES.DBF"}).exitCode,
               0);
+    // The other tables are left out of the dictionary on purpose, or the update adds them.
+    writeBytes(dir.path() / ".tabledocignore", "ITEMS.DBF\nLINES.DBF\n");
     // A word of someone's in the TOTAL field's cell, and a comment in the Alias cell.
     std::string text = readBytes(dir.path() / "shop.html");
     {
@@ -173,7 +175,8 @@ TEST(Keys, ImportFillsOnlyTheEmptyCellsAndListsEachOne)
     EXPECT_TRUE(contains(again.out, "Nothing changes.")) << again.out;
     EXPECT_EQ(readBytes(dir.path() / "shop.html"), after);
     // Without the option an update fills nothing.
-    ASSERT_EQ(runIn(dir, {"document", "-o", "plain.html", "CLIENTS.DBF"}).exitCode, 0);
+    ASSERT_EQ(runIn(dir, {"document", "-o", "plain.html", "CLIENTS.DBF", "INVOICES.DBF"}).exitCode,
+              0);
     const ProcessResult plain = runIn(dir, {"update", "plain.html"});
     EXPECT_TRUE(contains(plain.out, "Nothing changes."));
 }
@@ -184,6 +187,8 @@ TEST(Keys, CheckNamesADeclaredRelationWhoseParentHasNoPage)
     TempDir dir;
     copyShop(dir);
     ASSERT_EQ(runIn(dir, {"document", "-o", "lines.html", "LINES.DBF", "ITEMS.DBF"}).exitCode, 0);
+    // Left out on purpose, or the check names them as tables without a page.
+    writeBytes(dir.path() / ".tabledocignore", "CLIENTS.DBF\nINVOICES.DBF\n");
     const ProcessResult check = runIn(dir, {"check", "lines.html"});
     EXPECT_EQ(check.exitCode, 0) << check.err;
     EXPECT_TRUE(contains(check.out, "  relation: LINES.DBF (INVOICE_ID) refers to INVOICES.DBF "
@@ -200,6 +205,7 @@ TEST(Keys, CheckNamesADeclaredRelationWhoseParentHasNoPage)
     EXPECT_TRUE(json["pages"].array().at(1)["parents_without_page"].array().empty());
 
     // With the parent's page there, nothing is named.
+    std::filesystem::remove(dir.path() / ".tabledocignore");
     ASSERT_EQ(runIn(dir, {"document", "-o", "all.html", "."}).exitCode, 0);
     EXPECT_FALSE(contains(runIn(dir, {"check", "all.html"}).out, "relation:"));
 }
@@ -225,8 +231,8 @@ TEST(Keys, SqlAndMarkdownExportsCarryTheSampleKeysAndRelations)
     EXPECT_TRUE(contains(sql.out, "ALTER TABLE \"invoices\" ADD FOREIGN KEY (\"client_id\") "
                                   "REFERENCES \"clients\" (\"client_id\") ON UPDATE CASCADE ON "
                                   "DELETE RESTRICT;\n"));
-    EXPECT_TRUE(contains(sql.out, "-- Implied, not declared: ./LINES.DBF (ITEM_ID) refers to "
-                                  "./ITEMS.DBF (ITEM_ID)"));
+    EXPECT_TRUE(contains(sql.out, "-- Implied, not declared: LINES.DBF (ITEM_ID) refers to "
+                                  "ITEMS.DBF (ITEM_ID)"));
     const ProcessResult noImplied =
         runIn(dir, {"export", "-f", "sql", "--no-implied", "shop.html"});
     EXPECT_FALSE(contains(noImplied.out, "Implied"));

@@ -186,11 +186,13 @@ TEST(Samples, TheWindowsSavedPageByteForByte)
     EXPECT_EQ(toStandardOutput.exitCode, 0);
     EXPECT_EQ(toStandardOutput.out, expected);
 
+    // A dictionary file names its table from its own folder, so that the two move together.
     const std::string saved = dir.file("people.html");
     const ProcessResult toFile = runTabledoc({"document", "-o", saved, table});
     EXPECT_EQ(toFile.exitCode, 0);
     EXPECT_EQ(toFile.out, "");
-    EXPECT_EQ(readBytes(saved), expected);
+    EXPECT_EQ(readBytes(saved), replaced(readBytes(fs::path(TABLEDOC_E2E_EXPECTED) / "people.html"),
+                                         "@TABLE@", "people.dbf"));
 }
 
 TEST_F(FolderTree, AFolderGivesTheTablesDirectlyInsideIt)
@@ -339,7 +341,10 @@ TEST_F(FolderTree, SplitWritesOnePageATableAndAnIndexWhoseLinksResolve)
     for (std::size_t i = 0; i < links.size(); ++i) {
         SCOPED_TRACE(links[i]);
         ASSERT_TRUE(fs::is_regular_file(pages / links[i]));
-        EXPECT_EQ(readBytes(pages / links[i]), windowDocument({documented[i]}));
+        // Each in the folder its table is in below the tree, linking back to the index.
+        EXPECT_EQ(readBytes(pages / links[i]), filedPage(documented[i], pages, links[i]));
+        EXPECT_EQ(fs::path(links[i]).parent_path(),
+                  fs::path(documented[i]).lexically_relative(root).parent_path());
         std::string lower = links[i];
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -347,9 +352,17 @@ TEST_F(FolderTree, SplitWritesOnePageATableAndAnIndexWhoseLinksResolve)
     }
     EXPECT_EQ(links[1], "CUSTOMER.DBF.html");
     EXPECT_EQ(links[2], "caf\xE9.dbf.html");
+    EXPECT_EQ(links[6], "sub/deeper/ORDERS.DBF.html");
     // Nothing but the pages and the index; no temporary file left.
-    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(pages), {})),
-              links.size() + 1);
+    std::size_t files = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(pages))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, links.size() + 1);
+
+    // The same tables again, named the same.
+    const ProcessResult again =
+        runTabledoc({"document", "-r", "--split", pages.string(), root.string()});
+    EXPECT_EQ(linksOf(readBytes(pages / "index.html")), links);
 }
 
 TEST_F(FolderTree, SplitPagesTakeTheFormat)
@@ -498,7 +511,7 @@ TEST(Output, ReplacedInOneStepKeepingItsModeAndItsLink)
 
     const ProcessResult result = runTabledoc({"document", "-o", dir.file("link.html"), table});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(readBytes(real), windowDocument({table}));
+    EXPECT_EQ(readBytes(real), filedPage(table, dir.path()));
     EXPECT_TRUE(fs::is_symlink(dir.path() / "link.html"));
     struct stat st
     {
@@ -510,7 +523,7 @@ TEST(Output, ReplacedInOneStepKeepingItsModeAndItsLink)
     // A run with a failed table still writes the others.
     const ProcessResult partly = runTabledoc({"document", "-o", real, examples("NOTES.md"), table});
     EXPECT_EQ(partly.exitCode, 1);
-    EXPECT_EQ(readBytes(real), windowDocument({table}));
+    EXPECT_EQ(readBytes(real), filedPage(table, dir.path()));
 }
 
 TEST(Passwords, AProtectedTableWithAndWithoutThePasswordFile)
@@ -717,7 +730,8 @@ TEST_F(SplitAgain, ItsOwnPagesAndIndexInEveryFormatAndEmptyFilesAreReplaced)
     const ProcessResult result = again();
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readBytes(pages / "PRODUCTS.DB.html"), windowDocument({at("sub/PRODUCTS.DB")}));
+    EXPECT_EQ(readBytes(pages / "PRODUCTS.DB.html"),
+              filedPage(at("sub/PRODUCTS.DB"), pages, "PRODUCTS.DB.html"));
     EXPECT_NE(readBytes(pages / "index.html"), "");
 }
 
@@ -789,7 +803,7 @@ TEST(NoDisplay, TheWindowSaysItNeedsADesktopAndAMistypedCommandIsNamed)
     const std::string desktop = ProgramName +
                                 ": the window needs a graphical desktop (neither DISPLAY "
                                 "nor WAYLAND_DISPLAY is set); the commands document, update, "
-                                "check and export need none\n";
+                                "check, diff and export need none\n";
     const std::string hint = "Try '" + ProgramName + " --help' for more information.\n";
     struct Case
     {
@@ -834,11 +848,12 @@ TEST(CommandsAlone, WithoutACommandTheUsageAndNoWindowWithOrWithoutADesktop)
         GTEST_SKIP() << ProgramName << " has the window";
     TempDir dir;
     copyInto(examples("CUSTOMER.DBF"), dir.path());
-    const std::string usage = "Usage: " + ProgramName + " document [OPTION...] PATH...\n" +
-                              "  or:  " + ProgramName + " update [OPTION...] DICTIONARY\n" +
-                              "  or:  " + ProgramName + " check [OPTION...] DICTIONARY\n" +
-                              "  or:  " + ProgramName + " export [OPTION...] DICTIONARY...\n" +
-                              "  or:  " + ProgramName + " --help | --version\n";
+    const std::string usage =
+        "Usage: " + ProgramName + " document [OPTION...] PATH...\n" + "  or:  " + ProgramName +
+        " update [OPTION...] DICTIONARY... [PATH...]\n" + "  or:  " + ProgramName +
+        " check [OPTION...] DICTIONARY... [PATH...]\n" + "  or:  " + ProgramName +
+        " diff [OPTION...] OLD NEW\n" + "  or:  " + ProgramName +
+        " export [OPTION...] DICTIONARY...\n" + "  or:  " + ProgramName + " --help | --version\n";
     const std::string hint = "Try '" + ProgramName + " --help' for more information.\n";
     struct Case
     {
@@ -849,7 +864,7 @@ TEST(CommandsAlone, WithoutACommandTheUsageAndNoWindowWithOrWithoutADesktop)
         {{}, usage + hint},
         {{dir.file("CUSTOMER.DBF")},
          ProgramName + ": unknown command '" + dir.file("CUSTOMER.DBF") +
-             "'; the commands are document, update, check and export\n" + hint},
+             "'; the commands are document, update, check, diff and export\n" + hint},
         {{"docment", "tree"},
          ProgramName + ": unknown command 'docment'; did you mean 'document'?\n" + hint},
         {{"Check", "dictionary.html"},
@@ -857,13 +872,13 @@ TEST(CommandsAlone, WithoutACommandTheUsageAndNoWindowWithOrWithoutADesktop)
         // "--" ends the options; a command must still follow it.
         {{"--"}, ProgramName + ": no command given\n" + hint},
         {{"--", "x"},
-         ProgramName + ": unknown command 'x'; the commands are document, update, check and " +
-             "export\n" + hint},
+         ProgramName + ": unknown command 'x'; the commands are document, update, check, diff " +
+             "and export\n" + hint},
         {{"--", "docment", "tree"},
          ProgramName + ": unknown command 'docment'; did you mean 'document'?\n" + hint},
         {{"--", "--help"},
-         ProgramName + ": unknown command '--help'; the commands are document, update, check " +
-             "and export\n" + hint},
+         ProgramName + ": unknown command '--help'; the commands are document, update, check, " +
+             "diff and export\n" + hint},
     };
     for (const std::string display : {"", "DISPLAY=:0"}) {
         ProcessOptions options;

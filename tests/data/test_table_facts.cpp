@@ -2,6 +2,7 @@
 // values were read from the files' bytes with a few lines of Python and xxd; the record
 // counts were cross-checked with independent readers (dbfread 2.0.7 for dBase, pxlib 0.6.8's
 // PX_get_value "numrecords" for Paradox), written beside each case.
+#include "CompanionCache.h"
 #include "CompanionFiles.h"
 #include "Companions.h"
 #include "DbaseBuilder.h"
@@ -821,6 +822,21 @@ TEST(TableFacts, KeepTheirNamesAfterTheTableAndTheFactsTheyWereCopiedFrom)
     }
 }
 
+// The facts of the table at path as a run over its folder gets them: through the listing of
+// the folder that the run's cache keeps.
+TableFacts factsThroughRun(const std::string& path)
+{
+    CompanionCache run;
+    TTable table;
+    table.setCompanionCache(&run);
+    table.setTableName(path);
+    table.open();
+    TableFacts facts;
+    Check(DbiGetTableFacts(table.handle(), facts));
+    return facts;
+}
+
+// Alone, and through a run's listing of the folder, the same names are found.
 TEST(TableFacts, FindCompanionsInTheTablesCaseOrInUpperOrLowerCase)
 {
     test::TempDir dir;
@@ -831,6 +847,7 @@ TEST(TableFacts, FindCompanionsInTheTablesCaseOrInUpperOrLowerCase)
         const char* memo; ///< written beside it; nothing for none
         const char* expected;
         bool present;
+        const char* linkTo = nullptr; ///< the memo is a link to this, made beside it
     };
     const Placing placings[] = {
         {"orders.dbf", "orders.dbt", "orders.dbt", true},
@@ -839,26 +856,40 @@ TEST(TableFacts, FindCompanionsInTheTablesCaseOrInUpperOrLowerCase)
         {"Orders.DBF", "orders.dbt", "Orders.DBT", true},
         {"orders.dbf", "Orders.Dbt", "orders.dbt", false}, // no folder scan
         {"orders.dbf", nullptr, "orders.dbt", false},
+        {"orders.dbf", "orders.dbt", "orders.dbt", true, "memo.bin"},
+        {"orders.dbf", "orders.dbt", "orders.dbt", false, "folder"},
+        {"orders.dbf", "orders.dbt", "orders.dbt", false, "nowhere"},
     };
     for (const Placing& c : placings) {
-        SCOPED_TRACE(std::string(c.table) + " beside " + (c.memo ? c.memo : "nothing"));
+        SCOPED_TRACE(std::string(c.table) + " beside " + (c.memo ? c.memo : "nothing") +
+                     (c.linkTo ? std::string(" linked to ") + c.linkTo : ""));
         for (const auto& entry : fs::directory_iterator(dir.path()))
-            fs::remove(entry.path());
+            fs::remove_all(entry.path());
         test::writeBytes(dir.file(c.table), bytes);
-        if (c.memo != nullptr)
+        if (c.linkTo != nullptr) {
+            test::writeBytes(dir.file("memo.bin"), std::string(512, '\0'));
+            fs::create_directory(dir.file("folder"));
+            fs::create_symlink(c.linkTo, dir.file(c.memo));
+        } else if (c.memo != nullptr) {
             test::writeBytes(dir.file(c.memo), std::string(512, '\0'));
-        const TableFacts facts = describeTableFacts(dir.file(c.table));
-        EXPECT_TRUE(facts.memo.expected);
-        EXPECT_EQ(facts.memo.name, c.expected);
-        EXPECT_EQ(facts.memo.present, c.present);
-        EXPECT_EQ(facts.memo.foundName, c.present ? c.memo : "");
+        }
+        for (const bool run : {false, true}) {
+            SCOPED_TRACE(run ? "through a run's listing" : "alone");
+            const std::string path = dir.file(c.table);
+            const TableFacts facts = run ? factsThroughRun(path) : describeTableFacts(path);
+            EXPECT_TRUE(facts.memo.expected);
+            EXPECT_EQ(facts.memo.name, c.expected);
+            EXPECT_EQ(facts.memo.present, c.present);
+            EXPECT_EQ(facts.memo.foundName, c.present ? c.memo : "");
+        }
     }
     // A folder of the memo's name is no memo file.
     for (const auto& entry : fs::directory_iterator(dir.path()))
-        fs::remove(entry.path());
+        fs::remove_all(entry.path());
     test::writeBytes(dir.file("t.dbf"), bytes);
     fs::create_directory(dir.file("t.dbt"));
     EXPECT_FALSE(describeTableFacts(dir.file("t.dbf")).memo.present);
+    EXPECT_FALSE(factsThroughRun(dir.file("t.dbf")).memo.present);
 }
 
 // Some sandboxes refuse statx as a call they do not know: the companion is then looked for

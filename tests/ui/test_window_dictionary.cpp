@@ -1,10 +1,14 @@
 // The window and a saved dictionary: Load (and a dictionary named at start or dropped),
 // Update with its summary, and F3 / Shift+F3 through the cells still to fill in.
+#include "DbaseBuilder.h"
 #include "Dictionary.h"
+#include "DictionaryTables.h"
 #include "DictionaryUpdate.h"
 #include "FileHelpers.h"
 #include "Page.h"
+#include "Process.h"
 #include "SampleDictionary.h"
+#include "TTable.h"
 #include "TablePage.h"
 #include "Tests.h"
 #include "WindowTesting.h"
@@ -13,8 +17,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -468,6 +474,80 @@ private slots:
         const int brokenLine = static_cast<int>(text.left(text.indexOf(broken)).count('\n')) + 1;
         QVERIFY2(shown.summary.contains(QStringLiteral("line %1: ").arg(brokenLine)),
                  qPrintable(shown.summary));
+        QCOMPARE(m_window.text(), text);
+    }
+
+    // Tables on disk beside the dictionary's folder: a page's table taken from the folder of
+    // the file loaded, a table without a page given one, a table that moved followed; the
+    // summary word for word what the command line's update says.
+    void updateFollowsTheTablesAsTheCommandLineDoes()
+    {
+        const auto table = [this](const QString& name, const std::string& field) {
+            test::DbaseBuilder builder(0x03);
+            builder.field(field, 'C', 10).field("N", 'N', 4);
+            const std::vector<std::uint8_t> bytes = builder.bytes();
+            QDir().mkpath(QFileInfo(m_window.path(name)).path());
+            put(m_window.path(name), QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<qsizetype>(bytes.size())));
+        };
+        table("data/CUSTOMER.DBF", "NAME");
+        table("data/ORDERS.DBF", "ORDERNO");
+        table("data/NEW.DBF", "ID");
+        m_window.makeFormReadingFiles();
+        data::PasswordKeeper noPasswords;
+        const auto pageAt = [&](const QString& name, const std::string& shown) {
+            doc::Page page =
+                *core::documentTableFile(m_window.path(name).toStdString(), noPasswords).page;
+            page.path = shown;
+            page.fields[0].description = "described";
+            return doc::renderPage(page);
+        };
+        // ORDERS.DBF was in data/old when the dictionary was written.
+        const QByteArray text =
+            QByteArray::fromStdString(pageAt("data/CUSTOMER.DBF", "../data/CUSTOMER.DBF") +
+                                      pageAt("data/ORDERS.DBF", "../data/old/ORDERS.DBF"));
+        QDir().mkpath(m_window.path("docs"));
+        put(m_window.path("docs/dict.html"), text);
+        m_window.dialogs->loadAnswers = {m_window.path("docs/dict.html")};
+        m_window.form->BitBtn6Click();
+
+        data::TTable reader;
+        reader.setPasswords(&noPasswords);
+        core::TableReading tables{reader};
+        tables.dictionaryFile = m_window.path("docs/dict.html").toStdString();
+        const std::optional<doc::UpdatePlan> planned =
+            core::planDictionaryUpdate(doc::readDictionary(text.toStdString()), tables);
+        QVERIFY(planned);
+        m_window.dialogs->updateAnswers = {true};
+        m_window.form->BitBtn7Click();
+        QCOMPARE(m_window.dialogs->updates.size(), 1u);
+        const FakeDialogs::UpdateShowing& shown = m_window.dialogs->updates[0];
+        QCOMPARE(shown.summary, QString::fromStdString(doc::updateSummary(*planned)));
+        // The command line's update of the same file, run as a user runs it, says the same.
+        test::ProcessOptions inFolder;
+        inFolder.workingFolder = m_window.folder().toStdString();
+        const test::ProcessResult command =
+            test::runProcess(TABLEDOC_PROGRAM, {"update", "--dry-run", "docs/dict.html"}, inFolder);
+        QCOMPARE(command.exitCode, 0);
+        QCOMPARE(shown.summary, QString::fromStdString(command.out));
+        QVERIFY2(shown.summary.contains("no page: ../data/NEW.DBF; a page of its 2 fields is "
+                                        "added\n"),
+                 qPrintable(shown.summary));
+        QVERIFY2(shown.summary.contains("../data/ORDERS.DBF: its table moved here from "
+                                        "../data/old/ORDERS.DBF; the page follows it, every "
+                                        "description kept\n"),
+                 qPrintable(shown.summary));
+        QVERIFY2(shown.question.contains("rebuilds one page from its table and adds a page for "
+                                         "a table that had none"),
+                 qPrintable(shown.question));
+        QCOMPARE(m_window.text(), QByteArray::fromStdString(planned->text));
+        const doc::Dictionary updated = doc::readDictionary(planned->text);
+        QCOMPARE(updated.pageCount(), 3u);
+        QCOMPARE(updated.pieces[1].page.path, "../data/ORDERS.DBF");
+        QCOMPARE(updated.pieces[1].page.fields[0].description, "described");
+        QCOMPARE(updated.pieces[2].page.path, "../data/NEW.DBF");
+
+        m_window.edit()->undo();
         QCOMPARE(m_window.text(), text);
     }
 
