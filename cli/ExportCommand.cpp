@@ -360,7 +360,7 @@ public:
         : m_format(request.format), m_out(&invocation.out)
     {
         if (request.outputDir)
-            openFolder(*request.outputDir, request.force);
+            openFolder(*request.outputDir, dictionaryFiles, request.force);
         else if (request.output)
             openFile(*request.output, dictionaryFiles, request.force);
         m_sink = makeSink(request.dialect);
@@ -390,7 +390,8 @@ public:
 
 private:
     core::GraphvizRenderer m_graphviz;
-    void openFolder(const std::string& folder, bool force)
+    void openFolder(const std::string& folder, const std::vector<std::string>& dictionaryFiles,
+                    bool force)
     {
         const files::OutputTree::Recognizer ours =
             m_format == Format::Site
@@ -398,6 +399,13 @@ private:
                 : [](std::string_view bytes) { return bytes.starts_with(MarkdownMark); };
         try {
             m_tree = std::make_unique<files::OutputTree>(folder, ours, force);
+            // Not even --force writes over a page being exported, such as split pages
+            // exported into their own folder.
+            std::vector<system::FileIdentity> read;
+            for (const std::string& dictionary : dictionaryFiles)
+                if (const std::optional<system::FileIdentity> file = system::identityOf(dictionary))
+                    read.push_back(*file);
+            m_tree->keep(std::move(read), "it is a dictionary being exported");
         } catch (const files::FileError& error) {
             throw ExportFailure{folder, reasonOfFileError(error.what(), folder)};
         }

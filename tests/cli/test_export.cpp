@@ -220,6 +220,23 @@ TEST(Export, OutputsReplaceOnlyWhatTabledocWrote)
     result = exportWith({"-f", "json", "-o", dictionary, "--force", dictionary});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, ProgramName + ": " + dictionary + ": is a dictionary being exported\n");
+    // Nor, in a folder, a page it reads: split pages exported into their own folder, a
+    // dictionary named as a file the Markdown writes.
+    const ProcessResult split = runTabledoc({"document", "--split", dir.file("pages"),
+                                             dir.file("CUSTOMER.DBF"), dir.file("AREACODE.DB")});
+    ASSERT_EQ(split.exitCode, 0) << split.err;
+    const std::string page = dir.file("pages") + "/CUSTOMER.DBF.html";
+    const std::string pageBytes = readBytes(page);
+    result = exportWith({"-f", "site", "--output-dir", dir.file("pages"), "--force", page});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, ProgramName + ": " + page + ": it is a dictionary being exported\n");
+    EXPECT_EQ(readBytes(page), pageBytes);
+    const std::string readme = dir.file("README.md");
+    fs::copy_file(dictionary, readme);
+    result = exportWith({"-f", "markdown", "--output-dir", dir.path().string(), "--force", readme});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, ProgramName + ": " + readme + ": it is a dictionary being exported\n");
+    EXPECT_EQ(readBytes(readme), readBytes(dictionary));
 
     // A site's folder: a file of the user's, and a link, are never replaced or followed.
     const fs::path site = dir.path() / "site";
