@@ -332,6 +332,30 @@ TEST_F(TableTree, aSplitFolderMirrorsTheTablesAndIsCheckedAndUpdatedAsOneDiction
     EXPECT_EQ(runIn(root(), {"check", "pages"}).exitCode, 0);
 }
 
+TEST_F(TableTree, anUpdateOfASplitFolderWritesNoPageThroughALinkOutOfIt)
+{
+    ASSERT_EQ(runIn(root(), {"document", "--split", "pages", "data"}).exitCode, 0);
+    // A page file of the folder made a link to a file outside it.
+    const fs::path outside = dir.path() / "outside.html";
+    fs::rename(root() / "pages/ORDERS.DBF.html", outside);
+    fs::create_symlink(outside, root() / "pages/ORDERS.DBF.html");
+    const std::string before = readBytes(outside);
+    writeTable(root() / "data/ORDERS.DBF", {{"ORDERNO", 'N', 8}, {"CUSTNO", 'N', 6}});
+    writeTable(root() / "data/CUSTOMER.DBF", {{"CUSTNO", 'N', 6}, {"NAME", 'C', 40}});
+
+    const ProcessResult update = runIn(root(), {"update", "pages"});
+    EXPECT_EQ(update.exitCode, 2) << update.out << update.err;
+    EXPECT_TRUE(contains(update.err, "pages/ORDERS.DBF.html: is a symbolic link")) << update.err;
+    EXPECT_EQ(readBytes(outside), before);
+    EXPECT_TRUE(fs::is_symlink(root() / "pages/ORDERS.DBF.html"));
+    // The other pages are still updated.
+    EXPECT_EQ(doc::readDictionary(readBytes(root() / "pages/CUSTOMER.DBF.html"))
+                  .pieces[0]
+                  .page.fields[1]
+                  .size,
+              "0040");
+}
+
 TEST_F(TableTree, severalDictionariesAreCheckedTogether)
 {
     ASSERT_EQ(runIn(root(), {"document", "-o", "docs/a.html", "data/CUSTOMER.DBF"}).exitCode, 0);
