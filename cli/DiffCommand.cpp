@@ -158,6 +158,15 @@ bool fromGit(const std::vector<std::string>& operands)
     return hex(operands[2]) && mode(operands[3]) && hex(operands[5]) && mode(operands[6]);
 }
 
+// Whether standard output took everything; where it did not, that is said.
+bool outputWritten(Invocation& invocation)
+{
+    if (invocation.out)
+        return true;
+    invocation.reporter.error("standard output", "cannot be written");
+    return false;
+}
+
 int runTextconv(Invocation& invocation, const ParsedArguments& arguments)
 {
     if (arguments.has("format") || arguments.has("map"))
@@ -173,7 +182,7 @@ int runTextconv(Invocation& invocation, const ParsedArguments& arguments)
         return ExitTrouble;
     }
     invocation.out << doc::dictionaryLines(dictionary) << std::flush;
-    return invocation.out ? ExitDocumented : ExitTrouble;
+    return outputWritten(invocation) ? ExitDocumented : ExitTrouble;
 }
 
 int runDiff(Invocation& invocation, const ParsedArguments& arguments)
@@ -241,7 +250,7 @@ int runDiff(Invocation& invocation, const ParsedArguments& arguments)
         break;
     }
     invocation.out << std::flush;
-    if (!invocation.out)
+    if (!outputWritten(invocation))
         return ExitTrouble;
     // git stops at an external diff that does not exit with 0.
     if (git)

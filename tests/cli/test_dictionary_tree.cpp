@@ -487,6 +487,17 @@ TEST_F(TableTree, diffSaysWhatIsWrongWithItsArguments)
         EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), ProgramName + c.error) << c.args[1];
         EXPECT_EQ(run.out, "");
     }
+    // An output that takes nothing is said to, not only told by the status.
+    ProcessOptions full;
+    full.workingFolder = root().string();
+    full.outputFile = "/dev/full";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"diff", "docs/dict.html", "docs/dict.html"},
+          std::vector<std::string>{"diff", "--textconv", "docs/dict.html"}}) {
+        const ProcessResult run = runTabledoc(args, full);
+        EXPECT_EQ(run.exitCode, 2) << args[1];
+        EXPECT_EQ(run.err, ProgramName + ": standard output: cannot be written\n") << args[1];
+    }
 }
 
 // git, run in the repository folder with its settings kept to the repository's own.
