@@ -187,6 +187,17 @@ std::optional<Named> readNamed(Invocation& invocation, const ParsedArguments& ar
             invocation.reporter.error(path, "holds no page of a table that tabledoc can read");
             return std::nullopt;
         }
+        // A file named twice would be counted twice and written twice, the second time over
+        // the first.
+        for (const core::DictionaryFile& file : set.files)
+            for (const core::DictionarySet& earlier : named.sets)
+                for (const core::DictionaryFile& other : earlier.files)
+                    if (&other != &file && other.identity.sameFile(file.identity)) {
+                        invocation.reporter.error(file.path, "the same file as " + other.path +
+                                                                 ", named twice; name each "
+                                                                 "dictionary once");
+                        return std::nullopt;
+                    }
     }
     return named;
 }

@@ -379,6 +379,22 @@ TEST_F(TableTree, severalDictionariesAreCheckedTogether)
         << update.out;
     EXPECT_EQ(doc::readDictionary(readBytes(root() / "docs/b.html")).pageCount(), 3U);
     EXPECT_EQ(doc::readDictionary(readBytes(root() / "docs/a.html")).pageCount(), 1U);
+
+    // One file named twice is no second dictionary: its pages are not counted, checked or
+    // written twice.
+    writeTable(root() / "data/CUSTOMER.DBF", {{"CUSTNO", 'N', 7}, {"NAME", 'C', 30}});
+    writeTable(root() / "data/sub/LATER.DBF", {{"ID", 'N', 4}});
+    const std::string before = readBytes(root() / "docs/b.html");
+    for (const char* command : {"check", "update"}) {
+        const ProcessResult twice =
+            runIn(root(), {command, "docs/a.html", "docs/b.html", "./docs//b.html"});
+        EXPECT_EQ(twice.exitCode, 2) << command << twice.out;
+        EXPECT_EQ(twice.err, ProgramName + ": ./docs//b.html: the same file as docs/b.html, "
+                                           "named twice; name each dictionary once\n")
+            << command;
+        EXPECT_EQ(twice.out, "") << command;
+    }
+    EXPECT_EQ(readBytes(root() / "docs/b.html"), before);
 }
 
 TEST_F(TableTree, diffTellsWhatChangedInTheTablesAndTheDescriptionsInThreeFormats)
