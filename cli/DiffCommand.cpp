@@ -40,7 +40,8 @@ constexpr std::string_view DiffDetails =
     "makes git diff and git log -p compare the lines --textconv writes, or\n"
     "  git config diff.tabledoc.command 'tabledoc diff'\n"
     "has git hand it its seven arguments (PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE\n"
-    "NEW-HEX NEW-MODE), and shows this comparison (git log needs --ext-diff).\n";
+    "NEW-HEX NEW-MODE, and NEW-PATH and its words for a file renamed), and shows this\n"
+    "comparison (git log needs --ext-diff).\n";
 
 constexpr std::string_view DiffExitStatus =
     "Exit status:\n"
@@ -142,10 +143,11 @@ std::string otherText(const Side& side)
 }
 
 // Whether the operands are the seven git hands an external diff: PATH OLD-FILE OLD-HEX
-// OLD-MODE NEW-FILE NEW-HEX NEW-MODE.
+// OLD-MODE NEW-FILE NEW-HEX NEW-MODE; for a file renamed or copied, two more: NEW-PATH and
+// git's words about the rename.
 bool fromGit(const std::vector<std::string>& operands)
 {
-    if (operands.size() != 7)
+    if (operands.size() != 7 && operands.size() != 9)
         return false;
     const auto hex = [](const std::string& text) {
         return text == "." || (text.size() >= 7 &&
@@ -237,7 +239,7 @@ int runDiff(Invocation& invocation, const ParsedArguments& arguments)
 
     if (git)
         invocation.out << "tabledoc diff a/" << shownOnTerminal(operands[0]) << " b/"
-                       << shownOnTerminal(operands[0]) << "\n";
+                       << shownOnTerminal(operands.size() == 9 ? operands[7] : operands[0]) << "\n";
     switch (format) {
     case DiffFormat::Text:
         invocation.out << doc::diffText(diff);

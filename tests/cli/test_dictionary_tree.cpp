@@ -574,6 +574,19 @@ TEST_F(TableTree, gitShowsADictionarysHistoryThroughTheDriver)
     EXPECT_NE(fresh.out.find("3 tables added, 0 removed, 0 changed, 0 the same.\n"),
               std::string::npos)
         << fresh.out;
+    git(repository, {"commit", "-q", "-m", "A copy"});
+    // A dictionary renamed, and changed with it: git hands the new name and its words too.
+    git(repository, {"mv", "docs/copy.html", "docs/renamed.html"});
+    text = readBytes(repository / "docs/renamed.html");
+    text.replace(text.find("About CITY"), 10, "The town");
+    writeBytes(repository / "docs/renamed.html", text);
+    git(repository, {"add", "docs/renamed.html"});
+    const ProcessResult renamed = git(repository, {"diff", "--cached", "-M"});
+    EXPECT_EQ(renamed.out.substr(0, renamed.out.find('\n') + 1),
+              "tabledoc diff a/docs/copy.html b/docs/renamed.html\n");
+    EXPECT_NE(renamed.out.find("0 tables added, 0 removed, 1 changed, 2 the same.\n"),
+              std::string::npos)
+        << renamed.out;
 }
 
 } // namespace
