@@ -453,7 +453,8 @@ std::optional<TableOutline> outlineOf(const CompanionInput& input, const TableFa
         std::string unread;
         return readTableOutline(path, facts.codePage, unread);
     }
-    const TableFormat format = facts.format == "Paradox" ? TableFormat::Paradox : TableFormat::Dbase;
+    const TableFormat format =
+        facts.format == "Paradox" ? TableFormat::Paradox : TableFormat::Dbase;
     return outlineTableBytes(ByteView(input.header, path), facts.fileSize, facts.codePage, why,
                              format);
 }
