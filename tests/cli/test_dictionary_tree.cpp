@@ -278,6 +278,24 @@ TEST_F(TableTree, aRenamedFieldKeepsItsDescriptionWhenToldAndIsSuggestedOtherwis
         runIn(root(), {"update", "--rename", "CUSTOMER.DBF:PHONE=MOBILE", "docs/dict.html"});
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(contains(wrong.out, "--rename 'CUSTOMER.DBF:PHONE=MOBILE' pairs nothing"));
+
+    // Two renames onto one field, or of one row: the first pairs, the second pairs nothing,
+    // so nothing is changed and no summary claims a description carried over that is not.
+    writeTable(root() / "data/CUSTOMER.DBF",
+               {{"CUSTNO", 'N', 6}, {"NAME", 'C', 30}, {"PHONE", 'C', 15}, {"CITY", 'C', 20}});
+    const std::string renamedText = readBytes(dictionary());
+    for (const std::vector<std::string>& renames :
+         {std::vector<std::string>{"CUSTOMER.DBF:TELEFAX=PHONE", "CUSTOMER.DBF:CITY=PHONE"},
+          std::vector<std::string>{"CUSTOMER.DBF:TELEFAX=PHONE", "CUSTOMER.DBF:TELEFAX=CITY"}}) {
+        const ProcessResult twice =
+            runIn(root(), {"update", "--drop-removed", "--rename", renames[0], "--rename",
+                           renames[1], "docs/dict.html"});
+        EXPECT_EQ(twice.exitCode, 2) << twice.out << twice.err;
+        EXPECT_TRUE(contains(twice.out, "--rename '" + renames[1] + "' pairs nothing"))
+            << twice.out;
+        EXPECT_FALSE(contains(twice.out, "removed: TELEFAX")) << twice.out;
+        EXPECT_TRUE(readBytes(dictionary()) == renamedText) << "the dictionary was changed";
+    }
 }
 
 TEST_F(TableTree, aSplitFolderMirrorsTheTablesAndIsCheckedAndUpdatedAsOneDictionary)
