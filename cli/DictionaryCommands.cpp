@@ -1,9 +1,11 @@
 // tabledoc update and tabledoc check: a saved dictionary rebuilt from its tables without losing
 // a word, and checked against them, as a script or a CI job runs it.
 #include "Commands.h"
+#include "DictionaryCheck.h"
 #include "DictionaryFile.h"
 #include "DictionarySource.h"
 #include "DictionaryTables.h"
+#include "DictionaryUpdate.h"
 #include "FileOutput.h"
 #include "FileStatus.h"
 #include "OutputText.h"

@@ -360,7 +360,7 @@ public:
         : m_format(request.format), m_out(&invocation.out)
     {
         if (request.outputDir)
-            openFolder(*request.outputDir, request.force);
+            openFolder(*request.outputDir, dictionaryFiles, request.force);
         else if (request.output)
             openFile(*request.output, dictionaryFiles, request.force);
         m_sink = makeSink(request.dialect);
@@ -390,7 +390,8 @@ public:
 
 private:
     core::GraphvizRenderer m_graphviz;
-    void openFolder(const std::string& folder, bool force)
+    void openFolder(const std::string& folder, const std::vector<std::string>& dictionaryFiles,
+                    bool force)
     {
         const files::OutputTree::Recognizer ours =
             m_format == Format::Site
@@ -398,6 +399,13 @@ private:
                 : [](std::string_view bytes) { return bytes.starts_with(MarkdownMark); };
         try {
             m_tree = std::make_unique<files::OutputTree>(folder, ours, force);
+            // Not even --force writes over a page being exported, such as split pages
+            // exported into their own folder.
+            std::vector<system::FileIdentity> read;
+            for (const std::string& dictionary : dictionaryFiles)
+                if (const std::optional<system::FileIdentity> file = system::identityOf(dictionary))
+                    read.push_back(*file);
+            m_tree->keep(std::move(read), "it is a dictionary being exported");
         } catch (const files::FileError& error) {
             throw ExportFailure{folder, reasonOfFileError(error.what(), folder)};
         }
@@ -490,7 +498,7 @@ private:
 };
 
 // Every page of every source into the target; how many pages were exported without their
-// table.
+// table, or not at all.
 std::size_t exportPages(Invocation& invocation, const std::vector<Source>& sources,
                         const doc::ExportInfo& info, core::PageTables& tables, ExportTarget& target,
                         ExportProgress& progress)
@@ -519,8 +527,18 @@ std::size_t exportPages(Invocation& invocation, const std::vector<Source>& sourc
                 }
                 target.table(exported);
             };
+            // A page that cannot be read would be lost from the export without a word. One
+            // that does not get as far as its table's name is another HTML file, such as the
+            // index of split pages.
+            const auto onUnread = [&](const doc::UnreadPage& unread) {
+                if (unread.note.find(" (its table: ") == std::string::npos)
+                    return;
+                ++notRead;
+                invocation.reporter.error(shown, "line " + std::to_string(unread.line) + ": " +
+                                                     unread.note + "; it is not exported");
+            };
             try {
-                core::forEachPageInFile(path, onPage);
+                core::forEachPageInFile(path, onPage, onUnread);
             } catch (const core::DictionaryFileError& error) {
                 throw ExportFailure{path, error.what()};
             }
@@ -591,7 +609,7 @@ constexpr std::string_view ExportExitStatus =
     "Exit status:\n"
     " 0  if every page was exported with its table's facts,\n"
     " 1  if the table of one or more pages could not be read (their pages are still\n"
-    "    exported, from the page alone),\n"
+    "    exported, from the page alone), or a page itself cannot be read,\n"
     " 2  if the arguments are wrong, a DICTIONARY cannot be read or holds no page, or\n"
     "    the output cannot be written.\n";
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Dictionary.h"
+#include "DictionaryCheck.h"
 #include "DictionaryFile.h"
 #include "DictionaryUpdate.h"
 #include "Passwords.h"

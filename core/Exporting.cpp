@@ -2,14 +2,15 @@
 
 #include "Ascii.h"
 #include "DictionaryFile.h"
-#include "DictionaryUpdate.h"
 #include "FileStatus.h"
 #include "OutputText.h"
+#include "PageComparison.h"
 #include "Paths.h"
 #include "TTable.h"
 #include "TablePage.h"
-#include "TextHelpers.h"
+#include "TextFormatting.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -131,8 +132,9 @@ bool rowsMatch(const doc::ReadPage& page, const doc::Page& table)
 class PagesInBlocks
 {
 public:
-    explicit PagesInBlocks(const std::function<void(const doc::ReadPage&)>& onPage)
-        : m_onPage(onPage)
+    PagesInBlocks(const std::function<void(const doc::ReadPage&)>& onPage,
+                  const std::function<void(const doc::UnreadPage&)>& onUnread)
+        : m_onPage(onPage), m_onUnread(onUnread)
     {
     }
 
@@ -161,7 +163,7 @@ public:
     void end()
     {
         m_buffer.resize(m_held);
-        doc::forEachPage(m_buffer, m_onPage);
+        doc::forEachPage(m_buffer, m_onPage, m_onUnread, m_line);
     }
 
 private:
@@ -169,7 +171,9 @@ private:
 
     void handOn(std::size_t cut)
     {
-        doc::forEachPage(std::string_view(m_buffer).substr(0, cut), m_onPage);
+        const std::string_view handed = std::string_view(m_buffer).substr(0, cut);
+        doc::forEachPage(handed, m_onPage, m_onUnread, m_line);
+        m_line += static_cast<std::size_t>(std::count(handed.begin(), handed.end(), '\n'));
         m_buffer.erase(0, cut);
         m_held -= cut;
         m_starts.erase(m_starts.begin(), m_starts.end() - KeptStarts);
@@ -179,7 +183,9 @@ private:
     }
 
     const std::function<void(const doc::ReadPage&)>& m_onPage;
+    const std::function<void(const doc::UnreadPage&)>& m_onUnread;
     std::string m_buffer;
+    std::size_t m_line = 1;            // the line of the file the buffer starts on
     std::size_t m_held = 0;            // the bytes of m_buffer read
     std::vector<std::size_t> m_starts; // the page starts in the buffer, at line starts
     std::size_t m_scanned = 0;         // up to where the buffer was looked through
@@ -188,11 +194,12 @@ private:
 } // namespace
 
 void forEachPageInFile(const std::string& path,
-                       const std::function<void(const doc::ReadPage&)>& onPage)
+                       const std::function<void(const doc::ReadPage&)>& onPage,
+                       const std::function<void(const doc::UnreadPage&)>& onUnread)
 {
     const OpenedDictionary opened = openDictionaryFile(path);
     constexpr std::size_t Block = std::size_t{1} << 20;
-    PagesInBlocks pages(onPage);
+    PagesInBlocks pages(onPage, onUnread);
     std::size_t total = 0;
     while (true) {
         const ssize_t got = system::readOnce(opened.fd.get(), pages.room(Block), Block);

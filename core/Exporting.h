@@ -38,9 +38,12 @@ std::string tablePathOf(const std::string& pagePath, const std::string& dictiona
 
 /// Hands each page of the dictionary file at path to onPage, reading the file a block at a
 /// time, so that a dictionary of any size is held no more than a few pages at once. The file
-/// is looked at as readDictionaryBytes looks at it. Throws DictionaryFileError.
+/// is looked at as readDictionaryBytes looks at it; each page start that does not read as a
+/// page goes to onUnread, where given, its lines counted from the file's start. Throws
+/// DictionaryFileError.
 void forEachPageInFile(const std::string& path,
-                       const std::function<void(const doc::ReadPage&)>& onPage);
+                       const std::function<void(const doc::ReadPage&)>& onPage,
+                       const std::function<void(const doc::UnreadPage&)>& onUnread = {});
 
 /// The folder of a dictionary file's path: "." for a name without one.
 std::string folderOf(const std::string& path);

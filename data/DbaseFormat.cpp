@@ -611,23 +611,20 @@ void DbaseHeader::walkFieldsOf()
         const StoredName name = storedNameIn(std::span(descriptor, layout.nameSize), true);
         const bool badName = name.bytes.empty() || name.control;
 
-        // Every member given, in the order FieldFacts declares them, so that the record is
-        // made once where it stays.
-        FieldFacts& field = fields.emplace_back(
-            static_cast<std::uint16_t>(i + 1),                                     // number
-            type.logical,                                                          // logicalType
-            length,                                                                // size
-            type.decimals == DecimalsRule::Scale ? decimalsByte : std::uint8_t{0}, // decimals
-            static_cast<std::uint16_t>(plainSum), // offset, after the deletion flag
-            letter,                               // nativeCode
-            "",                                   // name, set below
-            typeCode(letter),                     // nativeType
-            type.name,                            // nativeTypeName
-            false,                                // nullable: Visual FoxPro's flags
-            false,                                // binary: are read after the walk
-            false,                                // system
-            letter == '+',                        // autoincrement, or an I by its flag
-            false);                               // key
+        fields.push_back(FieldFacts{
+            .number = static_cast<std::uint16_t>(i + 1),
+            .logicalType = type.logical,
+            .size = length,
+            .decimals = type.decimals == DecimalsRule::Scale ? decimalsByte : std::uint8_t{0},
+            .offset = static_cast<std::uint16_t>(plainSum), // after the deletion flag
+            .nativeCode = letter,
+            .name = {}, // set below
+            .nativeType = typeCode(letter),
+            .nativeTypeName = type.name,
+            // Visual FoxPro's flags are read after the walk; an I is autoincrement by its flag.
+            .autoincrement = letter == '+',
+        });
+        FieldFacts& field = fields.back();
         if (!badName)
             writeFieldName(field.name, name, decoder);
 

@@ -1,6 +1,7 @@
 #include "CellText.h"
 
 #include "Dictionary.h"
+#include "Page.h"
 
 #include <array>
 
@@ -28,6 +29,24 @@ const Reference* plainReference(std::string_view text)
         if (text.starts_with(reference.text))
             return &reference;
     return nullptr;
+}
+
+// Whether cell, as a field's Description cell of a page, reads back as itself: a </td>, a
+// comment without its end or a page's start in it would end the cell, or the page, early.
+bool readsBack(const std::string& cell)
+{
+    Page page;
+    page.path = "T";
+    PageField& field = page.fields.emplace_back();
+    field.number = 1;
+    field.name = "F";
+    field.type = data::fldZSTRING;
+    field.size = 1;
+    field.description = cell;
+    const Dictionary read = readDictionary(renderPage(page));
+    return read.pieces.size() == 1 && read.pieces.front().kind == DictionaryPiece::Kind::Page &&
+           read.pieces.front().page.fields.size() == 1 &&
+           read.pieces.front().page.fields.front().description == cell;
 }
 
 } // namespace
@@ -100,6 +119,10 @@ std::string typedCell(std::string_view text, bool markup)
         }
         cell += c;
     }
+    // Markup that cannot stand in a cell is kept as the text it is, so that the page still
+    // reads and every word typed stays in it.
+    if (markup && !readsBack(cell))
+        return typedCell(text, false);
     return cell;
 }
 

@@ -20,8 +20,9 @@ struct ShownCell
 ShownCell showCell(std::string_view raw);
 
 /// What the page's cell holds once text (LF line ends) is typed into a cell shown with the
-/// given markup flag: text escaped (&, < and >) for a plain cell, as typed for one of markup;
-/// line ends as the page has them, CR LF.
+/// given markup flag: text escaped (&, < and >) for a plain cell, as typed for one of markup
+/// unless that cannot stand in a cell (a </td>, a comment without its -->), which is escaped
+/// as text too; line ends as the page has them, CR LF.
 std::string typedCell(std::string_view text, bool markup);
 
 /// Whether a cell counts as described in the coverage and the walk over the empty cells: as

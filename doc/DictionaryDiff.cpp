@@ -3,6 +3,7 @@
 #include "FieldPairing.h"
 #include "JsonOutput.h"
 #include "SafeMarkup.h"
+#include "SummaryText.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -179,11 +180,6 @@ void pairKeys(const std::vector<std::string_view>& oldKeys,
         oldPaired[i] = true;
         found->second = next[found->second];
     }
-}
-
-std::string plural(std::size_t count, std::string_view one, std::string_view many)
-{
-    return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
 }
 
 std::string fieldWords(const ReadField& field)

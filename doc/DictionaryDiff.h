@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Dictionary.h"
-#include "DictionaryUpdate.h"
+#include "PageComparison.h"
 
 #include <cstddef>
 #include <functional>

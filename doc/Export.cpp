@@ -3,6 +3,7 @@
 #include "Ascii.h"
 #include "SafeMarkup.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -44,6 +45,25 @@ bool pageStartsAt(std::string_view text, std::size_t pos)
         if (system::lowerAscii(text[pos + i]) != Start[i])
             return false;
     return true;
+}
+
+// The reader's note of a broken page in a piece that starts on line first of the whole text:
+// its lines, counted from the piece, counted from the text's start.
+UnreadPage unreadPageOf(const TextNote& note, std::size_t first)
+{
+    UnreadPage unread{note.line + first - 1, note.note};
+    constexpr std::string_view LineMark = " (line ";
+    const std::size_t mark = unread.note.rfind(LineMark);
+    if (mark == std::string::npos || !unread.note.ends_with(')'))
+        return unread;
+    const char* from = unread.note.data() + mark + LineMark.size();
+    const char* to = unread.note.data() + unread.note.size() - 1;
+    std::size_t line = 0;
+    const auto [end, error] = std::from_chars(from, to, line);
+    if (error == std::errc() && end == to && line > 0)
+        unread.note = unread.note.substr(0, mark) + std::string(LineMark) +
+                      std::to_string(line + first - 1) + ")";
+    return unread;
 }
 
 // How many page starts a broken piece may be joined with before it is given up: a
@@ -111,7 +131,8 @@ void ExportTotals::add(const ExportTable& table)
         ++tablesNotRead;
 }
 
-void forEachPage(std::string_view text, const std::function<void(const ReadPage&)>& onPage)
+void forEachPage(std::string_view text, const std::function<void(const ReadPage&)>& onPage,
+                 const std::function<void(const UnreadPage&)>& onUnread, std::size_t firstLine)
 {
     std::vector<std::size_t> starts;
     for (std::size_t pos = 0; pos < text.size();) {
@@ -130,6 +151,16 @@ void forEachPage(std::string_view text, const std::function<void(const ReadPage&
         broken = !read.pieces.empty() && read.pieces.front().brokenPage;
         return read;
     };
+    // The line each piece read starts on, counted as the pieces are read in order.
+    std::size_t lineAt = firstLine;
+    std::size_t countedTo = 0;
+    const auto lineOf = [&](std::size_t pos) {
+        lineAt += static_cast<std::size_t>(
+            std::count(text.begin() + static_cast<std::ptrdiff_t>(countedTo),
+                       text.begin() + static_cast<std::ptrdiff_t>(pos), '\n'));
+        countedTo = pos;
+        return lineAt;
+    };
     std::size_t at = 0;
     while (at < last) {
         for (std::size_t joined = 1;; ++joined) {
@@ -143,6 +174,10 @@ void forEachPage(std::string_view text, const std::function<void(const ReadPage&
             for (const DictionaryPiece& piece : read.pieces)
                 if (piece.kind == DictionaryPiece::Kind::Page)
                     onPage(piece.page);
+            if (onUnread)
+                for (const TextNote& note : read.notes)
+                    if (note.brokenPage())
+                        onUnread(unreadPageOf(note, lineOf(starts[at])));
             at += givingUp ? 1 : joined;
             break;
         }

@@ -108,9 +108,21 @@ public:
     virtual void end() = 0;
 };
 
+/// Text that starts as a page does but does not read as one: where, and the reader's words.
+struct UnreadPage
+{
+    std::size_t line = 1; ///< the line it starts on, from 1
+    /// "a page kept as text (its table: PATH): REASON (line N)", N counted as line is
+    std::string note;
+};
+
 /// Hands each page of a dictionary's text to onPage, read one at a time, so that no more than
-/// one page's cells are held beside the text. What is not a page is passed over.
-void forEachPage(std::string_view text, const std::function<void(const ReadPage&)>& onPage);
+/// one page's cells are held beside the text, and each page start that does not read as a
+/// page to onUnread, where given. Other text is passed over. firstLine is the line the text
+/// starts on, for a text that is a part of a file.
+void forEachPage(std::string_view text, const std::function<void(const ReadPage&)>& onPage,
+                 const std::function<void(const UnreadPage&)>& onUnread = {},
+                 std::size_t firstLine = 1);
 
 /// "CUSTOMER.DBF" of "data/CUSTOMER.DBF", of "C:\DATA\CUSTOMER.DBF" too.
 std::string_view fileNameOf(std::string_view path);

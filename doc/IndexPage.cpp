@@ -1,7 +1,7 @@
 #include "IndexPage.h"
 
 #include "OutputText.h"
-#include "TextHelpers.h"
+#include "TextFormatting.h"
 
 #include <ostream>
 

@@ -2,7 +2,7 @@
 
 #include "Document.h"
 #include "PageText.h"
-#include "TextHelpers.h"
+#include "TextFormatting.h"
 
 #include <array>
 #include <cstring>

@@ -133,6 +133,10 @@ bool OutputTree::replaceable(int dir, const std::string& name, const std::string
         throw cannotCreate(shown, "it is a symbolic link, which the output never follows");
     if (!S_ISREG(st.st_mode))
         throw cannotCreate(shown, detail::kindReason(st.st_mode));
+    const system::FileIdentity identity = system::identityOf(st);
+    for (const system::FileIdentity& kept : m_kept)
+        if (kept.sameFile(identity))
+            throw cannotCreate(shown, m_keptWhy);
     if (st.st_size > 0 && !m_force) {
         const system::UniqueFd old(
             ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "FileError.h"
+#include "FileStatus.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tabledoc::files {
 
@@ -28,6 +30,14 @@ public:
     OutputTree& operator=(const OutputTree&) = delete;
 
     const std::string& path() const { return m_path; }
+
+    /// Files that are never replaced, force or not, such as those the output is made from;
+    /// named, they are refused with why.
+    void keep(std::vector<system::FileIdentity> files, std::string why)
+    {
+        m_kept = std::move(files);
+        m_keptWhy = std::move(why);
+    }
 
     /// A file being written: put in place whole by commit(), never seen half written; one
     /// that goes without a commit leaves nothing behind.
@@ -66,6 +76,8 @@ private:
 
     std::string m_path;
     Recognizer m_ours;
+    std::vector<system::FileIdentity> m_kept;
+    std::string m_keptWhy;
     bool m_force;
     int m_root = -1;
     // The last folder written into, kept open: pages come folder by folder.

@@ -6,6 +6,7 @@
 
 #include "DescribeIndex.h"
 #include "Dictionary.h"
+#include "DictionaryCheck.h"
 #include "DictionaryDiff.h"
 #include "DictionaryUpdate.h"
 #include "Page.h"

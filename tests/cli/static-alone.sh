@@ -82,7 +82,10 @@ same check tables/CUSTOMER.DBF
 # A dictionary written, checked and updated there, the password of SALARIES.DB typed in.
 echo tabledoc | inside document --password-file - -o out/dictionary.html tables ||
     fail "document -o in the bare root failed"
-echo tabledoc | outside document --password-file - tables >"$work/dictionary.html"
+mkdir -p "$outside/out"
+echo tabledoc | outside document --password-file - -o out/dictionary.html tables ||
+    fail "document -o outside failed"
+cp "$outside/out/dictionary.html" "$work/dictionary.html"
 cmp -s "$root/out/dictionary.html" "$work/dictionary.html" ||
     fail "the dictionary written in the bare root differs from the one written outside"
 echo tabledoc | inside check --password-file - out/dictionary.html ||

@@ -220,6 +220,23 @@ TEST(Export, OutputsReplaceOnlyWhatTabledocWrote)
     result = exportWith({"-f", "json", "-o", dictionary, "--force", dictionary});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, ProgramName + ": " + dictionary + ": is a dictionary being exported\n");
+    // Nor, in a folder, a page it reads: split pages exported into their own folder, a
+    // dictionary named as a file the Markdown writes.
+    const ProcessResult split = runTabledoc({"document", "--split", dir.file("pages"),
+                                             dir.file("CUSTOMER.DBF"), dir.file("AREACODE.DB")});
+    ASSERT_EQ(split.exitCode, 0) << split.err;
+    const std::string page = dir.file("pages") + "/CUSTOMER.DBF.html";
+    const std::string pageBytes = readBytes(page);
+    result = exportWith({"-f", "site", "--output-dir", dir.file("pages"), "--force", page});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, ProgramName + ": " + page + ": it is a dictionary being exported\n");
+    EXPECT_EQ(readBytes(page), pageBytes);
+    const std::string readme = dir.file("README.md");
+    fs::copy_file(dictionary, readme);
+    result = exportWith({"-f", "markdown", "--output-dir", dir.path().string(), "--force", readme});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, ProgramName + ": " + readme + ": it is a dictionary being exported\n");
+    EXPECT_EQ(readBytes(readme), readBytes(dictionary));
 
     // A site's folder: a file of the user's, and a link, are never replaced or followed.
     const fs::path site = dir.path() / "site";
@@ -288,6 +305,44 @@ TEST(Export, UsageErrorsAndUnreadableDictionariesAreTwo)
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, err);
     }
+}
+
+// A page that does not read (here one that lost a cell's </td>, past the first mebibyte read)
+// is named with the line check names, and makes the exit status 1; the others are exported.
+TEST(Export, APageThatCannotBeReadIsNamedNotDropped)
+{
+    REQUIRE_PROGRAM();
+    TempDir dir;
+    const std::string dictionary = sampleDictionary(dir);
+    const std::string one = readBytes(dictionary);
+    std::size_t pages = 0;
+    for (std::size_t at = one.find("<html"); at != std::string::npos;
+         at = one.find("<html", at + 1))
+        ++pages;
+    std::string text;
+    while (text.size() < (std::size_t{3} << 20))
+        text += one;
+    const std::size_t copies = text.size() / one.size();
+    const std::size_t cell = text.find("<td width=\"45%\">", text.size() - one.size() / 2);
+    ASSERT_NE(cell, std::string::npos);
+    text.erase(text.find("</td>", cell), 5);
+    writeBytes(dictionary, text);
+
+    writeBytes(dir.file("passwords"), "tabledoc\n");
+    ProcessOptions inDir;
+    inDir.workingFolder = dir.path().string();
+    const ProcessResult check =
+        runTabledoc({"check", "--password-file", dir.file("passwords"), dictionary}, inDir);
+    const std::size_t noteAt = check.out.find(": a page kept as text");
+    ASSERT_NE(noteAt, std::string::npos) << check.out;
+    const std::size_t lineAt = check.out.rfind('\n', noteAt) + 1;
+    const std::string note = check.out.substr(lineAt, check.out.find('\n', lineAt) - lineAt);
+
+    const ProcessResult json = exportWith(
+        {"-f", "json", "--password-file", dir.file("passwords"), dictionary}, dir.path().string());
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_EQ(json.err, ProgramName + ": " + dictionary + ": " + note + "; it is not exported\n");
+    EXPECT_EQ(JsonValue::parse(json.out)["tables"].array().size(), pages * copies - 1);
 }
 
 // document -f markdown escapes only what GitHub would read as markup.

@@ -1,7 +1,9 @@
 // A dictionary against its tables, as the window's Update and the command line's update and
 // check take it, and the dictionary file written back only while no one else wrote it.
+#include "DictionaryCheck.h"
 #include "DictionaryFile.h"
 #include "DictionaryTables.h"
+#include "DictionaryUpdate.h"
 #include "Passwords.h"
 #include "TTable.h"
 #include "TablePage.h"

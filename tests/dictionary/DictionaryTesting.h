@@ -2,8 +2,8 @@
 // given.
 #pragma once
 
-#include "DictionaryUpdate.h"
 #include "Page.h"
+#include "PageTables.h"
 #include "Passwords.h"
 #include "TablePage.h"
 #include "TestFiles.h"

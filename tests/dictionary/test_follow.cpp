@@ -2,6 +2,7 @@
 // pages of tables that are gone taken out, pages of tables that moved pointed at them, fields
 // renamed with their descriptions; on pages and tables held in memory.
 #include "Dictionary.h"
+#include "DictionaryCheck.h"
 #include "DictionaryTesting.h"
 #include "DictionaryUpdate.h"
 #include "Page.h"

@@ -6,7 +6,7 @@
 #include "SampleDictionary.h"
 #include "TablePage.h"
 #include "TestFiles.h"
-#include "TextHelpers.h"
+#include "TextFormatting.h"
 #include "Utf8.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The update and the check of a dictionary against its tables, on tables written before and
 // after their structure changed, and on pages held in memory for the finer points.
 #include "Dictionary.h"
+#include "DictionaryCheck.h"
 #include "DictionaryTesting.h"
 #include "DictionaryUpdate.h"
 #include "Page.h"

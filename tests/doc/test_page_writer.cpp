@@ -4,7 +4,7 @@
 #include "MemoryTable.h"
 #include "PageWriter.h"
 #include "TTable.h"
-#include "TextHelpers.h"
+#include "TextFormatting.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

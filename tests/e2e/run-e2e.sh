@@ -255,7 +255,14 @@ expect_title() {
         sleep 0.2
     done
 }
-caption=$(xdotool getwindowname "$main" | sed 's/ - four\.html$//')
+# The caption changes a moment after the file is written: wait for it to name the file.
+end=$((SECONDS + XS_TIMEOUT))
+until title=$(xdotool getwindowname "$main" 2>/dev/null) && [ "${title% - four.html}" != "$title" ]; do
+    [ $SECONDS -lt $end ] || xs_fail "after saving four.html: the caption is '$title'"
+    sleep 0.2
+done
+caption=${title% - four.html}
+printf '%s\n' "$caption" | grep -q "$main_title" || xs_fail "after saving four.html: the caption is '$title'"
 expect_title "$caption - four.html" "after saving four.html"
 click_at 640 400
 xdotool key ctrl+End

@@ -7,7 +7,7 @@
 #include "Engine.h"
 #include "ErrorReport.h"
 #include "FakeDialogs.h"
-#include "FileHelpers.h"
+#include "FileContents.h"
 #include "MemoryDocument.h"
 #include "MemoryTable.h"
 #include "PageWriter.h"

@@ -283,6 +283,38 @@ private slots:
         QCOMPARE(m_window.text(), QByteArray::fromStdString(doc::renderPage(page)));
     }
 
+    // Markup typed into a cell of markup that would end the cell or the page early is written
+    // as the text it is: the page still reads and every word typed is in it.
+    void markupThatCannotStandInACellIsWrittenAsText()
+    {
+        ui::TForm1& form = *m_window.form;
+        showActive();
+        form.BitBtn8->click();
+        ui::DescribePanel& panel = *form.describePanel();
+        QAbstractItemModel* grid = panel.grid()->model();
+        const std::vector<std::pair<QString, std::string>> cases = {
+            {"<b>a</b> </td> b", "&lt;b&gt;a&lt;/b&gt; &lt;/td&gt; b"},
+            {"x </TD > y", "x &lt;/TD &gt; y"},
+            {"<i>note</i> <!-- open", "&lt;i&gt;note&lt;/i&gt; &lt;!-- open"},
+            {"<i>fine</i> <!-- </td> -->", "<i>fine</i> <!-- </td> -->"},
+        };
+        for (const auto& [typed, written] : cases) {
+            doc::Page page = customerPage();
+            page.description = "<!-- to do -->";
+            setText(doc::renderPage(page));
+            QTRY_COMPARE(grid->rowCount(), 5);
+            const QModelIndex cell = grid->index(1, ui::GridModel::Description);
+            QVERIFY(cell.data(ui::GridModel::MarkupRole).toBool());
+            QVERIFY(grid->setData(cell, typed));
+            page.description = written;
+            QCOMPARE(m_window.text(), QByteArray::fromStdString(doc::renderPage(page)));
+            const doc::Dictionary read = doc::readDictionary(m_window.text().toStdString());
+            QCOMPARE(read.pageCount(), std::size_t{1});
+            QTRY_COMPARE(grid->index(1, ui::GridModel::Description).data(Qt::EditRole).toString(),
+                         typed);
+        }
+    }
+
     void theKeyboardWalksTheEmptyCellsAcrossPages()
     {
         ui::TForm1& form = *m_window.form;

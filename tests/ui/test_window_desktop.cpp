@@ -1,7 +1,7 @@
 // What desktop users expect of the window, beside its designed layout: the caption, the
 // standard shortcuts, finding and zooming, the keyboard road to the work-area store, the
 // focus after Clear, the view after Open, a minimum size, and dialogs that keep no history.
-#include "FileHelpers.h"
+#include "FileContents.h"
 #include "FindBar.h"
 #include "Tests.h"
 #include "WindowTesting.h"

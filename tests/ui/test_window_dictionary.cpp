@@ -4,7 +4,7 @@
 #include "Dictionary.h"
 #include "DictionaryTables.h"
 #include "DictionaryUpdate.h"
-#include "FileHelpers.h"
+#include "FileContents.h"
 #include "Page.h"
 #include "Process.h"
 #include "SampleDictionary.h"

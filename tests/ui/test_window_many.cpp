@@ -2,7 +2,7 @@
 // or named at start, the progress of a long run and its Cancel, one failure message for the
 // run, and table files whose names are not UTF-8.
 #include "Dialogs.h"
-#include "FileHelpers.h"
+#include "FileContents.h"
 #include "Page.h"
 #include "TablePage.h"
 #include "Tests.h"

@@ -3,7 +3,7 @@
 // Open dialog whatever its filter shows.
 #include "DialogDriver.h"
 #include "Dialogs.h"
-#include "FileHelpers.h"
+#include "FileContents.h"
 #include "Page.h"
 #include "TablePage.h"
 #include "Tests.h"

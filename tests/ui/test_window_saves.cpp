@@ -2,7 +2,7 @@
 // another file after the file dialog's own question, and never a table, a table's companion,
 // or anything that is not a regular file; what they replace keeps its permission bits.
 #include "Dialogs.h"
-#include "FileHelpers.h"
+#include "FileContents.h"
 #include "Tests.h"
 #include "WindowTesting.h"
 

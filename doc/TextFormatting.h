@@ -1,4 +1,4 @@
-// Fixed-width number text for the documentation page.
+// Text formatting for the documentation page: repeated text, zero-padded numbers, HTML escapes.
 #pragma once
 
 #include <cstdint>

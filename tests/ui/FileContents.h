@@ -1,4 +1,4 @@
-// Small file helpers shared by the window library's tests.
+// The whole contents of a file, read and written, for the window library's tests.
 #pragma once
 
 #include <QByteArray>

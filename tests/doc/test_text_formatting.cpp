@@ -1,4 +1,4 @@
-#include "TextHelpers.h"
+#include "TextFormatting.h"
 
 #include <climits>
 #include <gtest/gtest.h>
