@@ -68,7 +68,8 @@ public:
         };
     }
 
-    /// The relations the table at location declares, where it was read with its facts.
+    /// The relations the table at location declares, where it was read with its facts or its
+    /// relations.
     const std::vector<data::DeclaredRelation>* relationsAt(const std::string& location) const
     {
         const auto found = m_relations.find(location);
@@ -89,7 +90,7 @@ public:
         read.missing = documented.status == data::Status::FileNotFound;
         if (documented.page)
             documented.page->path = system::displayText(location);
-        keep(location, documented.page);
+        keep(location, documented);
         read.page = std::move(documented.page);
         return read;
     }
@@ -115,11 +116,16 @@ private:
         return true;
     }
 
-    void keep(const std::string& location, const std::optional<doc::Page>& page)
+    void keep(const std::string& location, Documented& documented)
     {
-        if (page && page->facts && !page->facts->keys.relations.empty())
+        const std::optional<doc::Page>& page = documented.page;
+        if (!page)
+            return;
+        if (!documented.relations.empty())
+            m_relations[location] = std::move(documented.relations);
+        else if (page->facts && !page->facts->keys.relations.empty())
             m_relations[location] = page->facts->keys.relations;
-        if (m_keepPages && page)
+        if (m_keepPages)
             m_pages[location] = *page;
     }
 
@@ -159,7 +165,7 @@ private:
                     reason += " (" + hint + ")";
             read.error = path + ": " + reason;
         }
-        keep(read.location, documented.page);
+        keep(read.location, documented);
         read.page = std::move(documented.page);
         return read;
     }
@@ -432,8 +438,8 @@ std::optional<doc::CheckReport> checkDictionaryTables(const doc::Dictionary& dic
     const std::string here = system::currentFolder();
     const FileFolder folder = folderOfFile(tables.dictionaryFile, here);
     TableLocator locator(folder.folder, here, tables.map);
-    // The tables are read with their companion files, for the relations they declare.
-    TableRun run(tables, Facts::Include);
+    // The tables are read with the relations they declare, and no other facts.
+    TableRun run(tables, Facts::Relations);
     doc::CheckReport report = doc::checkDictionary(dictionary, run.readerFor(locator));
     if (run.cancelled())
         return std::nullopt;
@@ -716,8 +722,8 @@ std::optional<DictionariesCheck> checkDictionaries(const std::vector<DictionaryS
                                                    const CoverageScope& coverage)
 {
     const std::string here = system::currentFolder();
-    // The tables are read with their companion files, for the relations they declare.
-    TableRun run(tables, Facts::Include);
+    // The tables are read with the relations they declare, and no other facts.
+    TableRun run(tables, Facts::Relations);
     const bool several = sets.size() > 1 || (!sets.empty() && sets.front().folder);
     std::vector<doc::CheckReport> reports;
     std::vector<std::string> names;

@@ -24,6 +24,8 @@ Documented documentTableFile(data::TTable& table, const std::string& path, Facts
             data::TableFacts tableFacts;
             data::Check(data::DbiGetTableFacts(table.handle(), tableFacts));
             page.facts = std::move(tableFacts);
+        } else if (facts == Facts::Relations) {
+            data::Check(data::DbiGetTableRelations(table.handle(), result.relations));
         }
         table.close();
         result.page = std::move(page);

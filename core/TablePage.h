@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tabledoc::data {
 class TTable;
@@ -24,6 +25,8 @@ struct Documented
     std::optional<doc::Page> page; ///< the page, when the table could be read
     data::Status status = data::Status::Ok;
     std::string error; ///< the engine's message when it could not
+    /// The relations the table declares, where they were asked for alone (Facts::Relations).
+    std::vector<data::DeclaredRelation> relations;
 
     bool ok() const { return page.has_value(); }
 };
@@ -32,6 +35,9 @@ enum class Facts
 {
     Skip,    ///< the page alone, as the HTML page needs
     Include, ///< also everything the engine knows of the file, its companions included
+    /// The page and the relations the table declares, read from the few companion files that
+    /// can declare any; the page carries no facts.
+    Relations,
 };
 
 /// Told before each table of a run over many is read: how many the run read before it, and

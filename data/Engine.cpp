@@ -2,6 +2,7 @@
 
 #include "Ascii.h"
 #include "Cursor.h"
+#include "Formats.h"
 
 #include <algorithm>
 #include <cstring>
@@ -156,6 +157,18 @@ DBIResult DbiGetTableFacts(hDBICur cursor, TableFacts& facts)
     facts = cursor->facts();
     // The companions are looked for only now, so that describing a table never pays for it.
     addCompanionFacts(cursor->path(), facts, cursor->header(), cursor->companionCache());
+    return 0;
+}
+
+DBIResult DbiGetTableRelations(hDBICur cursor, std::vector<DeclaredRelation>& relations)
+{
+    if (cursor == nullptr)
+        return static_cast<DBIResult>(Status::InvalidHandle);
+    // What a table tells of its companions is one of its facts, and fails as they do.
+    if (const DBIResult status = cursor->callStatus(EngineCall::TableFacts))
+        return status;
+    const CompanionInput input{cursor->path(), cursor->header(), cursor->companionCache()};
+    relations = readDeclaredRelations(input, cursor->facts());
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tabledoc::data {
 
@@ -104,5 +105,9 @@ void readMemoFile(const CompanionInput& input, TableFacts& facts);
 void readIndexFile(const CompanionInput& input, TableFacts& facts);
 /// The keys, rules, relations and descriptions the companion files define (TableKeysReader).
 void readKeyFiles(const CompanionInput& input, TableFacts& facts);
+/// The relations among what readKeyFiles reads, from the files that can declare them alone
+/// (TableKeysReader); facts are the table's as its header gave them.
+std::vector<DeclaredRelation> readDeclaredRelations(const CompanionInput& input,
+                                                    const TableFacts& facts);
 
 } // namespace tabledoc::data

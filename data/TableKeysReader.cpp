@@ -70,6 +70,8 @@ public:
     }
 
     TableKeys read();
+    /// The relations read() finds, from the files that can declare them alone.
+    std::vector<DeclaredRelation> relations();
 
 private:
     void readDbase();
@@ -380,6 +382,22 @@ TableKeys KeysReader::read()
     return std::move(m_keys);
 }
 
+std::vector<DeclaredRelation> KeysReader::relations()
+{
+    if (m_table.format == TableFormat::Paradox) {
+        if (const auto val = m_folder.find(m_stem + ".VAL"))
+            readFile(*val, m_keys);
+    } else if (!m_table.backlink.empty()) {
+        // The container's relations join on tags of the table's structural index, read
+        // before it as read() does.
+        readSameStemIndexes();
+        const std::string container = containerName();
+        if (!container.empty() && !readKnownContainer(container))
+            readFile(container, m_keys);
+    }
+    return std::move(m_keys.relations);
+}
+
 } // namespace
 
 const char* referentialActionText(ReferentialAction action)
@@ -422,38 +440,53 @@ TableKeys readTableKeys(const std::string& tablePath, unsigned codePage)
     return readTableKeys(*table, tablePath);
 }
 
-void readKeyFiles(const CompanionInput& input, TableFacts& facts)
+namespace {
+
+// The outline the companion readers take, from the header as the cursor read it; why says
+// why there is none.
+std::optional<TableOutline> outlineOf(const CompanionInput& input, const TableFacts& facts,
+                                      std::string& why)
 {
     const std::string& path = input.tablePath;
-    const std::string name = namePart(path);
+    if (input.header.empty()) {
+        // A table held elsewhere than in its file has no companions to read.
+        std::string unread;
+        return readTableOutline(path, facts.codePage, unread);
+    }
+    const TableFormat format =
+        facts.format == "Paradox" ? TableFormat::Paradox : TableFormat::Dbase;
+    return outlineTableBytes(ByteView(input.header, path), facts.fileSize, facts.codePage, why,
+                             format);
+}
+
+// The folder's listing that the run keeps, else one of the caller's.
+KeysFolder& folderOf(const CompanionInput& input, std::optional<KeysFolder>& own)
+{
+    const std::string folder = folderPart(input.tablePath);
+    if (input.cache != nullptr)
+        return input.cache->folder(folder);
+    return own.emplace(folder);
+}
+
+} // namespace
+
+void readKeyFiles(const CompanionInput& input, TableFacts& facts)
+{
+    const std::string name = namePart(input.tablePath);
     std::string why;
-    std::optional<TableOutline> outline;
-    if (!input.header.empty()) {
-        const TableFormat format =
-            facts.format == "Paradox" ? TableFormat::Paradox : TableFormat::Dbase;
-        outline = outlineTableBytes(ByteView(input.header, path), facts.fileSize, facts.codePage,
-                                    why, format);
-        if (!outline) {
+    const std::optional<TableOutline> outline = outlineOf(input, facts, why);
+    if (!outline) {
+        if (!input.header.empty())
             facts.notes.push_back(name +
                                   ": the header cannot be read for the files beside the "
                                   "table (" +
                                   why + "), so its keys and rules are not shown.");
-            return;
-        }
-    } else {
-        // A table held elsewhere than in its file has no companions to read.
-        outline = readTableOutline(path, facts.codePage, why);
-        if (!outline)
-            return;
+        return;
     }
     TableKeys keys;
     try {
-        if (input.cache != nullptr) {
-            keys = readTableKeys(*outline, name, input.cache->folder(folderPart(path)));
-        } else {
-            KeysFolder folder(folderPart(path));
-            keys = readTableKeys(*outline, name, folder);
-        }
+        std::optional<KeysFolder> own;
+        keys = readTableKeys(*outline, name, folderOf(input, own));
     } catch (const std::exception& e) {
         facts.notes.push_back(name + ": the files beside the table could not be read (" + e.what() +
                               ").");
@@ -475,6 +508,31 @@ void readKeyFiles(const CompanionInput& input, TableFacts& facts)
                 std::any_of(keys.primaryKey.begin(), keys.primaryKey.end(),
                             [&field](const std::string& key) { return sameText(key, field.name); });
     facts.keys = std::move(keys);
+}
+
+std::vector<DeclaredRelation> readDeclaredRelations(const CompanionInput& input,
+                                                    const TableFacts& facts)
+{
+    // Only a Paradox table's validity file and a Visual FoxPro table's container declare
+    // relations: any other table is done without a look at its folder.
+    const bool paradox = facts.format == "Paradox";
+    if (!paradox && (facts.versionByte < 0x30 || facts.versionByte > 0x32))
+        return {};
+    const std::string name = namePart(input.tablePath);
+    try {
+        std::optional<KeysFolder> own;
+        KeysFolder& folder = folderOf(input, own);
+        if (paradox && !folder.find(std::string(stemOf(name)) + ".VAL"))
+            return {};
+        std::string why;
+        const std::optional<TableOutline> outline = outlineOf(input, facts, why);
+        if (!outline)
+            return {};
+        return KeysReader(*outline, name, folder).relations();
+    } catch (const std::exception&) {
+        // As readKeyFiles: the table keeps no relations where its folder cannot be read.
+        return {};
+    }
 }
 
 } // namespace tabledoc::data

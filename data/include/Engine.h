@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tabledoc::data {
 
@@ -82,5 +83,11 @@ DBIResult DbiGetFieldDescs(hDBICur cursor, std::span<FLDDesc> descs);
 /// Fills facts with everything the engine knows of the open table's file, what its companion
 /// files (memo, index) tell included.
 DBIResult DbiGetTableFacts(hDBICur cursor, TableFacts& facts);
+
+/// Fills relations with the relations the open table declares, as DbiGetTableFacts gives them
+/// in TableFacts::keys, reading only what can declare one: a Paradox table's validity file, a
+/// Visual FoxPro table's database container (with the structural index its relations join
+/// on). Any other table, and one whose folder holds no such file, costs no file read.
+DBIResult DbiGetTableRelations(hDBICur cursor, std::vector<DeclaredRelation>& relations);
 
 } // namespace tabledoc::data

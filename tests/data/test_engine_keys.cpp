@@ -1,12 +1,14 @@
 // The companion readers as the engine's facts give them: what DbiGetTableFacts tells of a
 // table's keys is what the readers read from its folder, with or without the cache a run
-// shares, and the primary key's fields are marked among the fields.
+// shares, and the primary key's fields are marked among the fields; the relations asked for
+// alone are those the facts hold.
 #include "CompanionCache.h"
 #include "Engine.h"
 #include "TTable.h"
 #include "TableKeysReader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -111,6 +113,65 @@ TEST(EngineKeys, CacheOfARunGivesEveryTableWhatItsOwnReadingGives)
             }
         }
     }
+}
+
+// Every member of a relation, so that two readings compare in full.
+std::vector<std::string> relationsInFull(const std::vector<DeclaredRelation>& relations)
+{
+    std::vector<std::string> texts;
+    const auto list = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (const std::string& name : names)
+            text += name + ",";
+        return text;
+    };
+    for (const DeclaredRelation& r : relations)
+        texts.push_back(
+            std::to_string(static_cast<int>(r.kind)) + "|" + r.name + "|" + r.parentTable + "|" +
+            r.childTable + "|" + r.parentFile + "|" + r.childFile + "|" + list(r.parentFields) +
+            "|" + list(r.childFields) + "|" + r.parentTag + "|" + r.childTag + "|" +
+            referentialActionText(r.updateRule) + "|" + referentialActionText(r.deleteRule) + "|" +
+            referentialActionText(r.insertRule) + "|" + (r.deleteRuleInferred ? "inferred" : "") +
+            "|" + (r.thisTableIsParent ? "parent" : "child") + "|" + r.source);
+    return texts;
+}
+
+TEST(EngineKeys, RelationsAloneAreThoseOfTheFacts)
+{
+    std::size_t declaring = 0;
+    for (const std::string& folder :
+         {Keys + "infused__dbf/foxprodb/", Keys + "leonhad__paradoxdriver/joins/", Pxlib,
+          Keys + "generated__xbase/", std::string(TABLEDOC_EXAMPLES) + "/"}) {
+        CompanionCache cache;
+        std::vector<std::string> paths;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            paths.push_back(entry.path().string());
+        std::sort(paths.begin(), paths.end());
+        for (const std::string& path : paths) {
+            TTable table;
+            table.setCompanionCache(&cache);
+            table.setTableName(path);
+            try {
+                table.open();
+            } catch (const EngineError&) {
+                continue; // a companion file, or a table the engine refuses
+            }
+            SCOPED_TRACE(path);
+            std::vector<DeclaredRelation> shared;
+            Check(DbiGetTableRelations(table.handle(), shared));
+            TTable alone;
+            alone.setTableName(path);
+            alone.open();
+            std::vector<DeclaredRelation> own;
+            Check(DbiGetTableRelations(alone.handle(), own));
+            const std::vector<std::string> expected = relationsInFull(factsOf(path).keys.relations);
+            EXPECT_EQ(relationsInFull(shared), expected);
+            EXPECT_EQ(relationsInFull(own), expected);
+            declaring += expected.empty() ? 0 : 1;
+        }
+    }
+    // Paradox referential integrity and lookups, and the container's relations, among them.
+    EXPECT_GE(declaring, 6U);
 }
 
 TEST(EngineKeys, ParadoxKeyFromTheHeaderAndItsIndex)
