@@ -15,6 +15,7 @@
 #include "Engine.h"
 #include "FieldNames.h"
 #include "Formats.h"
+#include "InPlace.h"
 #include "Messages.h"
 
 #include <algorithm>
@@ -611,20 +612,24 @@ void DbaseHeader::walkFieldsOf()
         const StoredName name = storedNameIn(std::span(descriptor, layout.nameSize), true);
         const bool badName = name.bytes.empty() || name.control;
 
-        fields.push_back(FieldFacts{
-            .number = static_cast<std::uint16_t>(i + 1),
-            .logicalType = type.logical,
-            .size = length,
-            .decimals = type.decimals == DecimalsRule::Scale ? decimalsByte : std::uint8_t{0},
-            .offset = static_cast<std::uint16_t>(plainSum), // after the deletion flag
-            .nativeCode = letter,
-            .name = {}, // set below
-            .nativeType = typeCode(letter),
-            .nativeTypeName = type.name,
-            // Visual FoxPro's flags are read after the walk; an I is autoincrement by its flag.
-            .autoincrement = letter == '+',
-        });
-        FieldFacts& field = fields.back();
+        // Every member given, in the order FieldFacts declares them, so that the record is
+        // made once where it stays.
+        FieldFacts& field = emplaceRecord(
+            fields,
+            static_cast<std::uint16_t>(i + 1),                                     // number
+            type.logical,                                                          // logicalType
+            length,                                                                // size
+            type.decimals == DecimalsRule::Scale ? decimalsByte : std::uint8_t{0}, // decimals
+            static_cast<std::uint16_t>(plainSum), // offset, after the deletion flag
+            letter,                               // nativeCode
+            "",                                   // name, set below
+            typeCode(letter),                     // nativeType
+            type.name,                            // nativeTypeName
+            false,                                // nullable: Visual FoxPro's flags
+            false,                                // binary: are read after the walk
+            false,                                // system
+            letter == '+',                        // autoincrement, or an I by its flag
+            false);                               // key
         if (!badName)
             writeFieldName(field.name, name, decoder);
 

@@ -18,6 +18,7 @@
 #include "Engine.h"
 #include "FieldNames.h"
 #include "Formats.h"
+#include "InPlace.h"
 #include "Messages.h"
 
 #include <algorithm>
@@ -415,20 +416,22 @@ bool ParadoxHeader::readFieldTypes()
         if (size < type.lowSize || size > type.highSize)
             return refuseSize(i, code, size);
         const std::size_t bytes = recordBytes(type, size);
-        // The name follows in readNames.
-        fields.push_back(FieldFacts{
-            .number = static_cast<std::uint16_t>(i + 1),
-            .logicalType = type.logical,
-            .size = static_cast<std::uint16_t>(bytes),
-            .decimals = static_cast<std::uint16_t>(type.sizeIsDecimals ? size : 0),
-            .offset = static_cast<std::uint16_t>(recordOffset),
-            .nativeCode = code,
-            .name = {},
-            .nativeType = typeCodeText(code, type.letter),
-            .nativeTypeName = type.name,
-            .autoincrement = type.letter == '+',
-            .key = i < keyFields,
-        });
+        // Every member given, in the order FieldFacts declares them, so that the record is
+        // made once where it stays; the name follows in readNames.
+        emplaceRecord(fields, static_cast<std::uint16_t>(i + 1),                  // number
+                      type.logical,                                               // logicalType
+                      static_cast<std::uint16_t>(bytes),                          // size
+                      static_cast<std::uint16_t>(type.sizeIsDecimals ? size : 0), // decimals
+                      static_cast<std::uint16_t>(recordOffset),                   // offset
+                      code,                                                       // nativeCode
+                      "",                                                         // name
+                      typeCodeText(code, type.letter),                            // nativeType
+                      type.name,                                                  // nativeTypeName
+                      false,                                                      // nullable
+                      false,                                                      // binary
+                      false,                                                      // system
+                      type.letter == '+',                                         // autoincrement
+                      i < keyFields);                                             // key
         blobs |= type.blob;
         recordOffset += bytes;
     }
