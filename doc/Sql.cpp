@@ -113,6 +113,7 @@ std::string folded(std::string_view name)
 {
     static constexpr std::string_view Latin1Base = "aaaaaaaceeeeiiiidnooooo/ouuuuyts"; // C0..DF
     std::string key;
+    key.reserve(name.size());
     std::size_t pos = 0;
     while (pos < name.size()) {
         const auto byte = static_cast<unsigned char>(name[pos]);
@@ -461,15 +462,35 @@ SqlType sqlTypeOf(SqlDialect dialect, std::string_view format, const data::Field
     return pageType(dialect, field);
 }
 
-std::string SqlExport::unique(std::string name, std::unordered_set<std::string>& taken,
-                              std::string& note)
+bool SqlExport::TakenNames::take(std::string folded)
 {
-    if (taken.insert(folded(name)).second)
+    if (m_many.empty()) {
+        if (std::find(m_few.begin(), m_few.end(), folded) != m_few.end())
+            return false;
+        if (m_few.size() < Few) {
+            m_few.push_back(std::move(folded));
+            return true;
+        }
+        m_many.insert(std::make_move_iterator(m_few.begin()), std::make_move_iterator(m_few.end()));
+        m_few.clear();
+    }
+    return m_many.insert(std::move(folded)).second;
+}
+
+void SqlExport::TakenNames::clear()
+{
+    m_few.clear();
+    m_many.clear();
+}
+
+std::string SqlExport::unique(std::string name, TakenNames& taken, std::string& note)
+{
+    if (taken.take(folded(name)))
         return name;
     for (unsigned number = 2;; ++number) {
         const std::string suffix = "_" + std::to_string(number);
         std::string candidate = cutBytes(name, MaxNameBytes - suffix.size()) + suffix;
-        if (taken.insert(folded(candidate)).second) {
+        if (taken.take(folded(candidate))) {
             note = "\"" + candidate + "\": \"" + name + "\" is taken by an earlier name";
             return candidate;
         }
@@ -667,14 +688,14 @@ void SqlExport::table(const ExportTable& table)
     };
     std::vector<Column> columns;
     columns.reserve(page.fields.size());
-    std::unordered_set<std::string> taken;
-    taken.reserve(2 * page.fields.size());
+    m_columns.clear();
+    spooled.columns.reserve(page.fields.size());
     std::size_t rowBytes = 0;
     std::size_t innoDb = 0;
     for (const PageField& field : page.fields) {
         Column& column = columns.emplace_back();
         std::string note;
-        column.name = unique(sqlColumnName(field.name), taken, note);
+        column.name = unique(sqlColumnName(field.name), m_columns, note);
         column.quoted = sqlIdentifier(m_dialect, column.name);
         if (!note.empty())
             addCommentLine(text, note);

@@ -90,15 +90,30 @@ private:
         const Column* columnQuoted(std::string_view quotedColumn) const;
     };
 
-    std::string unique(std::string name, std::unordered_set<std::string>& taken, std::string& note);
+    // The folded names taken: a table's few columns looked through, many names hashed.
+    class TakenNames
+    {
+    public:
+        /// Whether the name was not taken before; it is taken now.
+        bool take(std::string folded);
+        void clear();
+
+    private:
+        static constexpr std::size_t Few = 32;
+        std::vector<std::string> m_few;
+        std::unordered_set<std::string> m_many;
+    };
+
+    std::string unique(std::string name, TakenNames& taken, std::string& note);
     /// A table's statements, its head the first head bytes of text.
     void spool(SpooledTable& spooled, const std::string& text, std::size_t head);
     std::string foreignKey(const Relation& relation, std::string& why) const;
 
     std::ostream& m_out;
     SqlDialect m_dialect;
-    std::unordered_set<std::string> m_tables;  ///< the folded names taken
-    std::unordered_set<std::string> m_indexes; ///< the index names taken
+    TakenNames m_tables;  ///< the folded names taken
+    TakenNames m_indexes; ///< the index names taken
+    TakenNames m_columns; ///< the folded names of the table's columns
     std::FILE* m_spool = nullptr;
     std::unique_ptr<char[]> m_spoolBuffer; ///< the spool's buffer, larger than stdio's own
     std::vector<SpooledTable> m_spooled;
