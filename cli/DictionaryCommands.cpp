@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tabledoc::cli {
@@ -186,6 +187,17 @@ std::optional<Named> readNamed(Invocation& invocation, const ParsedArguments& ar
             invocation.reporter.error(path, "holds no page of a table that tabledoc can read");
             return std::nullopt;
         }
+        // A file named twice would be counted twice and written twice, the second time over
+        // the first.
+        for (const core::DictionaryFile& file : set.files)
+            for (const core::DictionarySet& earlier : named.sets)
+                for (const core::DictionaryFile& other : earlier.files)
+                    if (&other != &file && other.identity.sameFile(file.identity)) {
+                        invocation.reporter.error(file.path, "the same file as " + other.path +
+                                                                 ", named twice; name each "
+                                                                 "dictionary once");
+                        return std::nullopt;
+                    }
     }
     return named;
 }
@@ -282,7 +294,7 @@ bool reportUnreadable(Invocation& invocation, const doc::UpdatePlan& plan, const
 
 // Puts the updated text in place; false when that could not be done, which is reported.
 bool saveUpdate(Invocation& invocation, const core::DictionaryFile& named,
-                const doc::UpdatePlan& plan)
+                const doc::UpdatePlan& plan, bool inSplitFolder)
 {
     try {
         // A page file whose one page went is no page file any more.
@@ -299,6 +311,16 @@ bool saveUpdate(Invocation& invocation, const core::DictionaryFile& named,
                 return false;
             }
             return true;
+        }
+        // A page file of a split folder is written inside it by name: a link may lead out.
+        struct stat st
+        {
+        };
+        if (inSplitFolder && ::lstat(named.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            invocation.reporter.error(named.path, "is a symbolic link; a page file of a split "
+                                                  "folder is not written through one, nothing "
+                                                  "was written there");
+            return false;
         }
         if (core::saveDictionary(named, plan.text) == core::Saved::Written)
             return true;
@@ -422,8 +444,9 @@ int runUpdate(Invocation& invocation, const ParsedArguments& arguments)
     for (std::size_t s = 0; s < named->sets.size(); ++s)
         for (std::size_t f = 0; f < named->sets[s].files.size(); ++f)
             if (update.plans[s][f].changes())
-                written =
-                    saveUpdate(invocation, named->sets[s].files[f], update.plans[s][f]) && written;
+                written = saveUpdate(invocation, named->sets[s].files[f], update.plans[s][f],
+                                     named->sets[s].folder) &&
+                          written;
     for (const core::NewPageFile& file : update.newFiles)
         written = writeIntoSplit(invocation, named->sets[file.set].path, file.name, file.plan.text,
                                  true) &&

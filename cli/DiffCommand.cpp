@@ -40,7 +40,8 @@ constexpr std::string_view DiffDetails =
     "makes git diff and git log -p compare the lines --textconv writes, or\n"
     "  git config diff.tabledoc.command 'tabledoc diff'\n"
     "has git hand it its seven arguments (PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE\n"
-    "NEW-HEX NEW-MODE), and shows this comparison (git log needs --ext-diff).\n";
+    "NEW-HEX NEW-MODE, and NEW-PATH and its words for a file renamed), and shows this\n"
+    "comparison (git log needs --ext-diff).\n";
 
 constexpr std::string_view DiffExitStatus =
     "Exit status:\n"
@@ -142,10 +143,11 @@ std::string otherText(const Side& side)
 }
 
 // Whether the operands are the seven git hands an external diff: PATH OLD-FILE OLD-HEX
-// OLD-MODE NEW-FILE NEW-HEX NEW-MODE.
+// OLD-MODE NEW-FILE NEW-HEX NEW-MODE; for a file renamed or copied, two more: NEW-PATH and
+// git's words about the rename.
 bool fromGit(const std::vector<std::string>& operands)
 {
-    if (operands.size() != 7)
+    if (operands.size() != 7 && operands.size() != 9)
         return false;
     const auto hex = [](const std::string& text) {
         return text == "." || (text.size() >= 7 &&
@@ -156,6 +158,15 @@ bool fromGit(const std::vector<std::string>& operands)
                (!text.empty() && text.find_first_not_of("01234567") == std::string::npos);
     };
     return hex(operands[2]) && mode(operands[3]) && hex(operands[5]) && mode(operands[6]);
+}
+
+// Whether standard output took everything; where it did not, that is said.
+bool outputWritten(Invocation& invocation)
+{
+    if (invocation.out)
+        return true;
+    invocation.reporter.error("standard output", "cannot be written");
+    return false;
 }
 
 int runTextconv(Invocation& invocation, const ParsedArguments& arguments)
@@ -173,7 +184,7 @@ int runTextconv(Invocation& invocation, const ParsedArguments& arguments)
         return ExitTrouble;
     }
     invocation.out << doc::dictionaryLines(dictionary) << std::flush;
-    return invocation.out ? ExitDocumented : ExitTrouble;
+    return outputWritten(invocation) ? ExitDocumented : ExitTrouble;
 }
 
 int runDiff(Invocation& invocation, const ParsedArguments& arguments)
@@ -228,7 +239,7 @@ int runDiff(Invocation& invocation, const ParsedArguments& arguments)
 
     if (git)
         invocation.out << "tabledoc diff a/" << shownOnTerminal(operands[0]) << " b/"
-                       << shownOnTerminal(operands[0]) << "\n";
+                       << shownOnTerminal(operands.size() == 9 ? operands[7] : operands[0]) << "\n";
     switch (format) {
     case DiffFormat::Text:
         invocation.out << doc::diffText(diff);
@@ -241,7 +252,7 @@ int runDiff(Invocation& invocation, const ParsedArguments& arguments)
         break;
     }
     invocation.out << std::flush;
-    if (!invocation.out)
+    if (!outputWritten(invocation))
         return ExitTrouble;
     // git stops at an external diff that does not exit with 0.
     if (git)

@@ -492,7 +492,7 @@ std::string updateSummary(const std::vector<const UpdatePlan*>& plans)
             out += renameOption({rename.from, rename.to, rename.table}) +
                    " pairs nothing: no page of " + shownText(rename.table) + " has a row " +
                    shownText(rename.from) + " whose table has a field " + shownText(rename.to) +
-                   "\n";
+                   " that no other --rename pairs first\n";
         }
 
     using State = PageUpdate::State;

@@ -103,13 +103,19 @@ std::vector<std::size_t> pairFields(const ReadPage& page, const Page& table,
                                     std::vector<FieldRename>* applied)
 {
     std::vector<std::size_t> rowOf = pairByName(page.fields, table.fields);
+    // A row or a field an earlier rename paired is not paired again: the first rename counts,
+    // a later one pairs nothing.
+    std::vector<bool> rowRenamed(page.fields.size(), false);
+    std::vector<bool> fieldRenamed(table.fields.size(), false);
     for (const FieldRename& rename : renames) {
         if (!rename.isFor(page.path))
             continue;
         const std::size_t row = oneNamed(page.fields, rename.from);
         const std::size_t field = oneNamed(table.fields, rename.to);
-        if (row == NoRow || field == NoRow)
+        if (row == NoRow || field == NoRow || rowRenamed[row] || fieldRenamed[field])
             continue;
+        rowRenamed[row] = true;
+        fieldRenamed[field] = true;
         for (std::size_t& paired : rowOf)
             if (paired == row)
                 paired = NoRow;

@@ -278,6 +278,24 @@ TEST_F(TableTree, aRenamedFieldKeepsItsDescriptionWhenToldAndIsSuggestedOtherwis
         runIn(root(), {"update", "--rename", "CUSTOMER.DBF:PHONE=MOBILE", "docs/dict.html"});
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_TRUE(contains(wrong.out, "--rename 'CUSTOMER.DBF:PHONE=MOBILE' pairs nothing"));
+
+    // Two renames onto one field, or of one row: the first pairs, the second pairs nothing,
+    // so nothing is changed and no summary claims a description carried over that is not.
+    writeTable(root() / "data/CUSTOMER.DBF",
+               {{"CUSTNO", 'N', 6}, {"NAME", 'C', 30}, {"PHONE", 'C', 15}, {"CITY", 'C', 20}});
+    const std::string renamedText = readBytes(dictionary());
+    for (const std::vector<std::string>& renames :
+         {std::vector<std::string>{"CUSTOMER.DBF:TELEFAX=PHONE", "CUSTOMER.DBF:CITY=PHONE"},
+          std::vector<std::string>{"CUSTOMER.DBF:TELEFAX=PHONE", "CUSTOMER.DBF:TELEFAX=CITY"}}) {
+        const ProcessResult twice =
+            runIn(root(), {"update", "--drop-removed", "--rename", renames[0], "--rename",
+                           renames[1], "docs/dict.html"});
+        EXPECT_EQ(twice.exitCode, 2) << twice.out << twice.err;
+        EXPECT_TRUE(contains(twice.out, "--rename '" + renames[1] + "' pairs nothing"))
+            << twice.out;
+        EXPECT_FALSE(contains(twice.out, "removed: TELEFAX")) << twice.out;
+        EXPECT_TRUE(readBytes(dictionary()) == renamedText) << "the dictionary was changed";
+    }
 }
 
 TEST_F(TableTree, aSplitFolderMirrorsTheTablesAndIsCheckedAndUpdatedAsOneDictionary)
@@ -332,6 +350,30 @@ TEST_F(TableTree, aSplitFolderMirrorsTheTablesAndIsCheckedAndUpdatedAsOneDiction
     EXPECT_EQ(runIn(root(), {"check", "pages"}).exitCode, 0);
 }
 
+TEST_F(TableTree, anUpdateOfASplitFolderWritesNoPageThroughALinkOutOfIt)
+{
+    ASSERT_EQ(runIn(root(), {"document", "--split", "pages", "data"}).exitCode, 0);
+    // A page file of the folder made a link to a file outside it.
+    const fs::path outside = dir.path() / "outside.html";
+    fs::rename(root() / "pages/ORDERS.DBF.html", outside);
+    fs::create_symlink(outside, root() / "pages/ORDERS.DBF.html");
+    const std::string before = readBytes(outside);
+    writeTable(root() / "data/ORDERS.DBF", {{"ORDERNO", 'N', 8}, {"CUSTNO", 'N', 6}});
+    writeTable(root() / "data/CUSTOMER.DBF", {{"CUSTNO", 'N', 6}, {"NAME", 'C', 40}});
+
+    const ProcessResult update = runIn(root(), {"update", "pages"});
+    EXPECT_EQ(update.exitCode, 2) << update.out << update.err;
+    EXPECT_TRUE(contains(update.err, "pages/ORDERS.DBF.html: is a symbolic link")) << update.err;
+    EXPECT_EQ(readBytes(outside), before);
+    EXPECT_TRUE(fs::is_symlink(root() / "pages/ORDERS.DBF.html"));
+    // The other pages are still updated.
+    EXPECT_EQ(doc::readDictionary(readBytes(root() / "pages/CUSTOMER.DBF.html"))
+                  .pieces[0]
+                  .page.fields[1]
+                  .size,
+              "0040");
+}
+
 TEST_F(TableTree, severalDictionariesAreCheckedTogether)
 {
     ASSERT_EQ(runIn(root(), {"document", "-o", "docs/a.html", "data/CUSTOMER.DBF"}).exitCode, 0);
@@ -355,6 +397,22 @@ TEST_F(TableTree, severalDictionariesAreCheckedTogether)
         << update.out;
     EXPECT_EQ(doc::readDictionary(readBytes(root() / "docs/b.html")).pageCount(), 3U);
     EXPECT_EQ(doc::readDictionary(readBytes(root() / "docs/a.html")).pageCount(), 1U);
+
+    // One file named twice is no second dictionary: its pages are not counted, checked or
+    // written twice.
+    writeTable(root() / "data/CUSTOMER.DBF", {{"CUSTNO", 'N', 7}, {"NAME", 'C', 30}});
+    writeTable(root() / "data/sub/LATER.DBF", {{"ID", 'N', 4}});
+    const std::string before = readBytes(root() / "docs/b.html");
+    for (const char* command : {"check", "update"}) {
+        const ProcessResult twice =
+            runIn(root(), {command, "docs/a.html", "docs/b.html", "./docs//b.html"});
+        EXPECT_EQ(twice.exitCode, 2) << command << twice.out;
+        EXPECT_EQ(twice.err, ProgramName + ": ./docs//b.html: the same file as docs/b.html, "
+                                           "named twice; name each dictionary once\n")
+            << command;
+        EXPECT_EQ(twice.out, "") << command;
+    }
+    EXPECT_EQ(readBytes(root() / "docs/b.html"), before);
 }
 
 TEST_F(TableTree, diffTellsWhatChangedInTheTablesAndTheDescriptionsInThreeFormats)
@@ -463,6 +521,17 @@ TEST_F(TableTree, diffSaysWhatIsWrongWithItsArguments)
         EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), ProgramName + c.error) << c.args[1];
         EXPECT_EQ(run.out, "");
     }
+    // An output that takes nothing is said to, not only told by the status.
+    ProcessOptions full;
+    full.workingFolder = root().string();
+    full.outputFile = "/dev/full";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"diff", "docs/dict.html", "docs/dict.html"},
+          std::vector<std::string>{"diff", "--textconv", "docs/dict.html"}}) {
+        const ProcessResult run = runTabledoc(args, full);
+        EXPECT_EQ(run.exitCode, 2) << args[1];
+        EXPECT_EQ(run.err, ProgramName + ": standard output: cannot be written\n") << args[1];
+    }
 }
 
 // git, run in the repository folder with its settings kept to the repository's own.
@@ -523,6 +592,19 @@ TEST_F(TableTree, gitShowsADictionarysHistoryThroughTheDriver)
     EXPECT_NE(fresh.out.find("3 tables added, 0 removed, 0 changed, 0 the same.\n"),
               std::string::npos)
         << fresh.out;
+    git(repository, {"commit", "-q", "-m", "A copy"});
+    // A dictionary renamed, and changed with it: git hands the new name and its words too.
+    git(repository, {"mv", "docs/copy.html", "docs/renamed.html"});
+    text = readBytes(repository / "docs/renamed.html");
+    text.replace(text.find("About CITY"), 10, "The town");
+    writeBytes(repository / "docs/renamed.html", text);
+    git(repository, {"add", "docs/renamed.html"});
+    const ProcessResult renamed = git(repository, {"diff", "--cached", "-M"});
+    EXPECT_EQ(renamed.out.substr(0, renamed.out.find('\n') + 1),
+              "tabledoc diff a/docs/copy.html b/docs/renamed.html\n");
+    EXPECT_NE(renamed.out.find("0 tables added, 0 removed, 1 changed, 2 the same.\n"),
+              std::string::npos)
+        << renamed.out;
 }
 
 } // namespace

@@ -260,7 +260,8 @@ TEST(DictionaryFollows, aRenamedFieldKeepsItsDescriptionWhenToldAndIsSuggestedOt
     EXPECT_EQ(unused.unusedRenames.size(), 2u);
     EXPECT_NE(doc::updateSummary(unused).find(
                   "--rename 'ORDERS.DBF:FAX=TELEFAX' pairs nothing: no page of ORDERS.DBF has a "
-                  "row FAX whose table has a field TELEFAX\n"),
+                  "row FAX whose table has a field TELEFAX that no other --rename pairs "
+                  "first\n"),
               std::string::npos);
 
     EXPECT_EQ(doc::fieldRenameOf("C:\\APP\\T.DBF:A=B")->table, "C:\\APP\\T.DBF");

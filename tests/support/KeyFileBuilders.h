@@ -14,33 +14,40 @@ namespace tabledoc::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Makes room for a write that ends at end, the new bytes zero. A fresh buffer rather than
+// resize(): GCC 12 at -O3 warns of bounds in resize's copy of a vector of known size.
+inline void reach(Bytes& to, std::size_t end)
+{
+    if (to.size() >= end)
+        return;
+    Bytes grown(end, 0);
+    std::copy(to.begin(), to.end(), grown.begin());
+    to.swap(grown);
+}
+
 inline void put16(Bytes& to, std::size_t at, std::uint16_t value)
 {
-    if (to.size() < at + 2)
-        to.resize(at + 2, 0);
+    reach(to, at + 2);
     to[at] = static_cast<std::uint8_t>(value & 0xFFU);
     to[at + 1] = static_cast<std::uint8_t>(value >> 8U);
 }
 
 inline void put32(Bytes& to, std::size_t at, std::uint32_t value)
 {
-    if (to.size() < at + 4)
-        to.resize(at + 4, 0);
+    reach(to, at + 4);
     for (std::size_t i = 0; i < 4; ++i)
         to[at + i] = static_cast<std::uint8_t>((value >> (8U * i)) & 0xFFU);
 }
 
 inline void putText(Bytes& to, std::size_t at, const std::string& text)
 {
-    if (to.size() < at + text.size())
-        to.resize(at + text.size(), 0);
+    reach(to, at + text.size());
     std::copy(text.begin(), text.end(), to.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 inline void putBytes(Bytes& to, std::size_t at, const Bytes& bytes)
 {
-    if (to.size() < at + bytes.size())
-        to.resize(at + bytes.size(), 0);
+    reach(to, at + bytes.size());
     std::copy(bytes.begin(), bytes.end(), to.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
