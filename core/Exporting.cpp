@@ -149,13 +149,17 @@ public:
     {
         m_held += got;
         m_buffer.resize(m_held);
-        // Only the new bytes are looked through, from the line end before them.
-        for (std::size_t at = m_buffer.find('\n', m_scanned == 0 ? 0 : m_scanned - 1);
-             at != std::string::npos && m_buffer.size() - at > 5; at = m_buffer.find('\n', at + 1))
-            if (m_buffer.compare(at + 1, 5, "<html") == 0 ||
-                m_buffer.compare(at + 1, 5, "<HTML") == 0)
-                m_starts.push_back(at + 1);
-        m_scanned = m_buffer.size() >= 5 ? m_buffer.size() - 5 : 0;
+        // Only the new bytes are looked through, each line end once; one that has fewer than
+        // five bytes after it yet is looked at again with the next block.
+        for (std::size_t at = m_buffer.find('\n', m_scanned);
+             at != std::string::npos && m_buffer.size() - at > 5;
+             at = m_buffer.find('\n', at + 1)) {
+            ++m_lineEnds;
+            m_scanned = at + 1;
+            if (m_buffer[at + 1] == '<' && (m_buffer.compare(at + 1, 5, "<html") == 0 ||
+                                            m_buffer.compare(at + 1, 5, "<HTML") == 0))
+                m_starts.push_back({at + 1, m_line + m_lineEnds});
+        }
         if (m_starts.size() > KeptStarts)
             handOn(m_starts[m_starts.size() - KeptStarts]);
     }
@@ -169,26 +173,35 @@ public:
 private:
     static constexpr std::size_t KeptStarts = 9;
 
-    void handOn(std::size_t cut)
+    // A page start in the buffer, at a line start, and that line of the file.
+    struct Start
     {
-        const std::string_view handed = std::string_view(m_buffer).substr(0, cut);
+        std::size_t at;
+        std::size_t line;
+    };
+
+    void handOn(Start cut)
+    {
+        const std::string_view handed = std::string_view(m_buffer).substr(0, cut.at);
         doc::forEachPage(handed, m_onPage, m_onUnread, m_line);
-        m_line += static_cast<std::size_t>(std::count(handed.begin(), handed.end(), '\n'));
-        m_buffer.erase(0, cut);
-        m_held -= cut;
+        m_lineEnds -= cut.line - m_line;
+        m_line = cut.line;
+        m_buffer.erase(0, cut.at);
+        m_held -= cut.at;
         m_starts.erase(m_starts.begin(), m_starts.end() - KeptStarts);
-        for (std::size_t& start : m_starts)
-            start -= cut;
-        m_scanned -= cut;
+        for (Start& start : m_starts)
+            start.at -= cut.at;
+        m_scanned -= cut.at;
     }
 
     const std::function<void(const doc::ReadPage&)>& m_onPage;
     const std::function<void(const doc::UnreadPage&)>& m_onUnread;
     std::string m_buffer;
-    std::size_t m_line = 1;            // the line of the file the buffer starts on
-    std::size_t m_held = 0;            // the bytes of m_buffer read
-    std::vector<std::size_t> m_starts; // the page starts in the buffer, at line starts
-    std::size_t m_scanned = 0;         // up to where the buffer was looked through
+    std::size_t m_line = 1;      // the line of the file the buffer starts on
+    std::size_t m_held = 0;      // the bytes of m_buffer read
+    std::vector<Start> m_starts; // the page starts in the buffer
+    std::size_t m_scanned = 0;   // up to where the buffer was looked through
+    std::size_t m_lineEnds = 0;  // the line ends in the buffer before m_scanned
 };
 
 } // namespace

@@ -39,7 +39,7 @@ T numberOf(std::string_view cell)
 bool pageStartsAt(std::string_view text, std::size_t pos)
 {
     static constexpr std::string_view Start = "<html";
-    if (text.size() - pos < Start.size())
+    if (text.size() - pos < Start.size() || text[pos] != '<')
         return false;
     for (std::size_t i = 0; i < Start.size(); ++i)
         if (system::lowerAscii(text[pos + i]) != Start[i])

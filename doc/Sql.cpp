@@ -113,6 +113,7 @@ std::string folded(std::string_view name)
 {
     static constexpr std::string_view Latin1Base = "aaaaaaaceeeeiiiidnooooo/ouuuuyts"; // C0..DF
     std::string key;
+    key.reserve(name.size());
     std::size_t pos = 0;
     while (pos < name.size()) {
         const auto byte = static_cast<unsigned char>(name[pos]);
@@ -392,6 +393,13 @@ std::string sqlIdentifier(SqlDialect dialect, std::string_view name)
 
 std::string sqlString(SqlDialect dialect, std::string_view text)
 {
+    std::string quoted;
+    addSqlString(quoted, dialect, text);
+    return quoted;
+}
+
+void addSqlString(std::string& quoted, SqlDialect dialect, std::string_view text)
+{
     std::string converted;
     if (!system::isValidUtf8(text)) {
         converted = system::windows1252ToUtf8(text);
@@ -399,8 +407,8 @@ std::string sqlString(SqlDialect dialect, std::string_view text)
     }
     // PostgreSQL's E'' reads backslashes whatever standard_conforming_strings says; MySQL
     // reads them unless NO_BACKSLASH_ESCAPES is set, where doubling them is still harmless.
-    std::string quoted = dialect == SqlDialect::PostgreSql ? "E'" : "'";
-    quoted.reserve(text.size() + 8);
+    quoted += dialect == SqlDialect::PostgreSql ? "E'" : "'";
+    quoted.reserve(quoted.size() + text.size() + 8);
     std::size_t run = 0;
     for (std::size_t pos = 0; pos < text.size(); ++pos) {
         const char c = text[pos];
@@ -419,7 +427,6 @@ std::string sqlString(SqlDialect dialect, std::string_view text)
     }
     quoted.append(text.substr(run));
     quoted += '\'';
-    return quoted;
 }
 
 std::string sqlTableName(std::string_view tablePath)
@@ -455,15 +462,35 @@ SqlType sqlTypeOf(SqlDialect dialect, std::string_view format, const data::Field
     return pageType(dialect, field);
 }
 
-std::string SqlExport::unique(std::string name, std::unordered_set<std::string>& taken,
-                              std::string& note)
+bool SqlExport::TakenNames::take(std::string folded)
 {
-    if (taken.insert(folded(name)).second)
+    if (m_many.empty()) {
+        if (std::find(m_few.begin(), m_few.end(), folded) != m_few.end())
+            return false;
+        if (m_few.size() < Few) {
+            m_few.push_back(std::move(folded));
+            return true;
+        }
+        m_many.insert(std::make_move_iterator(m_few.begin()), std::make_move_iterator(m_few.end()));
+        m_few.clear();
+    }
+    return m_many.insert(std::move(folded)).second;
+}
+
+void SqlExport::TakenNames::clear()
+{
+    m_few.clear();
+    m_many.clear();
+}
+
+std::string SqlExport::unique(std::string name, TakenNames& taken, std::string& note)
+{
+    if (taken.take(folded(name)))
         return name;
     for (unsigned number = 2;; ++number) {
         const std::string suffix = "_" + std::to_string(number);
         std::string candidate = cutBytes(name, MaxNameBytes - suffix.size()) + suffix;
-        if (taken.insert(folded(candidate)).second) {
+        if (taken.take(folded(candidate))) {
             note = "\"" + candidate + "\": \"" + name + "\" is taken by an earlier name";
             return candidate;
         }
@@ -472,30 +499,45 @@ std::string SqlExport::unique(std::string name, std::unordered_set<std::string>&
 
 namespace {
 
-// A comment line of the script: "-- " and the text on one line.
+// A comment line of the script: "-- " and the text on one line, added to out.
+void addCommentLine(std::string& out, std::string_view text)
+{
+    std::string converted;
+    if (!system::isValidUtf8(text)) {
+        converted = system::windows1252ToUtf8(text);
+        text = converted;
+    }
+    out += "-- ";
+    const std::size_t start = out.size();
+    out.append(text);
+    // As oneLine has it: every control character a space.
+    for (std::size_t pos = start; pos < out.size(); ++pos) {
+        const auto byte = static_cast<unsigned char>(out[pos]);
+        if (byte < 0x20 || byte == 0x7F)
+            out[pos] = ' ';
+    }
+    out += '\n';
+}
+
 std::string commentLine(std::string_view text)
 {
-    std::string line = "-- ";
-    line +=
-        oneLine(system::isValidUtf8(text) ? std::string(text) : system::windows1252ToUtf8(text));
-    line += '\n';
+    std::string line;
+    addCommentLine(line, text);
     return line;
 }
 
-// Every line of text as a comment line.
-std::string commentLines(std::string_view text, std::string_view indent)
+// Every line of text as a comment line, added to out.
+void addCommentLines(std::string& out, std::string_view text, std::string_view indent)
 {
-    std::string lines;
     std::size_t start = 0;
     while (start <= text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos)
             end = text.size();
-        lines += indent;
-        lines += commentLine(text.substr(start, end - start));
+        out += indent;
+        addCommentLine(out, text.substr(start, end - start));
         start = end + 1;
     }
-    return lines;
 }
 
 // The table's comment: its description, then its alias.
@@ -518,6 +560,10 @@ SqlExport::SqlExport(std::ostream& out, SqlDialect dialect) : m_out(out), m_dial
     m_spool = std::tmpfile();
     if (!m_spool)
         throw std::runtime_error("no temporary file can be made for the SQL tables");
+    // A table's statements are a kilobyte or so: written a few at a time, not one by one.
+    constexpr std::size_t SpoolBuffer = std::size_t{1} << 16;
+    m_spoolBuffer = std::make_unique<char[]>(SpoolBuffer);
+    std::setvbuf(m_spool, m_spoolBuffer.get(), _IOFBF, SpoolBuffer);
 }
 
 SqlExport::~SqlExport()
@@ -559,6 +605,16 @@ std::string upperText(std::string_view text)
     return result;
 }
 
+bool sameUpper(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (system::upperAscii(a[i]) != system::upperAscii(b[i]))
+            return false;
+    return true;
+}
+
 bool longType(const std::string& type)
 {
     return type.starts_with("LONG") || type == "TEXT" || type == "BLOB" || type == "BYTEA";
@@ -594,22 +650,22 @@ void SqlExport::table(const ExportTable& table)
     m_relations.add(page, table.tableFile);
     SpooledTable& spooled = m_spooled.emplace_back();
     std::string text;
-    text.reserve(256 + 192 * page.fields.size());
-    text += commentLine(page.path);
+    text.reserve(512 + 256 * page.fields.size());
+    addCommentLine(text, page.path);
     std::string tableNote;
     const std::string name = unique(sqlTableName(page.path), m_tables, tableNote);
     if (!tableNote.empty())
-        text += commentLine(tableNote);
+        addCommentLine(text, tableNote);
     if (!table.tableRead)
-        text += commentLine("The table could not be read (" + table.tableError +
-                            "): the types are mapped from the page's data types.");
+        addCommentLine(text, "The table could not be read (" + table.tableError +
+                                 "): the types are mapped from the page's data types.");
     else if (table.pageDiffers)
-        text += commentLine("The page no longer matches its table: the types are mapped from "
-                            "the page's data types.");
+        addCommentLine(text, "The page no longer matches its table: the types are mapped from "
+                             "the page's data types.");
     if (page.fields.empty()) {
-        text += commentLine("\"" + name + "\" has no fields: no table is made for it.");
+        addCommentLine(text, "\"" + name + "\" has no fields: no table is made for it.");
         text += '\n';
-        spool(spooled, text, {});
+        spool(spooled, text, text.size());
         return;
     }
     const std::string quotedTable = sqlIdentifier(m_dialect, name);
@@ -632,17 +688,17 @@ void SqlExport::table(const ExportTable& table)
     };
     std::vector<Column> columns;
     columns.reserve(page.fields.size());
-    std::unordered_set<std::string> taken;
-    taken.reserve(2 * page.fields.size());
+    m_columns.clear();
+    spooled.columns.reserve(page.fields.size());
     std::size_t rowBytes = 0;
     std::size_t innoDb = 0;
     for (const PageField& field : page.fields) {
         Column& column = columns.emplace_back();
         std::string note;
-        column.name = unique(sqlColumnName(field.name), taken, note);
+        column.name = unique(sqlColumnName(field.name), m_columns, note);
         column.quoted = sqlIdentifier(m_dialect, column.name);
         if (!note.empty())
-            text += commentLine(note);
+            addCommentLine(text, note);
         const data::FieldFacts* facts = table.pageDiffers ? nullptr : fieldFactsOf(page, field);
         column.type = sqlTypeOf(m_dialect, format, facts, field);
         column.key = facts && facts->key;
@@ -661,16 +717,15 @@ void SqlExport::table(const ExportTable& table)
             innoDb += innoDbBytes(column.type.type);
         }
         if (!column.type.note.empty())
-            text += commentLine("\"" + column.name + "\": " + column.type.note);
+            addCommentLine(text, "\"" + column.name + "\": " + column.type.note);
         if (column.autoincrement && m_dialect != SqlDialect::PostgreSql)
-            text += commentLine("\"" + column.name + "\": an autoincrement field");
+            addCommentLine(text, "\"" + column.name + "\": an autoincrement field");
         column.comment = plainText(field.description);
-        spooled.columns[upperText(field.name)] = column.quoted;
-        spooled.types[column.quoted] = column.type.type;
+        spooled.columns.push_back({upperText(field.name), column.quoted, column.type.type});
     }
     const auto columnOf = [&](const std::string& field) -> const Column* {
         for (std::size_t i = 0; i < page.fields.size(); ++i)
-            if (upperText(page.fields[i].name) == upperText(field))
+            if (sameUpper(page.fields[i].name, field))
                 return &columns[i];
         return nullptr;
     };
@@ -687,14 +742,14 @@ void SqlExport::table(const ExportTable& table)
         std::any_of(key.begin(), key.end(),
                     [](const Column* column) { return longType(column->type.type); })) {
         key.clear();
-        text += commentLine("The key is left out: MySQL keys no LONGTEXT or LONGBLOB.");
+        addCommentLine(text, "The key is left out: MySQL keys no LONGTEXT or LONGBLOB.");
     }
 
     std::vector<std::string> definitions;
     for (const Column& column : columns) {
         std::string line;
         if (m_dialect == SqlDialect::Sqlite && !column.comment.empty())
-            line += commentLines(column.comment, "    ");
+            addCommentLines(line, column.comment, "    ");
         line += "    ";
         line += column.quoted;
         line += ' ';
@@ -731,19 +786,19 @@ void SqlExport::table(const ExportTable& table)
             if (const Column* column = columnOf(field))
                 indexed.push_back(column);
         if (!index.fieldsOnly || indexed.empty() || indexed.size() != index.fields.size()) {
-            text += commentLine(what + " on " + index.expression +
-                                " is not made: its key is not plain fields.");
+            addCommentLine(text, what + " on " + index.expression +
+                                     " is not made: its key is not plain fields.");
             continue;
         }
         if (!index.filter.empty()) {
-            text += commentLine(what + " on " + index.expression + " for " + index.filter +
-                                " is not made: it holds only the rows its condition takes.");
+            addCommentLine(text, what + " on " + index.expression + " for " + index.filter +
+                                     " is not made: it holds only the rows its condition takes.");
             continue;
         }
         if (m_dialect == SqlDialect::MySql &&
             std::any_of(indexed.begin(), indexed.end(),
                         [](const Column* column) { return longType(column->type.type); })) {
-            text += commentLine(what + " is not made: MySQL indexes no LONGTEXT or LONGBLOB.");
+            addCommentLine(text, what + " is not made: MySQL indexes no LONGTEXT or LONGBLOB.");
             continue;
         }
         std::vector<std::string> quoted;
@@ -773,13 +828,15 @@ void SqlExport::table(const ExportTable& table)
 
     text += "CREATE TABLE " + quotedTable + " (\n";
     if (m_dialect == SqlDialect::Sqlite && !comment.empty())
-        text += commentLines(comment, "    ");
+        addCommentLines(text, comment, "    ");
     for (std::size_t i = 0; i < definitions.size(); ++i) {
         text += definitions[i];
         if (i + 1 < definitions.size())
             text += ",\n";
     }
-    std::string tail = "\n)";
+    const std::size_t head = text.size();
+    std::string& tail = text;
+    tail += "\n)";
     if (m_dialect == SqlDialect::MySql) {
         tail += " DEFAULT CHARSET=utf8mb4";
         if (!comment.empty())
@@ -799,22 +856,39 @@ void SqlExport::table(const ExportTable& table)
             tail += '.';
             tail += column.quoted;
             tail += " IS ";
-            tail += sqlString(m_dialect, column.comment);
+            addSqlString(tail, m_dialect, column.comment);
             tail += ";\n";
         }
     }
     tail += after;
     tail += '\n';
-    spool(spooled, text, tail);
+    spool(spooled, text, head);
 }
 
-void SqlExport::spool(SpooledTable& spooled, const std::string& head, const std::string& tail)
+void SqlExport::spool(SpooledTable& spooled, const std::string& text, std::size_t head)
 {
-    spooled.head = head.size();
-    spooled.tail = tail.size();
-    if (std::fwrite(head.data(), 1, head.size(), m_spool) != head.size() ||
-        std::fwrite(tail.data(), 1, tail.size(), m_spool) != tail.size())
+    spooled.head = head;
+    spooled.tail = text.size() - head;
+    if (std::fwrite(text.data(), 1, text.size(), m_spool) != text.size())
         throw std::runtime_error("the temporary file of the SQL tables cannot be written");
+}
+
+const SqlExport::SpooledTable::Column*
+SqlExport::SpooledTable::columnOfField(std::string_view upperName) const
+{
+    for (auto column = columns.rbegin(); column != columns.rend(); ++column)
+        if (column->field == upperName)
+            return &*column;
+    return nullptr;
+}
+
+const SqlExport::SpooledTable::Column*
+SqlExport::SpooledTable::columnQuoted(std::string_view quotedColumn) const
+{
+    for (auto column = columns.rbegin(); column != columns.rend(); ++column)
+        if (column->quoted == quotedColumn)
+            return &*column;
+    return nullptr;
 }
 
 std::string SqlExport::foreignKey(const Relation& relation, std::string& why) const
@@ -836,13 +910,13 @@ std::string SqlExport::foreignKey(const Relation& relation, std::string& why) co
     }
     std::vector<std::pair<std::string, std::string>> pairs;
     for (std::size_t i = 0; i < relation.childFields.size(); ++i) {
-        const auto c = child.columns.find(upperText(relation.childFields[i]));
-        const auto p = parent.columns.find(upperText(relation.parentFields[i]));
-        if (c == child.columns.end() || p == parent.columns.end()) {
+        const SpooledTable::Column* c = child.columnOfField(upperText(relation.childFields[i]));
+        const SpooledTable::Column* p = parent.columnOfField(upperText(relation.parentFields[i]));
+        if (c == nullptr || p == nullptr) {
             why = "its fields are not columns of the tables";
             return {};
         }
-        pairs.emplace_back(c->second, p->second);
+        pairs.emplace_back(c->quoted, p->quoted);
     }
     // The referred columns must be a key of their table: its order is the pairs' order.
     const std::vector<std::string>* key = nullptr;
@@ -867,7 +941,7 @@ std::string SqlExport::foreignKey(const Relation& relation, std::string& why) co
             if (p == column)
                 childColumns.push_back(c);
     for (const std::string& column : childColumns) {
-        const std::string& type = child.types.at(column);
+        const std::string& type = child.columnQuoted(column)->type;
         if (m_dialect == SqlDialect::MySql && longType(type)) {
             why = "MySQL keys no LONGTEXT or LONGBLOB";
             return {};
@@ -887,21 +961,21 @@ void SqlExport::end()
     for (const Relation& relation : relations) {
         const std::string line = relationLine(relation);
         if (relation.implied) {
-            closing += commentLine("Implied, not declared: " + line);
+            addCommentLine(closing, "Implied, not declared: " + line);
             continue;
         }
         std::string why;
         const std::string key = foreignKey(relation, why);
         if (key.empty()) {
-            closing += commentLine(line);
-            closing += commentLine("No FOREIGN KEY is made for it: " + why + ".");
+            addCommentLine(closing, line);
+            addCommentLine(closing, "No FOREIGN KEY is made for it: " + why + ".");
             continue;
         }
         if (m_dialect == SqlDialect::Sqlite) {
             inline_[*relation.child].push_back("    " + key);
-            closing += commentLine(line);
+            addCommentLine(closing, line);
         } else {
-            closing += commentLine(line);
+            addCommentLine(closing, line);
             closing += "ALTER TABLE " + m_spooled[*relation.child].quoted + " ADD " + key + ";\n";
         }
     }

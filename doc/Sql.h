@@ -9,7 +9,7 @@
 
 #include <cstdio>
 #include <iosfwd>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +36,8 @@ std::string sqlIdentifier(SqlDialect dialect, std::string_view name);
 /// A text as a string literal of the dialect, quotes included: E'...' in PostgreSQL, '...'
 /// elsewhere; no byte of the text can end it.
 std::string sqlString(SqlDialect dialect, std::string_view text);
+/// The same added to quoted.
+void addSqlString(std::string& quoted, SqlDialect dialect, std::string_view text);
 
 /// The SQL name a table file or a field maps to: lower case, letters, digits and "_" (any
 /// other ASCII character as "_"), at most 63 bytes; table files lose their extension.
@@ -73,20 +75,47 @@ private:
         std::size_t head = 0;
         std::size_t tail = 0;
         std::string quoted; ///< the table's quoted name; empty when none is made
-        std::map<std::string, std::string> columns; ///< upper-case field name -> quoted column
-        std::map<std::string, std::string> types;   ///< quoted column -> its type
+        struct Column
+        {
+            std::string field;  ///< the field's name in upper case
+            std::string quoted; ///< the quoted column
+            std::string type;
+        };
+        std::vector<Column> columns;
         std::vector<std::vector<std::string>> keys; ///< its primary key and unique keys
+
+        /// The column of a field named so in upper case, or of a quoted column; the last
+        /// where two fields are named alike.
+        const Column* columnOfField(std::string_view upperName) const;
+        const Column* columnQuoted(std::string_view quotedColumn) const;
     };
 
-    std::string unique(std::string name, std::unordered_set<std::string>& taken, std::string& note);
-    void spool(SpooledTable& spooled, const std::string& head, const std::string& tail);
+    // The folded names taken: a table's few columns looked through, many names hashed.
+    class TakenNames
+    {
+    public:
+        /// Whether the name was not taken before; it is taken now.
+        bool take(std::string folded);
+        void clear();
+
+    private:
+        static constexpr std::size_t Few = 32;
+        std::vector<std::string> m_few;
+        std::unordered_set<std::string> m_many;
+    };
+
+    std::string unique(std::string name, TakenNames& taken, std::string& note);
+    /// A table's statements, its head the first head bytes of text.
+    void spool(SpooledTable& spooled, const std::string& text, std::size_t head);
     std::string foreignKey(const Relation& relation, std::string& why) const;
 
     std::ostream& m_out;
     SqlDialect m_dialect;
-    std::unordered_set<std::string> m_tables;  ///< the folded names taken
-    std::unordered_set<std::string> m_indexes; ///< the index names taken
+    TakenNames m_tables;  ///< the folded names taken
+    TakenNames m_indexes; ///< the index names taken
+    TakenNames m_columns; ///< the folded names of the table's columns
     std::FILE* m_spool = nullptr;
+    std::unique_ptr<char[]> m_spoolBuffer; ///< the spool's buffer, larger than stdio's own
     std::vector<SpooledTable> m_spooled;
     RelationFinder m_relations;
 };
