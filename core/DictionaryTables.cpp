@@ -330,6 +330,11 @@ std::vector<std::string> locationsOf(const Pages& pages, const std::vector<doc::
     for (const auto& page : pages)
         if (!page.location.empty())
             locations.push_back(page.location);
+        else if (!page.path.empty())
+            // A path refused for a control character is looked up by no one, yet its table
+            // has this page: where it would be is not a table without a page.
+            for (const TablePlace& place : locator.placesOf(page.path))
+                locations.push_back(place.path);
     for (const doc::TextNote& note : notes)
         if (note.brokenPage() && !note.tablePath.empty())
             for (const TablePlace& place : locator.placesOf(note.tablePath))

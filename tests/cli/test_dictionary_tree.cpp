@@ -192,6 +192,23 @@ TEST_F(TableTree, aNewTableFailsTheCheckIsAddedByTheUpdateOrLeftOut)
     EXPECT_TRUE(contains(deep.out, "no page: ../other/deep/O.DBF\n")) << deep.out;
 }
 
+TEST_F(TableTree, aTableWhosePathIsRefusedStillHasItsPage)
+{
+    // A name with a line feed: its page's path is refused, but the page is there.
+    writeTable(root() / "data/NL\nX.DBF", {{"ID", 'N', 4}});
+    ASSERT_EQ(runIn(root(), {"update", "docs/dict.html"}).exitCode, 0);
+    const std::string once = readBytes(dictionary());
+    ASSERT_EQ(doc::readDictionary(once).pageCount(), 4U);
+
+    const ProcessResult again = runIn(root(), {"update", "docs/dict.html"});
+    EXPECT_FALSE(contains(again.out, "page added")) << again.out;
+    EXPECT_EQ(readBytes(dictionary()), once);
+    const ProcessResult check = runIn(root(), {"check", "docs/dict.html"});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_FALSE(contains(check.out, "no page:")) << check.out;
+    EXPECT_TRUE(contains(check.out, "control character")) << check.out;
+}
+
 TEST_F(TableTree, aDeletedTablesPageIsReportedThenDroppedWithWhatItSaid)
 {
     fs::remove(root() / "data/ORDERS.DBF");
