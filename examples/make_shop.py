@@ -28,7 +28,7 @@ TABLES = [
         "file": "CLIENTS.DBF",
         "name": "clients",
         "comment": "The shop's customers, one row each.",
-        "spec": "CLIENT_ID I; NAME C(40); CITY C(25); SINCE D",
+        "structure": "CLIENT_ID I; NAME C(40); CITY C(25); SINCE D",
         "fields": [
             ("CLIENT_ID", "client_id", "Client", "The number the shop gives a client."),
             ("NAME", "client_name", "Name", "The client's full name, as on the invoice."),
@@ -50,7 +50,7 @@ TABLES = [
         "file": "INVOICES.DBF",
         "name": "invoices",
         "comment": "What each client ordered, one invoice a row.",
-        "spec": "INVOICE_ID I; CLIENT_ID I; ISSUED D; TOTAL Y; STATUS C(1)",
+        "structure": "INVOICE_ID I; CLIENT_ID I; ISSUED D; TOTAL Y; STATUS C(1)",
         "fields": [
             ("INVOICE_ID", "invoice_id", "Invoice", "The invoice's number."),
             ("CLIENT_ID", "client_id", "Client", "Who the invoice is for."),
@@ -74,7 +74,7 @@ TABLES = [
         "file": "LINES.DBF",
         "name": "invoice_lines",
         "comment": "The lines of each invoice.",
-        "spec": "INVOICE_ID I; LINE I; ITEM_ID I; QTY N(5,0)",
+        "structure": "INVOICE_ID I; LINE I; ITEM_ID I; QTY N(5,0)",
         "fields": [
             ("INVOICE_ID", "invoice_id", "Invoice", "The invoice the line belongs to."),
             ("LINE", "line", "Line", "Its place on the invoice, from 1."),
@@ -97,7 +97,7 @@ TABLES = [
         "file": "ITEMS.DBF",
         "name": "items",
         "comment": "What the shop sells.",
-        "spec": "ITEM_ID I; TITLE C(40); PRICE Y",
+        "structure": "ITEM_ID I; TITLE C(40); PRICE Y",
         "fields": [
             ("ITEM_ID", "item_id", "Item", "The item's number."),
             ("TITLE", "title", "Title", ""),
@@ -266,7 +266,7 @@ def container():
 
 def tables():
     for table in TABLES:
-        written = dbf.Table(table["file"], table["spec"], dbf_type="vfp", codepage="cp1252")
+        written = dbf.Table(table["file"], table["structure"], dbf_type="vfp", codepage="cp1252")
         written.open(dbf.READ_WRITE)
         for row in table["rows"]:
             written.append(row)

@@ -24,8 +24,8 @@ if [ -e "$home" ]; then
     exit 1
 fi
 
-# shellcheck source=tests/e2e/xsession.sh
-. "$source_dir/tests/e2e/xsession.sh"
+# shellcheck source=tests/e2e/xdisplay.sh
+. "$source_dir/tests/e2e/xdisplay.sh"
 finish() {
     xs_stop
     rm -rf "$home"

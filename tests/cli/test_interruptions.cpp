@@ -27,9 +27,9 @@ using namespace tabledoc;
 using namespace tabledoc::test;
 using namespace std::chrono_literals;
 
-/// The built program running, with its standard streams on the descriptors given, in a
-/// session of its own (so that a terminal opened as its input becomes its controlling one)
-/// and without any display.
+/// The built program running, with its standard streams on the descriptors given, apart
+/// from the test's terminal (setsid, so that a terminal opened as its input becomes its
+/// controlling one) and without any display.
 class Running
 {
 public:

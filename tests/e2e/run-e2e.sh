@@ -32,8 +32,8 @@ expected_page="$source_dir/tests/e2e/expected/people.html"
 fixture="$source_dir/tests/fixtures/olemb__dbfread/people.dbf"
 # Generous: CI runs this beside the other tests, and also with a sanitizer build.
 XS_TIMEOUT=${TABLEDOC_E2E_TIMEOUT:-45}
-# shellcheck source=tests/e2e/xsession.sh
-. "$source_dir/tests/e2e/xsession.sh"
+# shellcheck source=tests/e2e/xdisplay.sh
+. "$source_dir/tests/e2e/xdisplay.sh"
 
 main_title='^Wizard for documentation of tables - Version: 1\.0'
 
@@ -48,7 +48,7 @@ xs_on_failure() {
     fi
 }
 trap xs_stop EXIT
-# Killed by a test timeout or Ctrl+C: the EXIT trap still ends the X session.
+# Killed by a test timeout or Ctrl+C: the EXIT trap still stops the X server.
 trap 'exit 143' TERM
 trap 'exit 130' INT
 

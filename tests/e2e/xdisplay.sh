@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# A private X session for driving the real program: Xvfb on a free display with its own
+# A private X display for driving the real program: Xvfb on a free display with its own
 # cookie, openbox as window manager, and helpers that wait for windows with a bound.
 # Sourced by tests/e2e/run-e2e.sh and scripts/screenshot.sh; the caller sets XS_TIMEOUT
 # (seconds per wait) and calls xs_start, and xs_stop from its EXIT trap.
@@ -69,11 +69,11 @@ xs_start() {
         sleep 0.1
     done
 
-    # Nothing of the user's own desktop may leak in: settings, theme, session bus.
+    # Nothing of the user's own desktop may leak in: settings, theme, message bus.
     export HOME="$XS_DIR/home"
     export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
     export XDG_CACHE_HOME="$HOME/.cache" XDG_RUNTIME_DIR="$XS_DIR/runtime"
-    export DBUS_SESSION_BUS_ADDRESS="unix:path=$XS_DIR/no-session-bus"
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$XS_DIR/no-bus"
     unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION
     unset QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
     export QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=generic LANG=C.UTF-8 LC_ALL=C.UTF-8
