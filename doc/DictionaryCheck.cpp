@@ -302,14 +302,6 @@ std::string_view stateName(PageCheck::State state)
     return "table_missing";
 }
 
-std::string jsonCells(std::string_view name, std::string_view order, std::string_view type,
-                      std::string_view size, std::string_view decimals)
-{
-    return "{\"name\": " + jsonString(name) + ", \"order\": " + jsonString(order) +
-           ", \"type\": " + jsonString(type) + ", \"size\": " + jsonString(size) +
-           ", \"decimals\": " + jsonString(decimals) + "}";
-}
-
 void appendPageJson(std::string& out, const PageCheck& page)
 {
     const PageComparison& c = page.comparison;

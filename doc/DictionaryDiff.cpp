@@ -364,14 +364,6 @@ std::string jsonRow(const ReadField& field)
            ", \"description\": " + jsonString(field.description) + "}";
 }
 
-std::string jsonCells(std::string_view name, std::string_view order, std::string_view type,
-                      std::string_view size, std::string_view decimals)
-{
-    return "{\"name\": " + jsonString(name) + ", \"order\": " + jsonString(order) +
-           ", \"type\": " + jsonString(type) + ", \"size\": " + jsonString(size) +
-           ", \"decimals\": " + jsonString(decimals) + "}";
-}
-
 std::string_view kindName(TableDiff::Kind kind)
 {
     switch (kind) {

@@ -520,4 +520,12 @@ void JsonExport::end()
     m_document.end();
 }
 
+std::string jsonCells(std::string_view name, std::string_view order, std::string_view type,
+                      std::string_view size, std::string_view decimals)
+{
+    return "{\"name\": " + jsonString(name) + ", \"order\": " + jsonString(order) +
+           ", \"type\": " + jsonString(type) + ", \"size\": " + jsonString(size) +
+           ", \"decimals\": " + jsonString(decimals) + "}";
+}
+
 } // namespace tabledoc::doc

@@ -69,4 +69,9 @@ private:
 /// Windows-1252, so that the result is always valid UTF-8.
 std::string jsonString(std::string_view text);
 
+/// A field's cells as a JSON object of its name, order, type, size and decimals, each a
+/// string as the page shows it.
+std::string jsonCells(std::string_view name, std::string_view order, std::string_view type,
+                      std::string_view size, std::string_view decimals);
+
 } // namespace tabledoc::doc
