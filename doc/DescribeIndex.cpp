@@ -272,6 +272,18 @@ PagesReplaced DescribeIndex::update(const PositionedText& text, std::size_t posi
         from = std::min(from, m_pages[first].start);
         to = std::max(to, m_pages[end - 1].start + m_pages[end - 1].length);
     }
+    if (first == end || from < m_pages[first].start) {
+        // Between pages the reader finds a page's start only at the start of a line, or where
+        // the page before ends: a region begun inside a line would see a start there that
+        // the whole text does not.
+        const std::size_t bound =
+            first > 0 ? m_pages[first - 1].start + m_pages[first - 1].length : 0;
+        const std::string before = text.slice(bound, from);
+        const std::size_t lineEnd = before.rfind('\n');
+        from -= positionCount(lineEnd == std::string::npos
+                                  ? std::string_view(before)
+                                  : std::string_view(before).substr(lineEnd + 1));
+    }
 
     std::vector<IndexedPage> fresh;
     std::vector<ReadPage> read;
